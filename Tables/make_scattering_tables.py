@@ -221,11 +221,12 @@ def split_ion_label(label):
 
 def xray_records():
     records = []
+    element_symbols = {element.symbol for element in periodictable.elements if element.number > 0}
     for entry in cctbx_xray.it1992_iterator():
         label = entry.label()
         element, charge = split_ion_label(label)
-        if element not in periodictable.elements.__dict__ or (charge and not charge[:-1].isdigit()):
-            continue  # Hiso, Cval, Sival: special fits, not elements or ions
+        if element not in element_symbols or (charge and not charge[:-1].isdigit()):
+            continue  # Hiso, Cval, Sival: fits for bonded or isolated atoms, not elements or ions
         gaussians = entry.fetch()
         a = [decimal_of(v, single_precision=True) for v in gaussians.array_of_a()]
         b = [decimal_of(v, single_precision=True) for v in gaussians.array_of_b()]
