@@ -1,0 +1,163 @@
+// The dialogue as a user meets it: the test-only program DialogueDemo asks one question of
+// each kind through the library and prints what it got.
+#include "../support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kAnswers =
+    "3 ! count\n"
+    "0.05, 10\n"
+    "T\n"
+    "A title ! not a comment for texts\n"
+    "result ! output file\n"
+    "x\n"
+    "b\n";
+
+const char* kQuestions =
+    " No. of configurations >  r spacing, rmax >  Smooth (T/F) >  Title >  Output file [.grs] > "
+    " Choose A, B or C >  Choose A, B or C > ";
+
+const char* kResults =
+    " Configurations:    3\n"
+    " r spacing, rmax:    0.0500   10.0000\n"
+    " Smooth: T\n"
+    " Title: A title ! not a comment for texts\n"
+    " Output file: result.grs\n"
+    " Choice: b\n";
+
+TEST(Dialogue, KeyboardModeShowsTheQuestions)
+{
+    TempDirectory dir;
+    const ProgramRun run = RunBuiltProgram("DialogueDemo", {}, kAnswers, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, std::string(kQuestions) + "\n" + kResults);
+}
+
+TEST(Dialogue, ParameterFileModeReadsTheAnswersSilently)
+{
+    TempDirectory dir;
+    dir.Write("answers.par", kAnswers);
+    const ProgramRun run = RunBuiltProgram("DialogueDemo", {"answers"}, "", dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, std::string(" Reading parameters from \n answers\n\n") + kResults);
+}
+
+TEST(Dialogue, PromptForTheParameterFileOnlyWhenExactlyTrue)
+{
+    TempDirectory dir;
+    dir.Write("answers.par", kAnswers);
+    ProgramRun run = RunBuiltProgram("DialogueDemo", {}, "answers\n", dir.path(), {{"PROMPTPRM", "TRUE"}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind("  Input parameter file (or CR for manual input) [.par] >  Reading parameters from \n", 0),
+              0u)
+        << run.output;
+    EXPECT_NE(run.output.find(kResults), std::string::npos);
+
+    run = RunBuiltProgram("DialogueDemo", {}, std::string("\n") + kAnswers, dir.path(), {{"PROMPTPRM", "TRUE"}});
+    EXPECT_EQ(run.status, 0);  // an empty answer is the keyboard
+    EXPECT_NE(run.output.find(kQuestions), std::string::npos);
+
+    run = RunBuiltProgram("DialogueDemo", {}, kAnswers, dir.path(), {{"PROMPTPRM", "true"}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, std::string(kQuestions) + "\n" + kResults);
+}
+
+TEST(Dialogue, BrowseSwitchUsesTheFileDialog)
+{
+    TempDirectory dir;
+    dir.Write("answers.par", kAnswers);
+    const ProgramRun run = RunBuiltProgram("DialogueDemo", {}, "answers.par\n", dir.path(),
+                                           {{"PROMPTPRM", "TRUE"}, {"OPENBROWSE", "TRUE"}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind(" Input parameter file (or CR for manual input) (*.par) in ", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find(kResults), std::string::npos);
+}
+
+TEST(Dialogue, TemplateIsExpandedFromTheCommandLine)
+{
+    TempDirectory dir;
+    dir.Write("scan.par",
+              "'1' ! count\n"
+              "'2','3'\n"
+              "T\n"
+              "Run of '' '0'   \n"
+              "out\n"
+              "'-3'C\n");
+    const ProgramRun run = RunBuiltProgram("DialogueDemo", {"scan", "run7", "4", "0.1", "12.5"}, "", dir.path());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(dir.Read("run7.par"), "4 ! count\n0.1,12.5\nT\nRun of  run7\nout\nC\n");
+    EXPECT_NE(run.output.find(" Reading parameters from \n run7\n"), std::string::npos);
+    EXPECT_NE(run.output.find(" Configurations:    4\n r spacing, rmax:    0.1000   12.5000\n"), std::string::npos);
+}
+
+struct TemplateFault {
+    const char* name;
+    const char* templateText;
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+TEST(Dialogue, TemplateFaultsStopWithoutWritingTheParameterFile)
+{
+    const TemplateFault faults[] = {
+        {"word_between_apostrophes", "n = '1' 'rmax'\n", {"tmpl", "out", "5"}, " Error reading parameter file\n"},
+        {"single_apostrophe", "it's\n", {"tmpl", "out", "5"}, " Error reading parameter file\n"},
+        {"argument_missing", "'1'\n", {"tmpl", "out"}, " Error reading parameter file\n"},
+        {"output_is_the_template", "1\n", {"tmpl", "tmpl"}, "would replace its template"},
+        {"template_missing", nullptr, {"nothere", "out"}, "Cannot open template file"},
+    };
+    for (const auto& f : faults) {
+        TempDirectory dir;
+        if (f.templateText) dir.Write("tmpl.par", f.templateText);
+        const ProgramRun run = RunBuiltProgram("DialogueDemo", f.arguments, "", dir.path());
+        EXPECT_NE(run.status, 0) << f.name;
+        EXPECT_NE(run.output.find(f.message), std::string::npos) << f.name << ": " << run.output;
+        EXPECT_NE(run.output.find(" Press ENTER to exit\n"), std::string::npos) << f.name;
+        EXPECT_FALSE(dir.Exists("out.par")) << f.name;
+        if (f.templateText) {
+            EXPECT_EQ(dir.Read("tmpl.par"), f.templateText) << f.name;
+        }
+    }
+}
+
+TEST(Dialogue, TemplateWithoutApostrophesIsCopied)
+{
+    TempDirectory dir;
+    dir.Write("tmpl.par", kAnswers);
+    const ProgramRun run = RunBuiltProgram("DialogueDemo", {"tmpl", "copy"}, "", dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.Read("copy.par"), kAnswers);
+}
+
+TEST(Dialogue, MissingOrShortParameterFileEndsTheRun)
+{
+    TempDirectory dir;
+    ProgramRun run = RunBuiltProgram("DialogueDemo", {"nothere"}, "", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, " Cannot open parameter file nothere.par\n Press ENTER to exit\n");
+
+    dir.Write("short.par", "3\n0.05 10\n");
+    run = RunBuiltProgram("DialogueDemo", {"short"}, "", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(" The parameter file ends before the question \"Smooth (T/F) >\"\n"), std::string::npos)
+        << run.output;
+}
+
+TEST(Dialogue, UnreadableAnswerNamesTheQuestion)
+{
+    TempDirectory dir;
+    ProgramRun run = RunBuiltProgram("DialogueDemo", {}, "three\n", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(" Cannot read the answer to \"No. of configurations >\": cannot read 'three' as a "
+                              "whole number\n Press ENTER to exit\n"),
+              std::string::npos)
+        << run.output;
+    // A letter asked again until valid ends at the end of input instead of looping.
+    run = RunBuiltProgram("DialogueDemo", {}, "1\n1 2\nF\nt\nf\nz\n", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("End of input at the question \"Choose A, B or C >\""), std::string::npos);
+}
+
+}  // namespace
