@@ -147,12 +147,12 @@ void WriteRunHeader(std::string_view fileList, int count)
     const ProgramIdentity& identity = Identity();
     const std::string files(fileList.substr(0, count < 0 ? 0 : std::min<std::size_t>(count, fileList.size())));
     auto header = [&](int unit) {
-        WriteFormatted(unit, "(1X,3A)", "");
+        WriteFormatted(unit, "(1X,3A)");
         WriteFormatted(unit, "(1X,3A)", "=========================");
         WriteFormatted(unit, "(1X,3A)", std::string(Trimmed(identity.programTitle)), " ",
                        std::string(Trimmed(identity.programVersion)));
         WriteFormatted(unit, "(1X,3A)", "=========================");
-        WriteFormatted(unit, "(1X,3A)", "");
+        WriteFormatted(unit, "(1X,3A)");
         WriteFormatted(unit, "(1X,3A)", "Using files : ", files);
     };
     header(settings.screenUnit);
