@@ -48,7 +48,9 @@ int SetupDialogue(DialogueChannels& channels, std::string_view prompt, std::stri
         state.filter = ("Parameter Files (*." + state.extension + "):*." + state.extension).substr(0, 100);
     }
     if (argumentLength >= 1) {
-        ExpandTemplate(name, "." + state.extension);
+        std::string withDot(1, '.');
+        withDot += state.extension;
+        ExpandTemplate(name, withDot);
     } else if (LogicalIsTrue("PROMPTPRM")) {
         std::string question(Trimmed(prompt));
         if (question.empty()) question = "Input parameter file (or CR for manual input)";
@@ -64,7 +66,8 @@ int SetupDialogue(DialogueChannels& channels, std::string_view prompt, std::stri
     }
     channels.manual = false;
     channels.answerUnit = FreeUnit();
-    const std::string withDot = "." + state.extension.substr(0, 9);
+    std::string withDot(1, '.');
+    withDot.append(state.extension, 0, 9);
     const int status = OpenRead(channels.answerUnit, state.parameterFile, withDot);
     if (status != 0)
         ErrorStop("Cannot open parameter file " + NameWithExtension(state.parameterFile, withDot));

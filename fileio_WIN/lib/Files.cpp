@@ -99,7 +99,9 @@ int OpenDirectNew(int unit, std::string_view name)
 std::string AddExtension(std::string_view name, std::string_view extension)
 {
     const std::string_view ext = Stripped(extension);
-    return NameWithExtension(name, std::string(".") + std::string(ext));
+    std::string withDot(1, '.');
+    withDot.append(ext);
+    return NameWithExtension(name, withDot);
 }
 
 void WritePrompt(int indent, std::string_view text, std::string_view hint)
