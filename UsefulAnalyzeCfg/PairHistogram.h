@@ -1,0 +1,38 @@
+#pragma once
+// Pair-distance histograms by partial (type pair) under the minimum-image rule of reduced
+// box coordinates. The fast form visits only neighbouring cells and runs on all cores but
+// counts exactly the pairs, in exactly the bins, that the plain loop over all pairs counts:
+// every distance is computed by the same routine from the same atom order.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct PairHistogramSetup {
+    int atomCount = 0;
+    int typeCount = 0;
+    std::vector<int> ends;          // cumulative atom counts per type (atoms ordered by type)
+    int binCount = 0;               // bins 1..binCount; bin b stands for r = b * dr
+    float dr = 0;
+    std::array<float, 9> metric{};  // metric tensor of the box, row by row
+    bool truncated = false;         // truncated-octahedral box
+};
+
+// Partial index (from 1) of the type pair a <= b (types from 1): (1,1), (1,2) .. (nt,nt).
+inline int PartialIndex(int a, int b, int typeCount) { return (2 * typeCount - a) * (a - 1) / 2 + b; }
+inline int PartialCount(int typeCount) { return typeCount * (typeCount + 1) / 2; }
+
+// The minimum-image distance of two atoms given by reduced coordinates: the difference of
+// the first minus the second, folded into [-1, 1), moved toward zero in a truncated box
+// when |d1| + |d2| + |d3| > 1.5.
+float PairDistance(const float* first, const float* second, const std::array<float, 9>& metric, bool truncated);
+// The bin of a distance: r/dr rounded half away from zero.
+int DistanceBin(float r, float dr);
+
+// Counts of one configuration: counts[(p - 1) * binCount + (b - 1)], zeroed first.
+// coordinates holds three reduced coordinates per atom.
+void HistogramPairsPlain(std::span<const float> coordinates, const PairHistogramSetup& setup,
+                         std::vector<std::int64_t>& counts);
+// The same counts through a cell list, on `threads` threads (0: all cores).
+void HistogramPairs(std::span<const float> coordinates, const PairHistogramSetup& setup,
+                    std::vector<std::int64_t>& counts, int threads = 0);
