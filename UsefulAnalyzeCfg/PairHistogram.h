@@ -4,6 +4,7 @@
 // counts exactly the pairs, in exactly the bins, that the plain loop over all pairs counts:
 // every distance is computed by the same routine from the same atom order.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -25,9 +26,36 @@ inline int PartialCount(int typeCount) { return typeCount * (typeCount + 1) / 2;
 // The minimum-image distance of two atoms given by reduced coordinates: the difference of
 // the first minus the second, folded into [-1, 1), moved toward zero in a truncated box
 // when |d1| + |d2| + |d3| > 1.5.
-float PairDistance(const float* first, const float* second, const std::array<float, 9>& metric, bool truncated);
-// The bin of a distance: r/dr rounded half away from zero.
-int DistanceBin(float r, float dr);
+inline float FoldPairDifference(float d)
+{
+    const float t = (d + 3.0f) / 2.0f;
+    return 2.0f * (t - static_cast<float>(static_cast<int>(t))) - 1.0f;
+}
+
+inline float PairDistance(const float* first, const float* second, const std::array<float, 9>& g, bool truncated)
+{
+    float d0 = FoldPairDifference(first[0] - second[0]);
+    float d1 = FoldPairDifference(first[1] - second[1]);
+    float d2 = FoldPairDifference(first[2] - second[2]);
+    if (truncated && std::fabs(d0) + std::fabs(d1) + std::fabs(d2) > 1.5f) {
+        d0 -= d0 >= 0.0f ? 1.0f : -1.0f;
+        d1 -= d1 >= 0.0f ? 1.0f : -1.0f;
+        d2 -= d2 >= 0.0f ? 1.0f : -1.0f;
+    }
+    const float r2 = d0 * (g[0] * d0 + g[1] * d1 + g[2] * d2) + d1 * (g[3] * d0 + g[4] * d1 + g[5] * d2) +
+                     d2 * (g[6] * d0 + g[7] * d1 + g[8] * d2);
+    return std::sqrt(r2);
+}
+
+// The bin of a distance: r/dr rounded half away from zero (-1 beyond any bin).
+inline int DistanceBin(float r, float dr)
+{
+    const float x = r / dr;
+    if (!(x < 2.0e9f)) return -1;
+    int b = static_cast<int>(x);
+    if (x - static_cast<float>(b) >= 0.5f) ++b;
+    return b;
+}
 
 // Counts of one configuration: counts[(p - 1) * binCount + (b - 1)], zeroed first.
 // coordinates holds three reduced coordinates per atom.

@@ -7,44 +7,22 @@
 #endif
 
 namespace {
-inline float Fold(float d)
-{
-    const float t = (d + 3.0f) / 2.0f;
-    return 2.0f * (t - static_cast<float>(static_cast<int>(t))) - 1.0f;
-}
-
 inline int TypeOf(int atom, const std::vector<int>& ends)
 {
-    // Walks the ends as the plain loop does, so that an empty type behaves the same.
+    // The first type whose end lies beyond the atom, so that an empty type gets no atom.
     int t = 0;
     while (t + 1 < static_cast<int>(ends.size()) && atom >= ends[t]) ++t;
     return t;
 }
+
+inline void Count(std::vector<std::int64_t>& counts, const PairHistogramSetup& s, int ti, int tj, float r)
+{
+    const int bin = DistanceBin(r, s.dr);
+    if (bin < 1 || bin > s.binCount) return;
+    const int p = PartialIndex(std::min(ti, tj) + 1, std::max(ti, tj) + 1, s.typeCount);
+    ++counts[static_cast<std::size_t>(p - 1) * s.binCount + (bin - 1)];
+}
 }  // namespace
-
-float PairDistance(const float* first, const float* second, const std::array<float, 9>& g, bool truncated)
-{
-    float d0 = Fold(first[0] - second[0]);
-    float d1 = Fold(first[1] - second[1]);
-    float d2 = Fold(first[2] - second[2]);
-    if (truncated && std::fabs(d0) + std::fabs(d1) + std::fabs(d2) > 1.5f) {
-        d0 -= d0 >= 0.0f ? 1.0f : -1.0f;
-        d1 -= d1 >= 0.0f ? 1.0f : -1.0f;
-        d2 -= d2 >= 0.0f ? 1.0f : -1.0f;
-    }
-    const float r2 = d0 * (g[0] * d0 + g[1] * d1 + g[2] * d2) + d1 * (g[3] * d0 + g[4] * d1 + g[5] * d2) +
-                     d2 * (g[6] * d0 + g[7] * d1 + g[8] * d2);
-    return std::sqrt(r2);
-}
-
-int DistanceBin(float r, float dr)
-{
-    const float x = r / dr;
-    if (!(x < 2.0e9f)) return -1;
-    int b = static_cast<int>(x);
-    if (x - static_cast<float>(b) >= 0.5f) ++b;
-    return b;
-}
 
 void HistogramPairsPlain(std::span<const float> xyz, const PairHistogramSetup& s, std::vector<std::int64_t>& counts)
 {
@@ -52,46 +30,54 @@ void HistogramPairsPlain(std::span<const float> xyz, const PairHistogramSetup& s
     counts.assign(static_cast<std::size_t>(np) * s.binCount, 0);
     for (int i = 0; i < s.atomCount; ++i) {
         const int ti = TypeOf(i, s.ends);
-        for (int j = 0; j < i; ++j) {
-            const int tj = TypeOf(j, s.ends);
-            const int p = PartialIndex(std::min(ti, tj) + 1, std::max(ti, tj) + 1, s.typeCount);
-            const int bin = DistanceBin(PairDistance(&xyz[3 * i], &xyz[3 * j], s.metric, s.truncated), s.dr);
-            if (bin >= 1 && bin <= s.binCount) ++counts[static_cast<std::size_t>(p - 1) * s.binCount + (bin - 1)];
-        }
+        for (int j = 0; j < i; ++j)
+            Count(counts, s, ti, TypeOf(j, s.ends), PairDistance(&xyz[3 * i], &xyz[3 * j], s.metric, s.truncated));
     }
 }
 
 namespace {
 
-// The inverse of a 3x3 matrix given row by row (double precision: it only sizes the cells).
-bool Inverse(const std::array<float, 9>& m, std::array<double, 9>& inv)
+// An upper-triangular U with U^T U = G: Cartesian coordinates whose plain distances are the
+// box distances. False for a metric that is not positive definite.
+bool CartesianFactor(const std::array<float, 9>& g, std::array<double, 9>& u)
 {
-    const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], k = m[8];
-    const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
-    if (!(std::fabs(det) > 0)) return false;
-    inv = {(e * k - f * h) / det, (c * h - b * k) / det, (b * f - c * e) / det,
-           (f * g - d * k) / det, (a * k - c * g) / det, (c * d - a * f) / det,
-           (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
+    u.fill(0);
+    const double g00 = g[0], g01 = g[1], g02 = g[2], g11 = g[4], g12 = g[5], g22 = g[8];
+    if (!(g00 > 0)) return false;
+    u[0] = std::sqrt(g00);
+    u[1] = g01 / u[0];
+    u[2] = g02 / u[0];
+    const double a = g11 - u[1] * u[1];
+    if (!(a > 0)) return false;
+    u[4] = std::sqrt(a);
+    u[5] = (g12 - u[1] * u[2]) / u[4];
+    const double b = g22 - u[2] * u[2] - u[5] * u[5];
+    if (!(b > 0)) return false;
+    u[8] = std::sqrt(b);
     return true;
 }
 
-struct CellGrid {
-    int n[3] = {1, 1, 1};
-    int reach[3] = {0, 0, 0};
-    std::vector<int> start;   // first slot of each cell in the sorted arrays, plus an end mark
-    std::vector<int> atom;    // original atom index, ascending within a cell
-    std::vector<float> xyz;   // coordinates in cell order
-    std::vector<int> type;
+// sqrt((G^-1)_kk): how far in reduced coordinate k a unit Cartesian distance reaches.
+bool ReducedReach(const std::array<float, 9>& m, std::array<double, 3>& reach)
+{
+    const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], k = m[8];
+    const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+    if (!(det > 0)) return false;
+    reach = {std::sqrt(std::max((e * k - f * h) / det, 0.0)), std::sqrt(std::max((a * k - c * g) / det, 0.0)),
+             std::sqrt(std::max((a * e - b * d) / det, 0.0))};
+    return true;
+}
 
-    int CellCoordinate(float x, int k) const
-    {
-        double u = (static_cast<double>(x) + 1.0) / 2.0;
-        u -= std::floor(u);
-        int c = static_cast<int>(u * n[k]);
-        return std::clamp(c, 0, n[k] - 1);
-    }
-    int CellIndex(int a, int b, int c) const { return (a * n[1] + b) * n[2] + c; }
-};
+inline float Wrapped(float x)
+{
+    // Into [-1, 1): the cell of an atom at x = 1.0 is that of x = -1.0.
+    const float u = (x + 1.0f) * 0.5f;
+    float w = 2.0f * (u - std::floor(u)) - 1.0f;
+    if (w >= 1.0f) w = -1.0f;
+    return w;
+}
+
+inline int FloorDivide(int a, int n) { return a >= 0 ? a / n : -((-a + n - 1) / n); }
 
 }  // namespace
 
@@ -101,55 +87,67 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
     const int np = PartialCount(s.typeCount);
     const std::size_t size = static_cast<std::size_t>(np) * s.binCount;
     counts.assign(size, 0);
-    if (s.atomCount < 2 || s.binCount < 1) return;
+    const int atoms = s.atomCount;
+    if (atoms < 2 || s.binCount < 1) return;
 
-    // Cut-off in reduced units per axis: a pair within rc has |d_k| <= rc * sqrt((G^-1)_kk).
-    // The margin covers the rounding of the single-precision distances.
+    // Pairs farther than rc fall in no bin; the margin covers single-precision rounding.
     const double rc = (s.binCount + 0.5) * static_cast<double>(s.dr) * 1.001 + 1e-6;
-    std::array<double, 9> inverse{};
-    if (!Inverse(s.metric, inverse)) {
+    std::array<double, 9> u{};
+    std::array<double, 3> unitReach{};
+    if (!CartesianFactor(s.metric, u) || !ReducedReach(s.metric, unitReach)) {
         HistogramPairsPlain(xyz, s, counts);
         return;
     }
-    CellGrid grid;
-    bool everything = true;
+    int n[3], reach[3];
+    bool wholeBox = true, separate = !s.truncated;
     for (int k = 0; k < 3; ++k) {
-        const double window = rc * std::sqrt(std::max(inverse[4 * k], 0.0));
-        // Cells half as wide as the window: fewer far pairs are visited.
-        int cells = window > 0 ? static_cast<int>(std::floor(2.0 / (window / 2.0))) : 1;
-        cells = std::clamp(cells, 1, 64);
-        grid.n[k] = cells;
-        const double width = 2.0 / cells;
-        grid.reach[k] = static_cast<int>(std::floor(window / width)) + 1;
-        if (2 * grid.reach[k] + 1 < cells) everything = false;
+        const double window = rc * unitReach[k];  // a pair within rc differs by at most this
+        n[k] = std::clamp(static_cast<int>(std::floor(4.0 / window)), 1, 128);  // cells half a window wide
+        reach[k] = static_cast<int>(std::floor(window / (2.0 / n[k]))) + 1;
+        if (2 * reach[k] + 1 < n[k]) wholeBox = false;
+        if (n[k] >= 4 * reach[k] + 3) separate = true;  // the two windows of a truncated box cannot meet
     }
-    if (everything && !s.truncated) {
-        // The window is the whole box: nothing to skip.
+    if (wholeBox && !s.truncated) {
         HistogramPairsPlain(xyz, s, counts);
         return;
     }
-    const int cellCount = grid.n[0] * grid.n[1] * grid.n[2];
-    std::vector<int> cellOf(static_cast<std::size_t>(s.atomCount));
-    grid.start.assign(static_cast<std::size_t>(cellCount) + 1, 0);
-    for (int i = 0; i < s.atomCount; ++i) {
-        const int c = grid.CellIndex(grid.CellCoordinate(xyz[3 * i], 0), grid.CellCoordinate(xyz[3 * i + 1], 1),
-                                     grid.CellCoordinate(xyz[3 * i + 2], 2));
+    // With windows that wrap onto themselves or meet, a cell can be reached through two
+    // images; then every pair found is measured exactly, without the Cartesian filter.
+    bool filter = separate;
+    for (int k = 0; k < 3; ++k)
+        if (2 * reach[k] + 1 > n[k]) filter = false;
+
+    // Atoms sorted by cell, original index ascending within a cell.
+    const int cellCount = n[0] * n[1] * n[2];
+    auto cellCoordinate = [&](float w, int k) {
+        return std::min(static_cast<int>((w + 1.0f) * 0.5f * static_cast<float>(n[k])), n[k] - 1);
+    };
+    std::vector<int> cellOf(static_cast<std::size_t>(atoms));
+    std::vector<int> start(static_cast<std::size_t>(cellCount) + 1, 0);
+    for (int i = 0; i < atoms; ++i) {
+        const int c = (cellCoordinate(Wrapped(xyz[3 * i]), 0) * n[1] + cellCoordinate(Wrapped(xyz[3 * i + 1]), 1)) * n[2] +
+                      cellCoordinate(Wrapped(xyz[3 * i + 2]), 2);
         cellOf[i] = c;
-        ++grid.start[c + 1];
+        ++start[c + 1];
     }
-    for (int c = 0; c < cellCount; ++c) grid.start[c + 1] += grid.start[c];
-    grid.atom.resize(s.atomCount);
-    grid.xyz.resize(3 * static_cast<std::size_t>(s.atomCount));
-    grid.type.resize(s.atomCount);
+    for (int c = 0; c < cellCount; ++c) start[c + 1] += start[c];
+    std::vector<int> index(atoms), type(atoms);
+    std::vector<float> reduced(3 * static_cast<std::size_t>(atoms));  // as given, for the exact distance
+    std::vector<float> cx(atoms), cy(atoms), cz(atoms);                // Cartesian, of the wrapped position
     {
-        std::vector<int> fill(grid.start.begin(), grid.start.end() - 1);
-        for (int i = 0; i < s.atomCount; ++i) {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int i = 0; i < atoms; ++i) {
             const int slot = fill[cellOf[i]]++;
-            grid.atom[slot] = i;
-            grid.type[slot] = TypeOf(i, s.ends);
-            for (int k = 0; k < 3; ++k) grid.xyz[3 * static_cast<std::size_t>(slot) + k] = xyz[3 * i + k];
+            index[slot] = i;
+            type[slot] = TypeOf(i, s.ends);
+            const double w0 = Wrapped(xyz[3 * i]), w1 = Wrapped(xyz[3 * i + 1]), w2 = Wrapped(xyz[3 * i + 2]);
+            for (int k = 0; k < 3; ++k) reduced[3 * static_cast<std::size_t>(slot) + k] = xyz[3 * i + k];
+            cx[slot] = static_cast<float>(u[0] * w0 + u[1] * w1 + u[2] * w2);
+            cy[slot] = static_cast<float>(u[4] * w1 + u[5] * w2);
+            cz[slot] = static_cast<float>(u[8] * w2);
         }
     }
+    const float limit = static_cast<float>(rc * rc * 1.000001 + 1e-6);
 
 #ifdef _OPENMP
     const int threadCount = threads > 0 ? threads : omp_get_max_threads();
@@ -162,57 +160,74 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
 #pragma omp parallel num_threads(threadCount)
     {
 #ifdef _OPENMP
-        const int me = omp_get_thread_num();
+        std::vector<std::int64_t>& local = perThread[omp_get_thread_num()];
 #else
-        const int me = 0;
+        std::vector<std::int64_t>& local = perThread[0];
 #endif
-        std::vector<std::int64_t>& local = perThread[me];
         local.assign(size, 0);
         std::vector<int> visited(static_cast<std::size_t>(cellCount), -1);
-        std::vector<int> cells;
-        cells.reserve(static_cast<std::size_t>(cellCount));
+        struct Visit {
+            int cell;
+            float sx, sy, sz;  // Cartesian image shift of the cell
+        };
+        std::vector<Visit> visits;
 
-#pragma omp for schedule(dynamic, 64)
-        for (int i = 0; i < s.atomCount; ++i) {
-            const float* xi = &xyz[3 * static_cast<std::size_t>(i)];
-            const int ti = TypeOf(i, s.ends);
-            // The cells around the atom and, in a truncated box, around its image across
-            // the hexagonal faces, each cell once.
-            cells.clear();
-            const int images = s.truncated ? 2 : 1;
-            for (int image = 0; image < images; ++image) {
-                int centre[3];
-                for (int k = 0; k < 3; ++k) centre[k] = grid.CellCoordinate(xi[k] + (image ? 1.0f : 0.0f), k);
+        // Atoms are taken in cell order, so that neighbouring atoms share their cells in cache.
+#pragma omp for schedule(dynamic, 256)
+        for (int slotI = 0; slotI < atoms; ++slotI) {
+            const int i = index[slotI];
+            const int ti = type[slotI];
+            const float* xi = &reduced[3 * static_cast<std::size_t>(slotI)];
+            const float w[3] = {Wrapped(xi[0]), Wrapped(xi[1]), Wrapped(xi[2])};
+            visits.clear();
+            for (int image = 0; image < (s.truncated ? 2 : 1); ++image) {
                 int lo[3], hi[3];
                 for (int k = 0; k < 3; ++k) {
-                    if (2 * grid.reach[k] + 1 >= grid.n[k]) {
+                    if (2 * reach[k] + 1 >= n[k]) {
                         lo[k] = 0;
-                        hi[k] = grid.n[k] - 1;
-                    } else {
-                        lo[k] = centre[k] - grid.reach[k];
-                        hi[k] = centre[k] + grid.reach[k];
+                        hi[k] = n[k] - 1;
+                        continue;
                     }
+                    const float v = w[k] + static_cast<float>(image);  // may reach past 1
+                    const int centre = static_cast<int>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(n[k])));
+                    lo[k] = centre - reach[k];
+                    hi[k] = centre + reach[k];
                 }
                 for (int a = lo[0]; a <= hi[0]; ++a)
                     for (int b = lo[1]; b <= hi[1]; ++b)
                         for (int c = lo[2]; c <= hi[2]; ++c) {
-                            const int cell = grid.CellIndex((a + grid.n[0]) % grid.n[0], (b + grid.n[1]) % grid.n[1],
-                                                            (c + grid.n[2]) % grid.n[2]);
-                            if (visited[cell] == i) continue;
-                            visited[cell] = i;
-                            cells.push_back(cell);
+                            const int aw = a - n[0] * FloorDivide(a, n[0]);
+                            const int bw = b - n[1] * FloorDivide(b, n[1]);
+                            const int cw = c - n[2] * FloorDivide(c, n[2]);
+                            const int cell = (aw * n[1] + bw) * n[2] + cw;
+                            if (visited[cell] == slotI) continue;
+                            visited[cell] = slotI;
+                            // Reduced shift of the image: 2q - image in each coordinate.
+                            const double s0 = 2.0 * FloorDivide(a, n[0]) - image;
+                            const double s1 = 2.0 * FloorDivide(b, n[1]) - image;
+                            const double s2 = 2.0 * FloorDivide(c, n[2]) - image;
+                            visits.push_back({cell, static_cast<float>(u[0] * s0 + u[1] * s1 + u[2] * s2),
+                                              static_cast<float>(u[4] * s1 + u[5] * s2), static_cast<float>(u[8] * s2)});
                         }
             }
-            for (int cell : cells) {
-                for (int slot = grid.start[cell]; slot < grid.start[cell + 1]; ++slot) {
-                    const int j = grid.atom[slot];
-                    if (j >= i) break;  // ascending within a cell; each pair once, as (i, j<i)
-                    const float r = PairDistance(xi, &grid.xyz[3 * static_cast<std::size_t>(slot)], s.metric, s.truncated);
-                    const int bin = DistanceBin(r, s.dr);
-                    if (bin < 1 || bin > s.binCount) continue;
-                    const int tj = grid.type[slot];
-                    const int p = PartialIndex(std::min(ti, tj) + 1, std::max(ti, tj) + 1, s.typeCount);
-                    ++local[static_cast<std::size_t>(p - 1) * s.binCount + (bin - 1)];
+            for (const Visit& visit : visits) {
+                const int end = start[visit.cell + 1];
+                if (filter) {
+                    const float px = cx[slotI] - visit.sx, py = cy[slotI] - visit.sy, pz = cz[slotI] - visit.sz;
+                    for (int slot = start[visit.cell]; slot < end; ++slot) {
+                        const int j = index[slot];
+                        if (j >= i) break;  // each pair once, as (i, j < i)
+                        const float dx = cx[slot] - px, dy = cy[slot] - py, dz = cz[slot] - pz;
+                        if (dx * dx + dy * dy + dz * dz > limit) continue;
+                        Count(local, s, ti, type[slot],
+                              PairDistance(xi, &reduced[3 * static_cast<std::size_t>(slot)], s.metric, s.truncated));
+                    }
+                } else {
+                    for (int slot = start[visit.cell]; slot < end; ++slot) {
+                        if (index[slot] >= i) break;
+                        Count(local, s, ti, type[slot],
+                              PairDistance(xi, &reduced[3 * static_cast<std::size_t>(slot)], s.metric, s.truncated));
+                    }
                 }
             }
         }
