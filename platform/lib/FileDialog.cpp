@@ -56,16 +56,12 @@ FileDialogResult AskFileInConsole(const FileDialogRequest& request, std::FILE* i
         if (!patterns.empty()) patterns += ";";
         patterns += f.second;
     }
-    std::string heading = " " + request.title;
-    if (!patterns.empty()) heading += " (" + patterns + ")";
-    if (!request.defaultExtension.empty()) heading += " [." + request.defaultExtension + "]";
-    heading += "\n";
-    // An empty answer cancels, so the name of the last choice is shown, not offered.
-    std::string prompt = "  in " + (directory == "/" ? directory : directory + "/");
-    if (!request.initialName.empty()) prompt += " (last: " + request.initialName + ")";
+    std::string prompt = " " + request.title;
+    if (!patterns.empty()) prompt += " (" + patterns + ")";
+    prompt += " in " + directory;
+    if (!request.initialName.empty()) prompt += " [" + request.initialName + "]";
     prompt += " > ";
     while (true) {
-        std::fputs(heading.c_str(), out);
         std::fputs(prompt.c_str(), out);
         std::fflush(out);
         std::string answer;

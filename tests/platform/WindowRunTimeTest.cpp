@@ -183,7 +183,7 @@ TEST_P(ConsoleFileDialog, ReturnsTheFullPathAndItsLengthsOrACancel)
     EXPECT_EQ(result.path, c.path);
     EXPECT_EQ(result.directoryLength, c.directoryLength);
     EXPECT_EQ(result.baseLength, c.baseLength);
-    EXPECT_EQ(Contents(out), " Select a file (*.dat;*.*) [.dat]\n  in /data/runs/ > ");
+    EXPECT_EQ(Contents(out), " Select a file (*.dat;*.*) in /data/runs > ");
     std::fclose(in);
     std::fclose(out);
 }
@@ -212,7 +212,7 @@ TEST(ConsoleFileDialog, AFileThatMustExistIsAskedForAgainAndTheLastChoiceIsShown
     const FileDialogResult result = AskFileInConsole(request, in, out);
     EXPECT_TRUE(result.chosen);
     EXPECT_EQ(result.path, (dir / "run7.raw").string());
-    const std::string prompt = " Raw run\n  in " + dir.path().string() + "/ (last: run6.raw) > ";
+    const std::string prompt = " Raw run in " + dir.path().string() + " [run6.raw] > ";
     EXPECT_EQ(Contents(out), prompt + " File not found: " + (dir / "run5.raw").string() + "\n" + prompt);
     std::fclose(in);
     std::fclose(out);
