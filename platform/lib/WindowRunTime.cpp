@@ -1,0 +1,100 @@
+#include "platform/WindowRunTime.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+std::unique_ptr<WindowRunTime>& Current()
+{
+    static std::unique_ptr<WindowRunTime> runTime;
+    return runTime;
+}
+
+// The text window holds the keyboard and screen units and the default unit 0.
+bool HasTextWindow(int unit) { return unit == 0 || unit == 5 || unit == 6; }
+constexpr int kScreenUnit = 6;
+}  // namespace
+
+WindowPlacement FramePlacement(ScreenSize screen)
+{
+    if (screen.width <= 0 || screen.height <= 0) return {10, 10, 600, 450};
+    auto scaled = [](int size, double fraction) { return static_cast<int>(std::lround(size * fraction)); };
+    return {scaled(screen.width, 0.02), scaled(screen.height, 0.02), scaled(screen.width, 0.9),
+            scaled(screen.height, 0.9)};
+}
+
+WindowRunTime& CurrentWindowRunTime()
+{
+    auto& current = Current();
+    if (!current) current = std::make_unique<ConsoleWindowRunTime>();
+    return *current;
+}
+
+std::unique_ptr<WindowRunTime> SetWindowRunTime(std::unique_ptr<WindowRunTime> runTime)
+{
+    auto previous = std::move(Current());
+    Current() = std::move(runTime);
+    return previous;
+}
+
+bool InBatchRun()
+{
+    const char* value = std::getenv("HVZPBATCH");
+    if (!value || !*value) return false;
+    std::string text(value);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text != "FALSE";
+}
+
+ConsoleWindowRunTime::ConsoleWindowRunTime() : ConsoleWindowRunTime(stdin, stdout, ::isatty(0) != 0) {}
+
+ConsoleWindowRunTime::ConsoleWindowRunTime(std::FILE* in, std::FILE* out, bool inputIsTerminal)
+    : in_(in), out_(out), inputIsTerminal_(inputIsTerminal), focusUnit_(kScreenUnit)
+{
+}
+
+bool ConsoleWindowRunTime::ConfigureTextWindow(const TextWindowSettings& settings)
+{
+    textWindow_ = settings;
+    return true;
+}
+
+int ConsoleWindowRunTime::FocusUnit(int unit)
+{
+    if (!HasTextWindow(unit)) return -1;
+    focusUnit_ = unit;
+    return 0;
+}
+
+int ConsoleWindowRunTime::InquireFocusUnit(int& unit) const
+{
+    unit = focusUnit_;
+    return 0;
+}
+
+void ConsoleWindowRunTime::ShowMessageBox(std::string_view text, std::string_view caption)
+{
+    std::string line = " [";
+    line += caption;
+    line += "]";
+    if (!text.empty()) {
+        line += ' ';
+        line += text;
+    }
+    line += '\n';
+    std::fputs(line.c_str(), out_);
+    if (inputIsTerminal_ && !InBatchRun()) {
+        std::fputs(" Press ENTER to close > ", out_);
+        std::fflush(out_);
+        int c;
+        while ((c = std::fgetc(in_)) != EOF && c != '\n') {
+        }
+    }
+    std::fflush(out_);
+}
+
+FileDialogResult ConsoleWindowRunTime::ShowOpenFileDialog(const FileDialogRequest& request)
+{
+    return AskFileInConsole(request, in_, out_);
+}
