@@ -1,6 +1,7 @@
 #include "fileio_WIN/Dialogue.h"
 
 #include "fileio_WIN/Environment.h"
+#include "fileio_WIN/ErrorStopHook.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Text.h"
@@ -130,6 +131,8 @@ void ExpandTemplate(std::string& name, std::string_view extensionWithDot)
 
 void ErrorStop(std::string_view message, int status)
 {
+    // A windowed program ends through its own error stop (message box, no console wait).
+    if (const ErrorStopHandler handler = CurrentErrorStopHandler()) handler(message, status);
     LibrarySettings& settings = Settings();
     const std::string text(Trimmed(message));
     WriteFormatted(settings.screenUnit, "(1X,A)", text);
