@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -316,7 +317,7 @@ TEST(ReciprocalCell, VectorsAreDualToTheBoxWithFactorPi)
         for (int j = 0; j < 3; ++j) {
             double dot = 0;
             for (int k = 0; k < 3; ++k) dot += double(reciprocal(k, i)) * box(k, j);
-            EXPECT_NEAR(dot, i == j ? M_PI : 0.0, 1e-5) << i << j;
+            EXPECT_NEAR(dot, i == j ? std::numbers::pi : 0.0, 1e-5) << i << j;
         }
     // |h a1 + k a2 + l a3|^2 from the six coefficients.
     const int h = 2, k = -1, l = 3;
