@@ -384,7 +384,7 @@ void ReadConfiguration(Configuration& c, int unit)
     // overrunning the arrays.
     for (int t = 0; t < c.typeCount; ++t)
         ReadType(reader, t, c.moleculesOfType[t], c.sitesOfType[t], c.siteCoordinates.Type(t), [&](int type, int sites) {
-            if (sites > c.maxSites) {
+            if (sites > std::max(c.maxSites, 0)) {
                 WriteFree(kScreenUnit, "Molecule type", type + 1, "has", sites,
                           "atomic sites, more than the largest number of atoms in a molecule,", c.maxSites);
                 EndProgram(1);
