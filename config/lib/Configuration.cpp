@@ -1,0 +1,534 @@
+#include "config/Configuration.h"
+
+#include "fileio_WIN/Program.h"
+#include "fileio_WIN/Text.h"
+#include "fileio_WIN/Units.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::string_view kFirstLine = "(Version 3 format configuration file)";
+
+// ---------------------------------------------------------------- reading
+
+// Reads one configuration file from a unit. Every failure ends the program here: the
+// readers stop directly, with a free-format message on the screen and status 1.
+class FileReader {
+public:
+    explicit FileReader(int unit) : unit_(unit) {}
+
+    [[noreturn]] void Failed(std::string_view what, std::string_view detail) const
+    {
+        std::string message = "Error reading the configuration on unit " + std::to_string(unit_);
+        const std::string path = UnitPath(unit_);
+        if (!path.empty()) message += " (" + path + ")";
+        message += ", " + std::string(what) + ": " + std::string(detail);
+        WriteFree(kScreenUnit, message);
+        EndProgram(1);
+    }
+
+    std::string_view Line(std::string_view what)
+    {
+        std::string_view line;
+        const int status = ReadLineView(unit_, line);
+        if (status != 0) Failed(what, status == kEndOfFile ? "end of file" : "read error");
+        return line;
+    }
+
+    template <class... A>
+    void Free(std::string_view what, A&&... values)
+    {
+        if (ReadFree(unit_, values...) != 0) Failed(what, LastReadError());
+    }
+
+    // The 3 + eulerCount values of one molecule. A row on one line of plain numbers (what
+    // the writers produce) is parsed in place; anything else (a row over several lines,
+    // repeat counts, null values, a bad value) is read again by the free-format reader.
+    void Row(float* row, int count, int molecule)
+    {
+        std::string_view line;
+        const int status = ReadLineView(unit_, line);
+        if (status != 0) Failed(RowName(molecule), status == kEndOfFile ? "end of file" : "read error");
+        std::size_t pos = 0;
+        int stored = 0;
+        const std::size_t size = line.size();
+        while (stored < count) {
+            while (pos < size && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+            if (pos == size) break;
+            std::size_t end = pos;
+            while (end < size && line[end] != ' ' && line[end] != '\t' && line[end] != ',') ++end;
+            const std::string_view token = line.substr(pos, end - pos);
+            if (token.empty() || token.find_first_of("/*'\"") != std::string_view::npos) break;
+            if (!ParseReal(token, row[stored])) break;
+            ++stored;
+            pos = end;
+            while (pos < size && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+            if (pos < size && line[pos] == ',') ++pos;
+        }
+        if (stored == count) return;
+        BackspaceUnit(unit_);
+        if (ReadFree(unit_, std::span<float>(row, static_cast<std::size_t>(count))) != 0)
+            Failed(RowName(molecule), LastReadError());
+    }
+
+private:
+    int unit_;
+
+    static std::string RowName(int molecule) { return "the row of molecule " + std::to_string(molecule + 1); }
+};
+
+[[noreturn]] void StopOverCapacity(std::string_view first, long long count, std::string_view after,
+                                   long long capacity)
+{
+    WriteFree(kScreenUnit, first, count, after);
+    WriteFree(kScreenUnit, "Arrays are only large enough for ", capacity);
+    EndProgram(1);
+}
+
+struct Counts {
+    int movesGenerated = 0, movesTried = 0, movesAccepted = 0, configurationsSaved = 0;
+    int moleculeCount = 0, typeCount = 0, largestSites = 0, eulerCount = 0;
+};
+
+// Steps 1 to 4: the first line, the title and the counts of lines 4 to 10.
+void ReadTitleAndCounts(FileReader& reader, std::string& title, std::size_t length, Counts& c)
+{
+    std::string_view first = reader.Line("the first line");
+    const bool leadingBlank = !first.empty() && first.front() == ' ';
+    if (leadingBlank) first.remove_prefix(1);
+    if (FixedText(first, 10) != "(Version 3") {
+        WriteFree(kScreenUnit, "Configuration file has wrong format");
+        EndProgram(1);
+    }
+    // The title line of our writers is a blank and the full title: reading one character
+    // more before dropping the blank keeps the title's last character.
+    const std::string_view second = reader.Line("the title line");
+    title = leadingBlank ? FixedText(second, length + 1).substr(1) : FixedText(second, length);
+
+    reader.Free("the move counts", c.movesGenerated, c.movesTried, c.movesAccepted);
+    reader.Free("the number of configurations saved", c.configurationsSaved);
+    reader.Free("the number of molecules", c.moleculeCount);
+    reader.Free("the number of molecule types", c.typeCount);
+    reader.Free("the largest number of atoms in a molecule", c.largestSites);
+    reader.Free("the number of Euler angles", c.eulerCount);
+}
+
+// Step 6: line 11 unseen, the truncation flag, line 13 unseen, the three box vectors.
+void ReadBox(FileReader& reader, bool& truncated, Matrix3& box)
+{
+    reader.Line("the line before the truncation flag");
+    reader.Free("the truncation flag", truncated);
+    reader.Line("the line before the box vectors");
+    reader.Free("the box vectors", std::span<float>(box.values));
+}
+
+std::string TypeItem(const char* what, int type) { return std::string(what) + " of molecule type " + std::to_string(type + 1); }
+
+// Step 8 for one type: its molecule count, site count and sites (a type with no sites
+// still takes one line). `checkSites` stops the program when the sites do not fit.
+template <class CheckSites>
+void ReadType(FileReader& reader, int type, int& molecules, int& sites, float* coordinates, CheckSites checkSites)
+{
+    reader.Free(TypeItem("the number of molecules", type), molecules);
+    reader.Free(TypeItem("the number of atomic sites", type), sites);
+    checkSites(type, sites);
+    const std::size_t values = 3 * static_cast<std::size_t>(std::max(sites, 0));
+    reader.Free(TypeItem("the sites", type), std::span<float>(coordinates, values));
+}
+
+void ReadRows(FileReader& reader, float* rows, std::size_t rowStride, int moleculeCount, int valuesPerRow)
+{
+    for (int m = 0; m < moleculeCount; ++m) reader.Row(rows + rowStride * static_cast<std::size_t>(m), valuesPerRow, m);
+}
+
+void Require(bool condition, const char* what)
+{
+    if (!condition) throw std::invalid_argument(what);
+}
+
+// ---------------------------------------------------------------- writing
+
+std::string Fixed(float value, int width, int decimals)
+{
+    std::string field =
+        FormatToString("(F" + std::to_string(width) + "." + std::to_string(decimals) + ")", value);
+    // A value too wide for its field is written wider rather than as asterisks.
+    if (field.find('*') != std::string::npos)
+        field = FormatToString("(F0." + std::to_string(decimals) + ")", value);
+    return field;
+}
+
+std::string Integer(long long value, int width)
+{
+    std::string field = FormatToString("(I" + std::to_string(width) + ")", value);
+    if (field.find('*') != std::string::npos) field = FormatToString("(I0)", value);
+    return field;
+}
+
+std::string Join(std::initializer_list<std::string_view> pieces)
+{
+    std::string text;
+    for (std::string_view p : pieces) text += p;
+    return text;
+}
+
+// " " and the field, for each value.
+std::string Fields(std::span<const float> values, int width, int decimals)
+{
+    std::string text;
+    for (float v : values) {
+        text.push_back(' ');
+        text += Fixed(v, width, decimals);
+    }
+    return text;
+}
+
+// Writes the records of a layout; when a value does not fit its field (asterisks) the
+// records that `widened` builds, with that value in a wider field, are written instead.
+template <class Widened>
+void WriteLayout(int unit, std::string_view layout, const FormatValues& values, Widened widened)
+{
+    std::vector<std::string> records = FormatRecords(layout, values);
+    for (const std::string& r : records)
+        if (r.find('*') != std::string::npos) {
+            records = widened();
+            break;
+        }
+    for (const std::string& r : records) WriteLine(unit, r);
+}
+
+void WriteCount(int unit, int count, std::string_view text)
+{
+    WriteLayout(unit, "(1X,I10,A)", MakeFormatValues(count, text),
+                [&] { return std::vector<std::string>{Join({" ", Integer(count, 10), text})}; });
+}
+
+// The file as every form writes it. siteStride and rowStride are the leading dimensions
+// of the caller's arrays (3 x site capacity, and the row capacity).
+void WriteFile(int unit, std::string_view title, const Counts& c, bool truncated, const Matrix3& box,
+               const int* moleculesOfType, const int* sitesOfType, const float* sites, std::size_t siteStride,
+               const float* rows, std::size_t rowStride)
+{
+    int largestSites = 1;
+    for (int t = 0; t < c.typeCount; ++t) largestSites = std::max(largestSites, sitesOfType[t]);
+
+    WriteFree(unit, kFirstLine);
+    WriteFree(unit, title);
+    WriteFree(unit);
+    WriteLayout(unit, "(1X,3I10,A)",
+                MakeFormatValues(c.movesGenerated, c.movesTried, c.movesAccepted, " moves generated, tried, accepted"),
+                [&] {
+                    return std::vector<std::string>{Join({" ", Integer(c.movesGenerated, 10), Integer(c.movesTried, 10),
+                                                          Integer(c.movesAccepted, 10),
+                                                          " moves generated, tried, accepted"})};
+                });
+    WriteLayout(unit, "(1X,I10,20X,A)", MakeFormatValues(c.configurationsSaved, " configurations saved"), [&] {
+        return std::vector<std::string>{
+            Join({" ", Integer(c.configurationsSaved, 10), std::string(20, ' '), " configurations saved"})};
+    });
+    WriteFree(unit);
+    WriteCount(unit, c.moleculeCount, " molecules (of all types)");
+    WriteCount(unit, c.typeCount, " types of molecule");
+    WriteCount(unit, largestSites, " is the largest number of atoms in a molecule");
+    WriteCount(unit, c.eulerCount, " Euler angles are provided");
+    WriteFree(unit);
+    WriteFormatted(unit, "(1X,L10,A)", truncated,
+                   truncated ? " (Box is truncated octahedral)" : " (Box is not truncated octahedral)");
+    WriteFormatted(unit, "(11X,A)", " Defining vectors are:");
+    WriteLayout(unit, "(3(11X,3(1X,F10.6),/))", MakeFormatValues(box.values), [&] {
+        std::vector<std::string> lines;
+        for (int j = 0; j < 3; ++j) lines.push_back(Join({std::string(11, ' '), Fields({box.Column(j), 3}, 10, 6)}));
+        lines.push_back("");
+        return lines;
+    });
+
+    for (int t = 0; t < c.typeCount; ++t) {
+        const int molecules = moleculesOfType[t];
+        const int typeNumber = t + 1;
+        WriteLayout(unit, "(1X,I10,A,I2)", MakeFormatValues(molecules, " molecules of type ", typeNumber), [&] {
+            return std::vector<std::string>{
+                Join({" ", Integer(molecules, 10), " molecules of type ", Integer(typeNumber, 2)})};
+        });
+        WriteCount(unit, sitesOfType[t], " atomic sites");
+        // (100(11X,3(1X,F10.6),/)): a line per site, an empty line after every hundredth
+        // site and after the last; a single empty line for a type without sites.
+        const int siteCount = std::max(sitesOfType[t], 0);
+        const float* typeSites = sites + siteStride * static_cast<std::size_t>(t);
+        for (int s = 0; s < siteCount; ++s) {
+            const std::span<const float> site(typeSites + 3 * static_cast<std::size_t>(s), 3);
+            WriteLayout(unit, "(11X,3(1X,F10.6))", MakeFormatValues(site),
+                        [&] { return std::vector<std::string>{Join({std::string(11, ' '), Fields(site, 10, 6)})}; });
+            if ((s + 1) % 100 == 0 || s + 1 == siteCount) WriteLine(unit, "");
+        }
+        if (siteCount == 0) WriteLine(unit, "");
+    }
+
+    // (3(1X,F10.7),3(1X,F10.8)): the centre with 7 decimals, the angles with 8, angles
+    // beyond the third on further lines of three.
+    const int valuesPerRow = 3 + std::max(c.eulerCount, 0);
+    for (int m = 0; m < c.moleculeCount; ++m) {
+        const std::span<const float> row(rows + rowStride * static_cast<std::size_t>(m),
+                                         static_cast<std::size_t>(valuesPerRow));
+        WriteLayout(unit, "(3(1X,F10.7),3(1X,F10.8))", MakeFormatValues(row), [&] {
+            std::vector<std::string> lines{Fields(row.first(3), 10, 7)};
+            for (std::size_t k = 3; k < row.size(); k += 3) {
+                const std::span<const float> angles = row.subspan(k, std::min<std::size_t>(3, row.size() - k));
+                if (k == 3) lines[0] += Fields(angles, 10, 8);
+                else lines.push_back(Fields(angles, 10, 8));
+            }
+            return lines;
+        });
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- record form
+
+void AllocateConfiguration(Configuration& c)
+{
+    if (c.typeCount < 1) {
+        c.empty = true;
+        return;
+    }
+    const std::size_t types = static_cast<std::size_t>(c.typeCount);
+    // An array already allocated is kept; one that is too small for the counts is grown
+    // (keeping its values) rather than overrun.
+    if (c.moleculesOfType.size() < types) c.moleculesOfType.resize(types, 0);
+    if (c.sitesOfType.size() < types) c.sitesOfType.resize(types, 0);
+    if (c.typeStart.size() < types + 1) c.typeStart.resize(types + 1, 0);
+    SiteCoordinateArray& sites = c.siteCoordinates;
+    if (c.maxSites >= 1 && (sites.siteCapacity < c.maxSites || sites.typeCapacity < c.typeCount)) {
+        SiteCoordinateArray grown;
+        grown.siteCapacity = std::max(sites.siteCapacity, c.maxSites);
+        grown.typeCapacity = std::max(sites.typeCapacity, c.typeCount);
+        grown.values.assign(3 * static_cast<std::size_t>(grown.siteCapacity) * grown.typeCapacity, 0.0f);
+        for (int t = 0; t < sites.typeCapacity; ++t)
+            for (int s = 0; s < sites.siteCapacity; ++s)
+                for (int k = 0; k < 3; ++k) grown(k, s, t) = sites(k, s, t);
+        sites = std::move(grown);
+    }
+    if (c.moleculeCount < 1) {
+        c.empty = true;
+        return;
+    }
+    MoleculeRowArray& rows = c.moleculeRows;
+    const int rowLength = 3 + std::max(c.eulerCount, 0);
+    if (rows.rowLength < rowLength || rows.rowCapacity < c.moleculeCount) {
+        MoleculeRowArray grown;
+        grown.rowLength = std::max(rows.rowLength, rowLength);
+        grown.rowCapacity = std::max(rows.rowCapacity, c.moleculeCount);
+        grown.values.assign(static_cast<std::size_t>(grown.rowLength) * grown.rowCapacity, 0.0f);
+        for (int m = 0; m < rows.rowCapacity; ++m)
+            for (int k = 0; k < rows.rowLength; ++k) grown(k, m) = rows(k, m);
+        rows = std::move(grown);
+    }
+}
+
+namespace {
+
+// Step 7: the record's arrays sized for the counts just read; an array large enough is kept.
+void SizeForRead(Configuration& c)
+{
+    const int types = std::max(c.typeCount, 0);
+    const int molecules = std::max(c.moleculeCount, 0);
+    const int sites = std::max(c.maxSites, 0);
+    const int rowLength = 3 + std::max(c.eulerCount, 0);
+    const std::size_t typeSize = static_cast<std::size_t>(types);
+    if (c.moleculesOfType.size() < typeSize) {
+        c.moleculesOfType = {};
+        c.typeStart = {};
+        c.sitesOfType = {};
+        c.siteCoordinates = {};
+        c.moleculesOfType.assign(typeSize, 0);
+    }
+    if (c.typeStart.size() < typeSize + 1) c.typeStart.assign(typeSize + 1, 0);
+    if (c.sitesOfType.size() < typeSize) c.sitesOfType.assign(typeSize, 0);
+    MoleculeRowArray& rows = c.moleculeRows;
+    if (rows.rowLength < rowLength || rows.rowCapacity < molecules) {
+        rows.values.assign(static_cast<std::size_t>(rowLength) * static_cast<std::size_t>(molecules), 0.0f);
+        rows.rowLength = rowLength;
+        rows.rowCapacity = molecules;
+    }
+    SiteCoordinateArray& coordinates = c.siteCoordinates;
+    if (coordinates.siteCapacity < sites || coordinates.typeCapacity < types) {
+        coordinates.values.assign(3 * static_cast<std::size_t>(sites) * typeSize, 0.0f);
+        coordinates.siteCapacity = sites;
+        coordinates.typeCapacity = types;
+    }
+}
+
+}  // namespace
+
+void ReadConfiguration(Configuration& c, int unit)
+{
+    FileReader reader(unit);
+    Counts counts;
+    ReadTitleAndCounts(reader, c.title, kConfigurationTitleLength, counts);
+    c.movesGenerated = counts.movesGenerated;
+    c.movesTried = counts.movesTried;
+    c.movesAccepted = counts.movesAccepted;
+    c.configurationsSaved = counts.configurationsSaved;
+    c.moleculeCount = counts.moleculeCount;
+    c.typeCount = counts.typeCount;
+    c.maxSites = counts.largestSites;
+    c.eulerCount = counts.eulerCount;
+    ReadBox(reader, c.truncated, c.box);
+    SizeForRead(c);
+    c.typeStart[0] = 0;
+
+    // Beyond the specification: a type with more sites than line 9 allows, and molecule
+    // counts per type that do not add up to the total, are stopped here rather than
+    // overrunning the arrays.
+    for (int t = 0; t < c.typeCount; ++t)
+        ReadType(reader, t, c.moleculesOfType[t], c.sitesOfType[t], c.siteCoordinates.Type(t), [&](int type, int sites) {
+            if (sites > std::max(c.maxSites, 0)) {
+                WriteFree(kScreenUnit, "Molecule type", type + 1, "has", sites,
+                          "atomic sites, more than the largest number of atoms in a molecule,", c.maxSites);
+                EndProgram(1);
+            }
+        });
+    long long total = 0;
+    for (int t = 0; t < c.typeCount; ++t) {
+        if (c.moleculesOfType[t] < 0) {
+            WriteFree(kScreenUnit, "Molecule type", t + 1, "has a negative number of molecules,", c.moleculesOfType[t]);
+            EndProgram(1);
+        }
+        total += c.moleculesOfType[t];
+    }
+    if (total != std::max(c.moleculeCount, 0)) {
+        WriteFree(kScreenUnit, "The molecules of the types add up to", total, "but the configuration contains",
+                  c.moleculeCount);
+        EndProgram(1);
+    }
+    for (int t = 0; t < c.typeCount; ++t) c.typeStart[t + 1] = c.typeStart[t] + c.moleculesOfType[t];
+
+    ReadRows(reader, c.moleculeRows.values.data(), static_cast<std::size_t>(c.moleculeRows.rowLength), c.moleculeCount,
+             3 + std::max(c.eulerCount, 0));
+}
+
+void WriteConfiguration(Configuration& c, int unit)
+{
+    const std::size_t types = static_cast<std::size_t>(std::max(c.typeCount, 0));
+    Require(c.moleculesOfType.size() >= types && c.sitesOfType.size() >= types,
+            "WriteConfiguration: the per-type arrays are shorter than typeCount");
+    int largest = 1;
+    for (std::size_t t = 0; t < types; ++t) largest = std::max(largest, c.sitesOfType[t]);
+    c.maxSites = largest;
+    for (std::size_t t = 0; t < types; ++t)
+        Require(c.sitesOfType[t] <= 0 || (c.siteCoordinates.siteCapacity >= c.sitesOfType[t] &&
+                                           c.siteCoordinates.typeCapacity >= static_cast<int>(t) + 1),
+                "WriteConfiguration: siteCoordinates is smaller than the site counts");
+    Require(c.moleculeCount <= 0 ||
+                (c.moleculeRows.rowLength >= 3 + std::max(c.eulerCount, 0) && c.moleculeRows.rowCapacity >= c.moleculeCount),
+            "WriteConfiguration: moleculeRows is smaller than the molecule count");
+    Counts counts{c.movesGenerated, c.movesTried, c.movesAccepted, c.configurationsSaved,
+                  c.moleculeCount,  c.typeCount,  c.maxSites,      c.eulerCount};
+    WriteFile(unit, FixedText(c.title, kConfigurationTitleLength), counts, c.truncated, c.box, c.moleculesOfType.data(),
+              c.sitesOfType.data(), c.siteCoordinates.values.data(), 3 * static_cast<std::size_t>(c.siteCoordinates.siteCapacity),
+              c.moleculeRows.values.data(), static_cast<std::size_t>(c.moleculeRows.rowLength));
+}
+
+// ---------------------------------------------------------------- array form
+
+void ReadConfigurationArrays(FixedField title, int& movesGenerated, int& movesTried, int& movesAccepted,
+                             int& configurationsSaved, int moleculeCapacity, int typeCapacity, int siteCapacity,
+                             int rowCapacity, bool& truncated, Matrix3& box, int& moleculeCount, int& typeCount,
+                             std::span<int> moleculesOfType, std::span<int> sitesOfType,
+                             std::span<float> siteCoordinates, int& eulerCount, std::span<float> moleculeRows, int unit)
+{
+    Require(moleculeCapacity >= 0 && typeCapacity >= 0 && siteCapacity >= 0 && rowCapacity >= 3,
+            "ReadConfigurationArrays: bad capacities");
+    Require(moleculesOfType.size() >= static_cast<std::size_t>(typeCapacity) &&
+                sitesOfType.size() >= static_cast<std::size_t>(typeCapacity) &&
+                siteCoordinates.size() >= 3 * static_cast<std::size_t>(siteCapacity) * typeCapacity &&
+                moleculeRows.size() >= static_cast<std::size_t>(rowCapacity) * moleculeCapacity,
+            "ReadConfigurationArrays: an array is smaller than its capacities");
+    FileReader reader(unit);
+    Counts c;
+    ReadTitleAndCounts(reader, title.text, title.length, c);
+    movesGenerated = c.movesGenerated;
+    movesTried = c.movesTried;
+    movesAccepted = c.movesAccepted;
+    configurationsSaved = c.configurationsSaved;
+    moleculeCount = c.moleculeCount;
+    typeCount = c.typeCount;
+    eulerCount = c.eulerCount;
+
+    if (c.moleculeCount > moleculeCapacity)
+        StopOverCapacity("Configuration contains ", c.moleculeCount, " particles", moleculeCapacity);
+    if (c.typeCount > typeCapacity)
+        StopOverCapacity("Configuration contains ", c.typeCount, " types of particle", typeCapacity);
+    if (c.largestSites > siteCapacity)
+        StopOverCapacity("Configuration contains molecules with", c.largestSites, "atomic sites", siteCapacity);
+    if (3LL + c.eulerCount > rowCapacity)
+        StopOverCapacity("Configuration specifies ", c.eulerCount, " Euler angles", rowCapacity - 3LL);
+
+    ReadBox(reader, truncated, box);
+    const std::size_t siteStride = 3 * static_cast<std::size_t>(siteCapacity);
+    for (int t = 0; t < c.typeCount; ++t)
+        ReadType(reader, t, moleculesOfType[t], sitesOfType[t], siteCoordinates.data() + siteStride * t,
+                 [&](int, int sites) {
+                     // Line 9 is checked above; a type's own count is checked too so that
+                     // the caller's array is never overrun.
+                     if (sites > siteCapacity)
+                         StopOverCapacity("Configuration contains molecules with", sites, "atomic sites", siteCapacity);
+                 });
+    ReadRows(reader, moleculeRows.data(), static_cast<std::size_t>(rowCapacity), c.moleculeCount,
+             3 + std::max(c.eulerCount, 0));
+}
+
+void WriteConfigurationArrays(std::string_view title, int movesGenerated, int movesTried, int movesAccepted,
+                              int configurationsSaved, int siteCapacity, int rowCapacity, bool truncated,
+                              const Matrix3& box, int moleculeCount, int typeCount, std::span<const int> moleculesOfType,
+                              std::span<const int> sitesOfType, std::span<const float> siteCoordinates, int eulerCount,
+                              std::span<const float> moleculeRows, int unit)
+{
+    const std::size_t types = static_cast<std::size_t>(std::max(typeCount, 0));
+    const std::size_t molecules = static_cast<std::size_t>(std::max(moleculeCount, 0));
+    const std::size_t siteStride = 3 * static_cast<std::size_t>(std::max(siteCapacity, 0));
+    Require(moleculesOfType.size() >= types && sitesOfType.size() >= types,
+            "WriteConfigurationArrays: the per-type arrays are shorter than typeCount");
+    for (std::size_t t = 0; t < types; ++t)
+        Require(sitesOfType[t] <= siteCapacity &&
+                    (sitesOfType[t] <= 0 || siteCoordinates.size() >= siteStride * t + 3 * sitesOfType[t]),
+                "WriteConfigurationArrays: siteCoordinates is smaller than the site counts");
+    Require(molecules == 0 || (rowCapacity >= 3 + std::max(eulerCount, 0) &&
+                               moleculeRows.size() >= static_cast<std::size_t>(rowCapacity) * (molecules - 1) + 3 +
+                                                          static_cast<std::size_t>(std::max(eulerCount, 0))),
+            "WriteConfigurationArrays: moleculeRows is smaller than the molecule count");
+    Counts counts{movesGenerated, movesTried, movesAccepted, configurationsSaved, moleculeCount, typeCount, 0, eulerCount};
+    WriteFile(unit, title, counts, truncated, box, moleculesOfType.data(), sitesOfType.data(), siteCoordinates.data(),
+              siteStride, moleculeRows.data(), static_cast<std::size_t>(rowCapacity));
+}
+
+// ---------------------------------------------------------------- atomic form
+
+void ReadAtomicConfiguration(FixedField title, int& movesGenerated, int& movesTried, int& movesAccepted,
+                             int& configurationsSaved, int moleculeCapacity, int typeCapacity, bool& truncated,
+                             Matrix3& box, int& moleculeCount, int& typeCount, std::span<int> moleculesOfType,
+                             std::span<float> moleculeRows, int unit)
+{
+    // Scratch for what the atomic callers do not keep, sized from the type capacity.
+    std::vector<int> sitesOfType(static_cast<std::size_t>(std::max(typeCapacity, 0)));
+    std::vector<float> siteCoordinates(3 * sitesOfType.size());
+    int eulerCount = 0;
+    ReadConfigurationArrays(title, movesGenerated, movesTried, movesAccepted, configurationsSaved, moleculeCapacity,
+                            typeCapacity, 1, 3, truncated, box, moleculeCount, typeCount, moleculesOfType, sitesOfType,
+                            siteCoordinates, eulerCount, moleculeRows, unit);
+}
+
+void WriteAtomicConfiguration(std::string_view title, int movesGenerated, int movesTried, int movesAccepted,
+                              int configurationsSaved, bool truncated, const Matrix3& box, int moleculeCount,
+                              int typeCount, std::span<const int> moleculesOfType, std::span<const float> moleculeRows,
+                              int unit)
+{
+    // Each type one site at (0, 0, 0), no Euler angles.
+    const std::vector<int> sitesOfType(static_cast<std::size_t>(std::max(typeCount, 0)), 1);
+    const std::vector<float> siteCoordinates(3 * sitesOfType.size(), 0.0f);
+    WriteConfigurationArrays(title, movesGenerated, movesTried, movesAccepted, configurationsSaved, 1, 3, truncated, box,
+                             moleculeCount, typeCount, moleculesOfType, sitesOfType, siteCoordinates, 0, moleculeRows,
+                             unit);
+}
