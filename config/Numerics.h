@@ -5,7 +5,9 @@
 //
 // Arrays are the caller's, indexed from 0 here (element 1 of the description is [0]);
 // matrices are stored column by column: element (i, j) of an np x np matrix, both from 1,
-// is a[(i - 1) + (j - 1) * np]. A 3 x 3 matrix holds column j in elements 3(j-1)..3(j-1)+2.
+// is a[(i - 1) + (j - 1) * np].
+#include "config/Box.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -30,11 +32,11 @@ float UniformRandom(std::uint32_t& seed);
 // displacement. move[3..5] receive the displacement; move[0..2] are left alone.
 // Stops the program when no particle can be picked.
 void PickAndDisplace(std::uint32_t& seed, int particleCount, std::span<const int> typeEnds,
-                     std::span<const float> maximumMoves, const std::array<float, 9>& matrix, int& particle,
+                     std::span<const float> maximumMoves, const Matrix3& matrix, int& particle,
                      std::array<float, 6>& move);
 
 // A displacement sum over j of (u - 0.5) 2 g column j of the matrix; zero for g <= 0.
-void RandomDisplacement(std::uint32_t& seed, float maximumMove, const std::array<float, 9>& matrix,
+void RandomDisplacement(std::uint32_t& seed, float maximumMove, const Matrix3& matrix,
                         std::array<float, 6>& move);
 
 // A new unit vector for particle k (from 1): tilted from its old direction by an angle whose

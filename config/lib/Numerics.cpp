@@ -46,20 +46,20 @@ int TypeOfParticle(std::span<const int> typeEnds, int k)
     return -1;
 }
 
-void AddScaledColumns(std::uint32_t& seed, float maximumMove, const std::array<float, 9>& matrix,
+void AddScaledColumns(std::uint32_t& seed, float maximumMove, const Matrix3& matrix,
                       std::array<float, 3>& d)
 {
     for (int j = 0; j < 3; ++j) {
         const float u = UniformRandom(seed);
         const float a = (u - 0.5f) * 2.0f * maximumMove;
-        for (int i = 0; i < 3; ++i) d[i] += a * matrix[3 * j + i];
+        for (int i = 0; i < 3; ++i) d[i] += a * matrix(i, j);
     }
 }
 
 }  // namespace
 
 void PickAndDisplace(std::uint32_t& seed, int particleCount, std::span<const int> typeEnds,
-                     std::span<const float> maximumMoves, const std::array<float, 9>& matrix, int& particle,
+                     std::span<const float> maximumMoves, const Matrix3& matrix, int& particle,
                      std::array<float, 6>& move)
 {
     // Drawing until a movable particle comes up would never end without one.
@@ -86,7 +86,7 @@ void PickAndDisplace(std::uint32_t& seed, int particleCount, std::span<const int
     for (int i = 0; i < 3; ++i) move[3 + i] = d[i];
 }
 
-void RandomDisplacement(std::uint32_t& seed, float maximumMove, const std::array<float, 9>& matrix,
+void RandomDisplacement(std::uint32_t& seed, float maximumMove, const Matrix3& matrix,
                         std::array<float, 6>& move)
 {
     std::array<float, 3> d{0.0f, 0.0f, 0.0f};

@@ -68,7 +68,7 @@ float ReferenceUniform(std::uint64_t& seed)
     return static_cast<float>(seed >> 8) / 16777216.0f;
 }
 
-constexpr std::array<float, 9> kShear{1.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 2.0f};
+const Matrix3 kShear{{1.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 2.0f}};
 
 TEST(PickAndDisplace, SkipsFixedTypesAndKeepsNegativeTypesInPlace)
 {
@@ -156,7 +156,7 @@ TEST(RandomDisplacement, IsZeroForNoMoveAndBoundedOtherwise)
         EXPECT_EQ(move, (std::array<float, 6>{1, 2, 3, 0, 0, 0}));
         EXPECT_EQ(seed, 3u);
     }
-    const std::array<float, 9> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const Matrix3 identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     for (int trial = 0; trial < 500; ++trial) {
         std::array<float, 6> move{};
         RandomDisplacement(seed, 0.3f, identity, move);
