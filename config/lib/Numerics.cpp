@@ -130,7 +130,8 @@ void SmoothRunningMean(int n, int m, std::span<const float> weights, std::span<f
                        bool applySavitzkyGolay, int firstIndex, int savitzkyGolayHalfWidth)
 {
     const int window = 2 * m + 1;
-    if (m < 0 || n < window) ErrorStop("Running mean: fewer points than one window");
+    if (m < 0) ErrorStop("Running mean needs a half width of at least 0");
+    if (n < window) ErrorStop("Running mean: fewer points than one window");
     for (int i = 0; i < n; ++i) y[i] *= weights[i];
     float sum = 0.0f;
     for (int i = 0; i < window; ++i) sum += y[i];
@@ -297,6 +298,7 @@ bool WeightedNormalEquations(bool polynomialFree, bool basisFree, bool extraPara
 void SineTransform(int mode, float cutoff, int n, std::span<const float> x, std::span<float> y,
                    std::span<float> errors, int backgroundTerms, std::span<const float> backgroundCoefficients)
 {
+    if (n < 2) return;  // no spacing to judge the cut-off by
     const float h = cutoff;
     const float spacing = (x[n - 1] - x[0]) / static_cast<float>(n - 1);
     const float l = spacing * h / 3.1415927f;
