@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                             400}),
     [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
-// ---- the stated edge cases ----
+// ---- edge cases ----
 
 TEST(BuildGrid, ChoosesCellsPerEdgeFromTheLongestEdge)
 {

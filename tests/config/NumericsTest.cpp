@@ -104,7 +104,7 @@ TEST(PickAndDisplace, SkipsFixedTypesAndKeepsNegativeTypesInPlace)
     EXPECT_GT(pickedThird, 1200);
 }
 
-TEST(PickAndDisplace, DrawsParticleAndDisplacementInTheSpecifiedOrder)
+TEST(PickAndDisplace, DrawsTheParticleFirstThenOneNumberPerColumn)
 {
     const std::vector<int> ends{5, 9};
     const std::vector<float> maximum{0.0f, 0.25f};
@@ -169,7 +169,7 @@ TEST(RandomDisplacement, IsZeroForNoMoveAndBoundedOtherwise)
 
 // ---- directions ----
 
-TEST(RotateDirection, GivesTheStatedSpecialCases)
+TEST(RotateDirection, HandlesThePoleAndAZeroTilt)
 {
     std::array<float, 3> w{};
     RotateDirection(0.0f, 0.0f, {0.0f, 0.0f, 1.0f}, w);
@@ -339,7 +339,7 @@ TEST(SmoothRunningMean, CanFollowWithSavitzkyGolayOnTheMean)
 
 // ---- Cholesky and least squares ----
 
-TEST(Cholesky, SolvesTheSmallStatedSystem)
+TEST(Cholesky, SolvesASmallSystemWorkedByHand)
 {
     std::vector<float> a{4, 2, 2, 3}, p(2), x(2);
     ASSERT_TRUE(CholeskyDecompose(a, 2, 2, p));
