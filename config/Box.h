@@ -1,17 +1,17 @@
 #pragma once
-// Box geometry (Part 2.102): the box set-up, the minimum-image rule by which every distance
+// Box geometry: the box set-up, the minimum-image rule by which every distance
 // of the suite is taken, and the small 3 x 3 matrix routines applied to boxes.
 //
 // A box is given by three half-edge vectors b1, b2, b3; a point is written in reduced
 // coordinates x in [-1, 1)^3 and stands at x1 b1 + x2 b2 + x3 b3 from the box centre. A
 // truncated octahedron is the same parallelepiped with the corners cut off by the planes
-// |x1| + |x2| + |x3| = 1.5. All values are 32-bit reals, as the specification has them.
+// |x1| + |x2| + |x3| = 1.5. All values are 32-bit reals.
 #include <array>
 #include <cmath>
 #include <span>
 
 // A 3 x 3 matrix stored column by column; a box matrix holds vector j in column j as x, y, z.
-// Indices count from 0: (i, j) is the specification's (i + 1, j + 1).
+// Indices count from 0: (i, j) is (i + 1, j + 1) counted from 1.
 struct Matrix3 {
     std::array<float, 9> values{};
 
@@ -41,7 +41,7 @@ struct BoxMetric {
 // ---- box set-up ----
 
 BoxMetric SetupBox(const Matrix3& box, bool truncated);
-// The specification's argument order: the record form passes its `metric` field here.
+// The argument order of the original routine: the record form passes its `metric` field here.
 void SetupBox(float& inscribedRadius, Matrix3& metric, bool truncated, const Matrix3& box, float& volume);
 // det B as SetupBox forms it (step 1).
 float BoxDeterminant(const Matrix3& box);
@@ -105,7 +105,7 @@ inline float MinimumImageDistance(const Matrix3& metric, bool truncated, const f
     return std::sqrt(MinimumImageSquare(metric, truncated, xi, xj));
 }
 
-// The specification's MinimumImage: work holds a position p (0..2) and an offset d (3..5).
+// MinimumImage: work holds a position p (0..2) and an offset d (3..5).
 // p becomes point i of `positions` (3 values per point, the first being point firstIndex),
 // and d the folded sum p + d. No distance is computed.
 void MinimumImage(std::array<float, 6>& work, int i, int firstIndex, std::span<const float> positions,

@@ -1,5 +1,5 @@
 #pragma once
-// The configuration record and the "Version 3" configuration file (Part 2.101), in its
+// The configuration record and the "Version 3" configuration file, in its
 // three forms: the record form sizes its own arrays, the array form works on the caller's
 // arrays with their capacities, the atomic form wraps the array form for files with one
 // site per type and no Euler angles (atomic and spin configurations).
@@ -56,7 +56,7 @@ struct MoleculeRowArray {
     }
 };
 
-// The specification's `Configuration`. Per-type arrays count types from 0: type t of the
+// The `Configuration` record. Per-type arrays count types from 0: type t of the
 // file (from 1) is element t - 1. The molecules of type t are the rows typeStart[t - 1] to
 // typeStart[t] - 1 (from 0).
 struct Configuration {

@@ -1,5 +1,5 @@
 #pragma once
-// Lookups of per-element constants in the installed text tables (Part 2.105): neutron
+// Lookups of per-element constants in the installed text tables: neutron
 // scattering lengths (nxsection.dat), magnetic form-factor coefficients (mxsection.dat) and
 // X-ray form-factor coefficients (xxsection.dat).
 //

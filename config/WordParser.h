@@ -1,5 +1,5 @@
 #pragma once
-// The word parser (Part 2.106): takes the first word off an answer line and tells whether
+// The word parser: takes the first word off an answer line and tells whether
 // it is a number or a text. Callers call it again on the same line, which loses one word
 // at each call, until it reports that nothing is left.
 #include "fileio_WIN/Format.h"

@@ -1,4 +1,4 @@
-// Box geometry (Part 2.102): closed forms for simple boxes, the fold and truncation rules
+// Box geometry: closed forms for simple boxes, the fold and truncation rules
 // value by value, and the minimum-image distance against a brute-force search over the
 // Cartesian images (27 for a parallelepiped, 15 for a truncated octahedron).
 #include "config/Box.h"

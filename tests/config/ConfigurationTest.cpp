@@ -1,4 +1,4 @@
-// The configuration record and the Version 3 file (Part 2.101): the exact layout of a small
+// The configuration record and the Version 3 file: the exact layout of a small
 // written file, round trips through the three forms, the header rules, every stop of the
 // readers with its message, and the sizing rules of the record form.
 #include "config/Configuration.h"

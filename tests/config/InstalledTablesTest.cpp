@@ -1,4 +1,4 @@
-// The installed tables (Tables/*.dat) read through the lookups of Part 2.105: well-known
+// The installed tables (Tables/*.dat) read through the lookups: well-known
 // published values, and two whole-table checks from physics rather than from the files:
 // every magnetic ion's <j0> is 1 at s = 0, and every X-ray form factor at s = 0 is the
 // number of electrons, Z less the charge (Z taken from the neutron table).

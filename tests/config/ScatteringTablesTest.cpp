@@ -1,4 +1,4 @@
-// The scattering-table lookups (Part 2.105) on small hand-made tables: locating the table,
+// The scattering-table lookups on small hand-made tables: locating the table,
 // the comment-line, column and case rules, symbols not found, and units left closed.
 #include "config/ScatteringTables.h"
 

@@ -1,4 +1,4 @@
-// The word parser (Part 2.106): a table of single calls, and a line taken apart word by word.
+// The word parser: a table of single calls, and a line taken apart word by word.
 #include "config/WordParser.h"
 
 #include "fileio_WIN/Text.h"
