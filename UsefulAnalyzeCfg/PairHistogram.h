@@ -3,6 +3,8 @@
 // box coordinates. The fast form visits only neighbouring cells and runs on all cores but
 // counts exactly the pairs, in exactly the bins, that the plain loop over all pairs counts:
 // every distance is computed by the same routine from the same atom order.
+#include "config/Box.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +17,7 @@ struct PairHistogramSetup {
     std::vector<int> ends;          // cumulative atom counts per type (atoms ordered by type)
     int binCount = 0;               // bins 1..binCount; bin b stands for r = b * dr
     float dr = 0;
-    std::array<float, 9> metric{};  // metric tensor of the box, row by row
+    Matrix3 metric;                 // metric tensor of the box
     bool truncated = false;         // truncated-octahedral box
 };
 
@@ -24,27 +26,10 @@ inline int PartialIndex(int a, int b, int typeCount) { return (2 * typeCount - a
 inline int PartialCount(int typeCount) { return typeCount * (typeCount + 1) / 2; }
 
 // The minimum-image distance of two atoms given by reduced coordinates: the difference of
-// the first minus the second, folded into [-1, 1), moved toward zero in a truncated box
-// when |d1| + |d2| + |d3| > 1.5.
-inline float FoldPairDifference(float d)
+// the first minus the second, by the box's minimum-image rule.
+inline float PairDistance(const float* first, const float* second, const Matrix3& metric, bool truncated)
 {
-    const float t = (d + 3.0f) / 2.0f;
-    return 2.0f * (t - static_cast<float>(static_cast<int>(t))) - 1.0f;
-}
-
-inline float PairDistance(const float* first, const float* second, const std::array<float, 9>& g, bool truncated)
-{
-    float d0 = FoldPairDifference(first[0] - second[0]);
-    float d1 = FoldPairDifference(first[1] - second[1]);
-    float d2 = FoldPairDifference(first[2] - second[2]);
-    if (truncated && std::fabs(d0) + std::fabs(d1) + std::fabs(d2) > 1.5f) {
-        d0 -= d0 >= 0.0f ? 1.0f : -1.0f;
-        d1 -= d1 >= 0.0f ? 1.0f : -1.0f;
-        d2 -= d2 >= 0.0f ? 1.0f : -1.0f;
-    }
-    const float r2 = d0 * (g[0] * d0 + g[1] * d1 + g[2] * d2) + d1 * (g[3] * d0 + g[4] * d1 + g[5] * d2) +
-                     d2 * (g[6] * d0 + g[7] * d1 + g[8] * d2);
-    return std::sqrt(r2);
+    return std::sqrt(MinimumImageSquare(metric, truncated, second, first));
 }
 
 // The bin of a distance: r/dr rounded half away from zero (-1 beyond any bin).

@@ -36,7 +36,7 @@ PairHistogramSetup SetupFor(const Model& m, int atoms)
     s.dr = 0.05f;
     s.binCount = 200;
     const float h2 = m.halfEdge * m.halfEdge;
-    s.metric = {h2, 0, 0, 0, h2, 0, 0, 0, h2};
+    s.metric.values = {h2, 0, 0, 0, h2, 0, 0, 0, h2};
     return s;
 }
 

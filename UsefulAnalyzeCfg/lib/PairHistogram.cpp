@@ -39,10 +39,11 @@ namespace {
 
 // An upper-triangular U with U^T U = G: Cartesian coordinates whose plain distances are the
 // box distances. False for a metric that is not positive definite.
-bool CartesianFactor(const std::array<float, 9>& g, std::array<double, 9>& u)
+bool CartesianFactor(const Matrix3& metric, std::array<double, 9>& u)
 {
     u.fill(0);
-    const double g00 = g[0], g01 = g[1], g02 = g[2], g11 = g[4], g12 = g[5], g22 = g[8];
+    const auto& g = metric.values;  // symmetric: the storage order does not matter
+    const double g00 = g[0], g01 = g[3], g02 = g[6], g11 = g[4], g12 = g[7], g22 = g[8];
     if (!(g00 > 0)) return false;
     u[0] = std::sqrt(g00);
     u[1] = g01 / u[0];
@@ -58,8 +59,9 @@ bool CartesianFactor(const std::array<float, 9>& g, std::array<double, 9>& u)
 }
 
 // sqrt((G^-1)_kk): how far in reduced coordinate k a unit Cartesian distance reaches.
-bool ReducedReach(const std::array<float, 9>& m, std::array<double, 3>& reach)
+bool ReducedReach(const Matrix3& metric, std::array<double, 3>& reach)
 {
+    const auto& m = metric.values;
     const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], k = m[8];
     const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
     if (!(det > 0)) return false;

@@ -379,7 +379,7 @@ void ReadConfiguration(Configuration& c, int unit)
     SizeForRead(c);
     c.typeStart[0] = 0;
 
-    // a type with more sites than line 9 allows, and molecule
+    // A type with more sites than line 9 allows, and molecule
     // counts per type that do not add up to the total, are stopped here rather than
     // overrunning the arrays.
     for (int t = 0; t < c.typeCount; ++t)

@@ -10,14 +10,14 @@
 namespace {
 
 // Metric tensor of three half-edge vectors given as the columns of h (row by row).
-std::array<float, 9> MetricOf(const std::array<double, 9>& h)
+Matrix3 MetricOf(const std::array<double, 9>& h)
 {
-    std::array<float, 9> g{};
+    Matrix3 g;
     for (int a = 0; a < 3; ++a)
         for (int b = 0; b < 3; ++b) {
             double s = 0;
             for (int k = 0; k < 3; ++k) s += h[3 * k + a] * h[3 * k + b];
-            g[3 * a + b] = static_cast<float>(s);
+            g(a, b) = static_cast<float>(s);
         }
     return g;
 }
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, FastHistogram, testing::ValuesIn(kBoxes),
 
 TEST(PairDistance, MinimumImageByHand)
 {
-    const std::array<float, 9> cube = MetricOf({5, 0, 0, 0, 5, 0, 0, 0, 5});  // edge 10
+    const Matrix3 cube = MetricOf({5, 0, 0, 0, 5, 0, 0, 0, 5});  // edge 10
     const float a[3] = {0.9f, 0.0f, 0.0f}, b[3] = {-0.9f, 0.0f, 0.0f};
     EXPECT_NEAR(PairDistance(a, b, cube, false), 1.0f, 1e-5f);  // across the face, not 9
     const float c[3] = {0.45f, 0.45f, 0.45f}, d[3] = {-0.49f, -0.49f, -0.49f};

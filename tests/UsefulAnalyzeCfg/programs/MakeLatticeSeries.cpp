@@ -1,0 +1,70 @@
+// Writes a series of atomic configurations of a rock-salt crystal (two types on the two fcc
+// sublattices) with every atom displaced at random: the shipped example and test input.
+//   MakeLatticeSeries base cells latticeConstant displacement count [seed]
+// writes base.cfg (count 1) or base.cfg1 .. base.cfgN.
+#include "config/Box.h"
+#include "config/Configuration.h"
+#include "fileio_WIN/Dialogue.h"
+#include "fileio_WIN/Files.h"
+#include "fileio_WIN/Format.h"
+#include "fileio_WIN/Program.h"
+#include "fileio_WIN/Units.h"
+
+#include <cmath>
+#include <random>
+
+static void RunMakeLatticeSeries()
+{
+    if (ArgumentCount() < 5) ErrorStop("Usage: MakeLatticeSeries base cells latticeConstant displacement count [seed]");
+    std::string base, text;
+    GetArgument(1, base);
+    int cells = 0, count = 0;
+    float a = 0, displacement = 0;
+    GetArgument(2, text);
+    ReadFreeFromString(text, cells);
+    GetArgument(3, text);
+    ReadFreeFromString(text, a);
+    GetArgument(4, text);
+    ReadFreeFromString(text, displacement);
+    GetArgument(5, text);
+    ReadFreeFromString(text, count);
+    int seed = 2024;
+    if (GetArgument(6, text) > 0) ReadFreeFromString(text, seed);
+    if (cells < 1 || a <= 0 || count < 1) ErrorStop("cells, lattice constant and count must be positive");
+    std::mt19937 random(static_cast<unsigned>(seed));
+    std::normal_distribution<float> gauss(0.0f, displacement);
+    const float half = 0.5f * cells * a;
+    Matrix3 box;
+    box(0, 0) = box(1, 1) = box(2, 2) = half;
+    const int perType = 4 * cells * cells * cells;
+    const float fcc[4][3] = {{0, 0, 0}, {0.5f, 0.5f, 0}, {0.5f, 0, 0.5f}, {0, 0.5f, 0.5f}};
+    for (int member = 1; member <= count; ++member) {
+        std::vector<float> rows;
+        for (int type = 0; type < 2; ++type)
+            for (int i = 0; i < cells; ++i)
+                for (int j = 0; j < cells; ++j)
+                    for (int k = 0; k < cells; ++k)
+                        for (const auto& site : fcc) {
+                            const float cell[3] = {static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)};
+                            for (int c = 0; c < 3; ++c) {
+                                // The second type sits half a lattice constant along x.
+                                float x = (cell[c] + site[c] + (type == 1 && c == 0 ? 0.5f : 0.0f)) * a;
+                                x += gauss(random);
+                                float reduced = x / half - 1.0f;
+                                reduced -= 2.0f * std::floor((reduced + 1.0f) / 2.0f);
+                                rows.push_back(reduced);
+                            }
+                        }
+        const std::string extension = count == 1 ? ".cfg" : ".cfg" + std::to_string(member);
+        const int unit = FreeUnit();
+        if (OpenWrite(unit, base, extension) != 0) ErrorStop("Cannot write " + NameWithExtension(base, extension));
+        const std::vector<int> types{perType, perType};
+        WriteAtomicConfiguration("Rock-salt crystal, " + std::to_string(cells) + "^3 cells, configuration " +
+                                     std::to_string(member),
+                                 1000 * member, 800 * member, 400 * member, member, false, box, 2 * perType, 2, types,
+                                 rows, unit);
+        CloseUnit(unit);
+    }
+}
+
+int main(int argc, char** argv) { return RunProgram(argc, argv, RunMakeLatticeSeries); }
