@@ -129,6 +129,9 @@ void FinishFile()
     CloseUnit(kGenieWriteUnit);
     state.spectraCount = 0;
     state.writing = false;
+    // The reading unit may hold a buffered view of this file from before the count was set.
+    int ignored = 0;
+    GenieBlockIO("", kGenieClose, 0, {}, ignored);
     if (!ok) ErrorStop("Error writing file " + state.path);
 }
 
