@@ -78,7 +78,7 @@ void RunSpectrumProbe()
         if (OpenRead(unit, Argument(2), "") != 0) ErrorStop("Cannot open " + Argument(2));
         ReadCalibration(unit);
         const CalibrationParameters& c = Calibration();
-        WriteFree(kScreenUnit, "version", c.version, "instrument", c.instrument, "detectors", c.nD);
+        WriteFree(kScreenUnit, "version", c.version, "instrument " + c.instrument + " detectors", c.nD);
     } else if (command == "blocks") {
         const int unit = FreeUnit();
         if (OpenRead(unit, Argument(2), "") != 0) ErrorStop("Cannot open " + Argument(2));
