@@ -68,10 +68,12 @@ void ReadKeywords(TextRecordReader& reader, float& monitor, float& denc)
         const std::string_view value = FirstWord(vals);
         if (key == "MONITOR" || key == "DENC") {
             float number = 0;
-            if (value.empty() || ReadFreeFromString(value, number) != 0)
-                ErrorStop("Block file " + reader.name() + ", line " + std::to_string(reader.line()) + ": the value " +
-                          (value.empty() ? std::string("of ") + std::string(key) + " is missing"
-                                         : "'" + std::string(value) + "' of " + std::string(key) + " is not a number"));
+            if (value.empty() || ReadFreeFromString(value, number) != 0) {
+                std::string why = "the value ";
+                if (value.empty()) why.append("of ").append(key).append(" is missing");
+                else why.append("'").append(value).append("' of ").append(key).append(" is not a number");
+                ErrorStop("Block file " + reader.name() + ", line " + std::to_string(reader.line()) + ": " + why);
+            }
             (key == "MONITOR" ? monitor : denc) = number;
         }
         keys = AfterFirstWord(keys);

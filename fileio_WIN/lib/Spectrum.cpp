@@ -185,7 +185,9 @@ int ReadTextBlock(TextRecordReader& reader, int block, Spectrum& spectrum)
 int ReadDataBlock(TextRecordReader& reader, int block, bool withErrors, Spectrum& spectrum)
 {
     std::string line;
-    for (int b = 1; b <= block; ++b) {
+    // As in the TEXT format, k-1 blocks are skipped: a block number below 1 reads the first.
+    const int last = std::max(block, 1);
+    for (int b = 1; b <= last; ++b) {
         // Blank lines before a block's count are no block: a file that ends with an empty
         // line still ends after its last block.
         for (;;) {
@@ -200,7 +202,7 @@ int ReadDataBlock(TextRecordReader& reader, int block, bool withErrors, Spectrum
         int n = 0;
         const int status = CheckCount(wide, reader, b, n);
         if (status != kSpectrumDone) return status;
-        if (b < block) {
+        if (b < last) {
             const int skipped = SkipLines(reader, static_cast<long long>(n) + 1, b);
             if (skipped != kSpectrumDone) return skipped;
             continue;

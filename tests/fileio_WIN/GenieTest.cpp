@@ -273,6 +273,22 @@ TEST(GenieFile, ASpectrumLongerThanTheSectionsIsRefused)
     EXPECT_EQ(s.x, (std::vector<float>{1, 2, 3, 4}));
 }
 
+TEST(GenieFile, WritingWithoutAStartedFileReturnsThree)
+{
+    TempDirectory dir;
+    int status = 1;
+    OpenSpectrumOutput((dir / "once.gen").string(), "GENIE", 2, status);
+    CloseSpectrumOutput();
+    WriteSpectrum(Make(1, {1}, {2}, {3}, false), status);
+    EXPECT_EQ(status, 3);
+    CloseSpectrumOutput();  // reports nothing
+    status = 0;
+    WriteGenie(Spectrum{}, 3, kGenieFinishFile, "", status);
+    EXPECT_EQ(status, 3);
+    Spectrum s;
+    EXPECT_EQ(ReadQuiet((dir / "once.gen").string(), 1, s), 4) << "a finished file without spectra";
+}
+
 TEST(GenieFile, AStopForAnOverlongSpectrumKeepsWhatWasWritten)
 {
     TempDirectory dir;

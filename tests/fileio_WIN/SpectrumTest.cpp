@@ -189,6 +189,7 @@ TEST(SpectrumData, DataBlocksGetFixedErrorsAndBlankHeaders)
     EXPECT_EQ(second.y[0], -0.006f);
     EXPECT_EQ(second.e[0], 0.01f);
     EXPECT_EQ(ReadOk(dir / "two.dat", 2, "DATAE").e[0], 99.0f);
+    EXPECT_EQ(ReadOk(dir / "two.dat", 0, "DATA").title, "  first title") << "as for TEXT, block 0 is the first";
 }
 
 TEST(SpectrumData, BlankLinesAtTheEndAreNoBlock)
