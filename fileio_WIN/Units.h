@@ -27,7 +27,8 @@ enum class OpenMode {
 int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recordLength = 0);
 bool IsUnitOpen(int unit);
 // Closes the unit; a scratch unit's file disappears. With deleteFile the file is removed too.
-void CloseUnit(int unit, bool deleteFile = false);
+// False when something written to the unit could not be stored (a full disk, say).
+bool CloseUnit(int unit, bool deleteFile = false);
 // Flushes and closes every unit (done once at every end of a program).
 void CloseAllUnits();
 // The path the unit was opened on (empty for the keyboard, the screen or a closed unit).

@@ -1103,9 +1103,16 @@ private:
                 if (ch != ' ' && ch != '\t') compact.push_back(ch);
             long long intValue = 0;
             if (!compact.empty() && !ParseInteger(compact, intValue)) return Fail(field, "a whole number");
-            if (t.kind == K::Int16) *static_cast<short*>(t.address) = static_cast<short>(intValue);
-            else if (t.kind == K::Int32) *static_cast<int*>(t.address) = static_cast<int>(intValue);
-            else *static_cast<long long*>(t.address) = intValue;
+            if (t.kind == K::Int16) {
+                if (intValue < -32768 || intValue > 32767) return Fail(field, "a 16-bit whole number");
+                *static_cast<short*>(t.address) = static_cast<short>(intValue);
+            } else if (t.kind == K::Int32) {
+                if (intValue < std::numeric_limits<int>::min() || intValue > std::numeric_limits<int>::max())
+                    return Fail(field, "a 32-bit whole number");
+                *static_cast<int*>(t.address) = static_cast<int>(intValue);
+            } else {
+                *static_cast<long long*>(t.address) = intValue;
+            }
             return true;
         }
         if (t.kind != K::Real32 && t.kind != K::Real64) return Fail(field, "a number");

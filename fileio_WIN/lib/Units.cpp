@@ -149,16 +149,24 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
     case OpenMode::DirectCreate:
     case OpenMode::DirectReplace: {
         std::FILE* f = nullptr;
+        std::string actual = path;
         if (mode == OpenMode::DirectReplace) {
             f = std::fopen(path.c_str(), "w+b");
         } else {
-            f = std::fopen(path.c_str(), "r+b");
-            if (!f && mode == OpenMode::DirectOld && errno == EACCES) f = std::fopen(path.c_str(), "rb");
+            if (mode == OpenMode::DirectOld) {
+                actual = ResolveExistingPath(path);
+                if (actual.empty()) return ENOENT;
+            }
+            f = std::fopen(actual.c_str(), "r+b");
+            if (!f && mode == OpenMode::DirectOld && errno == EACCES) f = std::fopen(actual.c_str(), "rb");
             if (!f && mode == OpenMode::DirectCreate) f = std::fopen(path.c_str(), "w+b");
         }
         if (!f) return errno ? errno : EIO;
+        // Unbuffered: another unit on the same file must see every record as written.
+        std::setvbuf(f, nullptr, _IONBF, 0);
         u->file = f;
-        if (mode == OpenMode::DirectOld) RememberInput(path);
+        u->path = actual;
+        if (mode == OpenMode::DirectOld) RememberInput(actual);
         break;
     }
     }
@@ -172,19 +180,18 @@ bool IsUnitOpen(int unit)
     return Table().units.count(unit) != 0;
 }
 
-void CloseUnit(int unit, bool deleteFile)
+bool CloseUnit(int unit, bool deleteFile)
 {
     auto& units = Table().units;
     auto it = units.find(unit);
-    if (it == units.end()) return;
+    if (it == units.end()) return true;
     Unit& u = *it->second;
-    if (u.standard) {
-        std::fflush(u.file);
-        return;
-    }
-    if (u.file) std::fclose(u.file);
+    if (u.standard) return std::fflush(u.file) == 0;
+    bool ok = true;
+    if (u.file) ok = !std::ferror(u.file) && std::fclose(u.file) == 0;
     if (deleteFile && !u.path.empty()) std::remove(u.path.c_str());
     units.erase(it);
+    return ok;
 }
 
 void CloseAllUnits()

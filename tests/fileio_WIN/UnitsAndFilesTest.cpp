@@ -129,10 +129,17 @@ TEST_F(InDirectory, DirectAccessRecords)
     EXPECT_EQ(back, b);
     EXPECT_EQ(ReadDirect(30, 3, back.data(), back.size()), kEndOfFile);
     CloseUnit(30);
-    // A new file replaces the old one whole.
-    ASSERT_EQ(OpenDirectNew(30, "genie.raw"), 0);
-    CloseUnit(30);
-    EXPECT_EQ(std::filesystem::file_size(dir_ / "genie.raw"), 0u);
+    // A file read in this run is not replaced; any other one is replaced whole.
+    EXPECT_EQ(OpenUnit(6, (dir_ / "screen.txt").string(), OpenMode::WriteReplace), 0);
+    EXPECT_EQ(OpenDirectNew(30, "genie.raw"), kReplacesInput);
+    CloseUnit(6);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "genie.raw"), 1024u);
+    ASSERT_EQ(OpenDirectNew(31, "other.raw"), 0);
+    ASSERT_EQ(WriteDirect(31, 1, a.data(), a.size()), 0);
+    CloseUnit(31);
+    ASSERT_EQ(OpenDirectNew(31, "other.raw"), 0);
+    CloseUnit(31);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "other.raw"), 0u);
 }
 
 TEST_F(InDirectory, WritePromptLayout)
