@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int kKeyboardUnit = 5;
 constexpr int kScreenUnit = 6;
@@ -40,6 +41,10 @@ bool IsProgramInput(const std::string& path);
 // A trailing carriage return is dropped, so files written on Windows read the same.
 int ReadLineView(int unit, std::string_view& line);
 int ReadLine(int unit, std::string& line);
+// The next `count` lines of a file read sequentially, without taking them (fewer at its end,
+// none for the keyboard); the views stay valid until the unit is closed. SkipLines takes them.
+std::size_t PeekLines(int unit, std::size_t count, std::vector<std::string_view>& lines);
+void SkipLines(int unit, std::size_t count);
 // Steps back over the line read last (so the next read gives it again).
 void BackspaceUnit(int unit);
 // Back to the start; a unit that was written is flushed and can then be read.

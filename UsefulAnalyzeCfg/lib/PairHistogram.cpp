@@ -81,6 +81,14 @@ inline float Wrapped(float x)
 
 inline int FloorDivide(int a, int n) { return a >= 0 ? a / n : -((-a + n - 1) / n); }
 
+constexpr int kMaxCellsPerEdge = 128;
+constexpr int kMaxWindow = kMaxCellsPerEdge;
+
+struct Visit {
+    int cell;
+    float sx, sy, sz;  // Cartesian shift of the cell's image
+};
+
 }  // namespace
 
 void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std::vector<std::int64_t>& counts,
@@ -104,7 +112,7 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
     bool wholeBox = true, separate = !s.truncated;
     for (int k = 0; k < 3; ++k) {
         const double window = rc * unitReach[k];  // a pair within rc differs by at most this
-        n[k] = std::clamp(static_cast<int>(std::floor(4.0 / window)), 1, 128);  // cells half a window wide
+        n[k] = std::clamp(static_cast<int>(std::floor(4.0 / window)), 1, kMaxCellsPerEdge);  // cells half a window wide
         reach[k] = static_cast<int>(std::floor(window / (2.0 / n[k]))) + 1;
         if (2 * reach[k] + 1 < n[k]) wholeBox = false;
         if (n[k] >= 4 * reach[k] + 3) separate = true;  // the two windows of a truncated box cannot meet
@@ -150,6 +158,14 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
         }
     }
     const float limit = static_cast<float>(rc * rc * 1.000001 + 1e-6);
+    // A bound, in bins, on the difference between the two ways of measuring a pair: single-
+    // precision coordinates of a box of this size (absolute) and of the distance (relative),
+    // with a wide safety factor.
+    const double extent = 2.0 * (std::fabs(u[0]) + std::fabs(u[1]) + std::fabs(u[2]) + std::fabs(u[4]) +
+                                 std::fabs(u[5]) + std::fabs(u[8]));
+    const float inverseWidth = 1.0f / s.dr;
+    const float tolerance = static_cast<float>(4e-6 * extent / s.dr + 1e-5);  // in bins
+    const float relativeTolerance = 1e-5f;
 
 #ifdef _OPENMP
     const int threadCount = threads > 0 ? threads : omp_get_max_threads();
@@ -158,6 +174,83 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
     (void)threads;
 #endif
     std::vector<std::vector<std::int64_t>> perThread(static_cast<std::size_t>(threadCount));
+
+    // The pair's bin from its Cartesian distance when that is safely inside a bin, else from
+    // the exact distance of the minimum-image rule (taken from the higher atom index, as the
+    // plain loop does).
+    auto countPair = [&](std::vector<std::int64_t>& local, int slotA, int slotB, float r2) {
+        const float x = std::sqrt(r2) * inverseWidth;
+        const float whole = std::floor(x);
+        const int ta = type[slotA], tb = type[slotB];
+        if (std::fabs(x - whole - 0.5f) > tolerance + relativeTolerance * x) {
+            const int bin = static_cast<int>(whole) + (x - whole > 0.5f ? 1 : 0);
+            if (bin >= 1 && bin <= s.binCount) {
+                const int p = PartialIndex(std::min(ta, tb) + 1, std::max(ta, tb) + 1, s.typeCount);
+                ++local[static_cast<std::size_t>(p - 1) * s.binCount + (bin - 1)];
+            }
+            return;
+        }
+        const bool aFirst = index[slotA] > index[slotB];
+        const float* higher = &reduced[3 * static_cast<std::size_t>(aFirst ? slotA : slotB)];
+        const float* lower = &reduced[3 * static_cast<std::size_t>(aFirst ? slotB : slotA)];
+        Count(local, s, ta, tb, PairDistance(higher, lower, s.metric, s.truncated));
+    };
+
+    if (filter && !s.truncated) {
+        // Each pair of cells once: a home cell with itself and with half of its window.
+        std::vector<std::array<int, 3>> offsets;
+        for (int a = -reach[0]; a <= reach[0]; ++a)
+            for (int b = -reach[1]; b <= reach[1]; ++b)
+                for (int c = -reach[2]; c <= reach[2]; ++c)
+                    if (a > 0 || (a == 0 && (b > 0 || (b == 0 && c > 0)))) offsets.push_back({a, b, c});
+#pragma omp parallel num_threads(threadCount)
+        {
+#ifdef _OPENMP
+            std::vector<std::int64_t>& local = perThread[omp_get_thread_num()];
+#else
+            std::vector<std::int64_t>& local = perThread[0];
+#endif
+            local.assign(size, 0);
+#pragma omp for schedule(dynamic, 8)
+            for (int home = 0; home < cellCount; ++home) {
+                const int first = start[home], last = start[home + 1];
+                if (first == last) continue;
+                for (int slotI = first; slotI < last; ++slotI)
+                    for (int slotJ = first; slotJ < slotI; ++slotJ) {
+                        const float dx = cx[slotJ] - cx[slotI], dy = cy[slotJ] - cy[slotI], dz = cz[slotJ] - cz[slotI];
+                        const float r2 = dx * dx + dy * dy + dz * dz;
+                        if (r2 <= limit) countPair(local, slotI, slotJ, r2);
+                    }
+                const int h[3] = {home / (n[1] * n[2]), (home / n[2]) % n[1], home % n[2]};
+                for (const auto& o : offsets) {
+                    int wrapped[3];
+                    double shift[3];
+                    for (int k = 0; k < 3; ++k) {
+                        const int q = FloorDivide(h[k] + o[k], n[k]);
+                        wrapped[k] = h[k] + o[k] - q * n[k];
+                        shift[k] = 2.0 * q;
+                    }
+                    const int other = (wrapped[0] * n[1] + wrapped[1]) * n[2] + wrapped[2];
+                    const int otherFirst = start[other], otherLast = start[other + 1];
+                    if (otherFirst == otherLast) continue;
+                    const float sx = static_cast<float>(u[0] * shift[0] + u[1] * shift[1] + u[2] * shift[2]);
+                    const float sy = static_cast<float>(u[4] * shift[1] + u[5] * shift[2]);
+                    const float sz = static_cast<float>(u[8] * shift[2]);
+                    for (int slotI = first; slotI < last; ++slotI) {
+                        const float px = cx[slotI] - sx, py = cy[slotI] - sy, pz = cz[slotI] - sz;
+                        for (int slotJ = otherFirst; slotJ < otherLast; ++slotJ) {
+                            const float dx = cx[slotJ] - px, dy = cy[slotJ] - py, dz = cz[slotJ] - pz;
+                            const float r2 = dx * dx + dy * dy + dz * dz;
+                            if (r2 <= limit) countPair(local, slotI, slotJ, r2);
+                        }
+                    }
+                }
+            }
+        }
+        for (const auto& local : perThread)
+            for (std::size_t k = 0; k < size; ++k) counts[k] += local[k];
+        return;
+    }
 
 #pragma omp parallel num_threads(threadCount)
     {
@@ -168,67 +261,98 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
 #endif
         local.assign(size, 0);
         std::vector<int> visited(static_cast<std::size_t>(cellCount), -1);
-        struct Visit {
-            int cell;
-            float sx, sy, sz;  // Cartesian image shift of the cell
-        };
-        std::vector<Visit> visits;
+        int stamp = 0;
+        std::vector<Visit> homeVisits, visits;
 
-        // Atoms are taken in cell order, so that neighbouring atoms share their cells in cache.
-#pragma omp for schedule(dynamic, 256)
-        for (int slotI = 0; slotI < atoms; ++slotI) {
-            const int i = index[slotI];
-            const int ti = type[slotI];
-            const float* xi = &reduced[3 * static_cast<std::size_t>(slotI)];
-            const float w[3] = {Wrapped(xi[0]), Wrapped(xi[1]), Wrapped(xi[2])};
-            visits.clear();
-            for (int image = 0; image < (s.truncated ? 2 : 1); ++image) {
-                int lo[3], hi[3];
-                for (int k = 0; k < 3; ++k) {
-                    if (2 * reach[k] + 1 >= n[k]) {
-                        lo[k] = 0;
-                        hi[k] = n[k] - 1;
-                        continue;
-                    }
-                    const float v = w[k] + static_cast<float>(image);  // may reach past 1
-                    const int centre = static_cast<int>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(n[k])));
-                    lo[k] = centre - reach[k];
-                    hi[k] = centre + reach[k];
+        // The cells of the window around a centre cell (given unwrapped), each with the
+        // Cartesian shift of its image, appended to `out` unless already stamped.
+        auto window = [&](const int centre[3], int image, std::vector<Visit>& out) {
+            int count[3], wrapped[3][kMaxWindow];
+            double shift[3][kMaxWindow];
+            for (int k = 0; k < 3; ++k) {
+                const bool all = 2 * reach[k] + 1 >= n[k];
+                const int lo = all ? 0 : centre[k] - reach[k];
+                count[k] = all ? n[k] : 2 * reach[k] + 1;
+                for (int m = 0; m < count[k]; ++m) {
+                    const int q = FloorDivide(lo + m, n[k]);
+                    wrapped[k][m] = lo + m - q * n[k];
+                    shift[k][m] = 2.0 * q - image;  // reduced shift of the image
                 }
-                for (int a = lo[0]; a <= hi[0]; ++a)
-                    for (int b = lo[1]; b <= hi[1]; ++b)
-                        for (int c = lo[2]; c <= hi[2]; ++c) {
-                            const int aw = a - n[0] * FloorDivide(a, n[0]);
-                            const int bw = b - n[1] * FloorDivide(b, n[1]);
-                            const int cw = c - n[2] * FloorDivide(c, n[2]);
-                            const int cell = (aw * n[1] + bw) * n[2] + cw;
-                            if (visited[cell] == slotI) continue;
-                            visited[cell] = slotI;
-                            // Reduced shift of the image: 2q - image in each coordinate.
-                            const double s0 = 2.0 * FloorDivide(a, n[0]) - image;
-                            const double s1 = 2.0 * FloorDivide(b, n[1]) - image;
-                            const double s2 = 2.0 * FloorDivide(c, n[2]) - image;
-                            visits.push_back({cell, static_cast<float>(u[0] * s0 + u[1] * s1 + u[2] * s2),
-                                              static_cast<float>(u[4] * s1 + u[5] * s2), static_cast<float>(u[8] * s2)});
-                        }
             }
-            for (const Visit& visit : visits) {
-                const int end = start[visit.cell + 1];
-                if (filter) {
-                    const float px = cx[slotI] - visit.sx, py = cy[slotI] - visit.sy, pz = cz[slotI] - visit.sz;
-                    for (int slot = start[visit.cell]; slot < end; ++slot) {
-                        const int j = index[slot];
-                        if (j >= i) break;  // each pair once, as (i, j < i)
-                        const float dx = cx[slot] - px, dy = cy[slot] - py, dz = cz[slot] - pz;
-                        if (dx * dx + dy * dy + dz * dz > limit) continue;
-                        Count(local, s, ti, type[slot],
-                              PairDistance(xi, &reduced[3 * static_cast<std::size_t>(slot)], s.metric, s.truncated));
+            for (int a = 0; a < count[0]; ++a)
+                for (int b = 0; b < count[1]; ++b)
+                    for (int c = 0; c < count[2]; ++c) {
+                        const int cell = (wrapped[0][a] * n[1] + wrapped[1][b]) * n[2] + wrapped[2][c];
+                        if (visited[cell] == stamp) continue;
+                        visited[cell] = stamp;
+                        const double s0 = shift[0][a], s1 = shift[1][b], s2 = shift[2][c];
+                        out.push_back({cell, static_cast<float>(u[0] * s0 + u[1] * s1 + u[2] * s2),
+                                       static_cast<float>(u[4] * s1 + u[5] * s2), static_cast<float>(u[8] * s2)});
                     }
-                } else {
-                    for (int slot = start[visit.cell]; slot < end; ++slot) {
-                        if (index[slot] >= i) break;
-                        Count(local, s, ti, type[slot],
-                              PairDistance(xi, &reduced[3 * static_cast<std::size_t>(slot)], s.metric, s.truncated));
+        };
+
+        // Home cell by home cell: the window around the home cell serves all its atoms.
+#pragma omp for schedule(dynamic, 8)
+        for (int home = 0; home < cellCount; ++home) {
+            if (start[home] == start[home + 1]) continue;
+            const int centre0[3] = {home / (n[1] * n[2]), (home / n[2]) % n[1], home % n[2]};
+            ++stamp;
+            homeVisits.clear();
+            window(centre0, 0, homeVisits);
+            int lastCentre1[3] = {-1 << 30, 0, 0};
+            if (!s.truncated) visits = homeVisits;
+            for (int slotI = start[home]; slotI < start[home + 1]; ++slotI) {
+                const int i = index[slotI];
+                const int ti = type[slotI];
+                const float* xi = &reduced[3 * static_cast<std::size_t>(slotI)];
+                if (s.truncated) {
+                    // The window around the image across the hexagonal faces.
+                    int centre1[3];
+                    for (int k = 0; k < 3; ++k) {
+                        const float v = Wrapped(xi[k]) + 1.0f;
+                        centre1[k] = static_cast<int>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(n[k])));
+                    }
+                    if (centre1[0] != lastCentre1[0] || centre1[1] != lastCentre1[1] || centre1[2] != lastCentre1[2]) {
+                        std::copy(centre1, centre1 + 3, lastCentre1);
+                        ++stamp;
+                        visits = homeVisits;
+                        for (const Visit& v : visits) visited[v.cell] = stamp;
+                        window(centre1, 1, visits);
+                    }
+                }
+                for (const Visit& visit : visits) {
+                    const int end = start[visit.cell + 1];
+                    if (filter) {
+                        const float px = cx[slotI] - visit.sx, py = cy[slotI] - visit.sy, pz = cz[slotI] - visit.sz;
+                        for (int slot = start[visit.cell]; slot < end; ++slot) {
+                            const int j = index[slot];
+                            if (j >= i) break;  // each pair once, as (i, j < i)
+                            const float dx = cx[slot] - px, dy = cy[slot] - py, dz = cz[slot] - pz;
+                            const float r2 = dx * dx + dy * dy + dz * dz;
+                            if (r2 > limit) continue;
+                            // The Cartesian distance differs from the one of the minimum-image
+                            // rule by rounding only; unless it lies that close to the middle
+                            // between two bins it gives the same bin.
+                            const float x = std::sqrt(r2) * inverseWidth;
+                            const float whole = std::floor(x);
+                            if (std::fabs(x - whole - 0.5f) > tolerance + relativeTolerance * x) {
+                                const int bin = static_cast<int>(whole) + (x - whole > 0.5f ? 1 : 0);
+                                if (bin >= 1 && bin <= s.binCount) {
+                                    const int tj = type[slot];
+                                    const int p = PartialIndex(std::min(ti, tj) + 1, std::max(ti, tj) + 1, s.typeCount);
+                                    ++local[static_cast<std::size_t>(p - 1) * s.binCount + (bin - 1)];
+                                }
+                                continue;
+                            }
+                            Count(local, s, ti, type[slot],
+                                  PairDistance(xi, &reduced[3 * static_cast<std::size_t>(slot)], s.metric, s.truncated));
+                        }
+                    } else {
+                        for (int slot = start[visit.cell]; slot < end; ++slot) {
+                            if (index[slot] >= i) break;
+                            Count(local, s, ti, type[slot],
+                                  PairDistance(xi, &reduced[3 * static_cast<std::size_t>(slot)], s.metric, s.truncated));
+                        }
                     }
                 }
             }

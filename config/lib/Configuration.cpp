@@ -51,6 +51,36 @@ public:
         std::string_view line;
         const int status = ReadLineView(unit_, line);
         if (status != 0) Failed(RowName(molecule), status == kEndOfFile ? "end of file" : "read error");
+        if (ParseRowLine(line, row, count)) return;
+        BackspaceUnit(unit_);
+        if (ReadFree(unit_, std::span<float>(row, static_cast<std::size_t>(count))) != 0)
+            Failed(RowName(molecule), LastReadError());
+    }
+
+    // All rows at once when every one stands on its own line of plain numbers, parsed on
+    // all cores; false (and nothing taken) otherwise.
+    bool AllRows(float* rows, std::size_t rowStride, int moleculeCount, int count)
+    {
+        std::vector<std::string_view> lines;
+        const std::size_t wanted = static_cast<std::size_t>(moleculeCount);
+        // The rows follow the empty line that ends the last type's sites.
+        constexpr std::size_t kBlankLinesAllowed = 4;
+        if (moleculeCount <= 0 || PeekLines(unit_, wanted + kBlankLinesAllowed, lines) < wanted) return false;
+        std::size_t blank = 0;
+        while (blank < lines.size() && lines[blank].find_first_not_of(" \t") == std::string_view::npos) ++blank;
+        if (blank >= kBlankLinesAllowed || lines.size() - blank < wanted) return false;
+        const std::string_view* rowLines = lines.data() + blank;
+        int failures = 0;
+#pragma omp parallel for reduction(+ : failures) schedule(static) if (moleculeCount > 4000)
+        for (int m = 0; m < moleculeCount; ++m)
+            if (!ParseRowLine(rowLines[m], rows + rowStride * static_cast<std::size_t>(m), count)) ++failures;
+        if (failures != 0) return false;
+        SkipLines(unit_, blank + wanted);
+        return true;
+    }
+
+    static bool ParseRowLine(std::string_view line, float* row, int count)
+    {
         std::size_t pos = 0;
         int stored = 0;
         const std::size_t size = line.size();
@@ -67,10 +97,7 @@ public:
             while (pos < size && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
             if (pos < size && line[pos] == ',') ++pos;
         }
-        if (stored == count) return;
-        BackspaceUnit(unit_);
-        if (ReadFree(unit_, std::span<float>(row, static_cast<std::size_t>(count))) != 0)
-            Failed(RowName(molecule), LastReadError());
+        return stored == count;
     }
 
 private:
@@ -140,6 +167,7 @@ void ReadType(FileReader& reader, int type, int& molecules, int& sites, float* c
 
 void ReadRows(FileReader& reader, float* rows, std::size_t rowStride, int moleculeCount, int valuesPerRow)
 {
+    if (reader.AllRows(rows, rowStride, moleculeCount, valuesPerRow)) return;
     for (int m = 0; m < moleculeCount; ++m) reader.Row(rows + rowStride * static_cast<std::size_t>(m), valuesPerRow, m);
 }
 

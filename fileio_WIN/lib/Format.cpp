@@ -689,6 +689,15 @@ const std::string& LastReadError() { return lastReadError; }
 
 bool ParseReal(std::string_view token, double& value)
 {
+    // The common plain form needs no rewriting.
+    if (!token.empty()) {
+        double v = 0;
+        const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
+        if (r.ec == std::errc() && r.ptr == token.data() + token.size()) {
+            value = v;
+            return true;
+        }
+    }
     std::string s;
     if (!NormaliseReal(token, s)) return false;
     double v = 0;
@@ -704,6 +713,14 @@ bool ParseReal(std::string_view token, double& value)
 
 bool ParseReal(std::string_view token, float& value)
 {
+    if (!token.empty()) {
+        float v = 0;
+        const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
+        if (r.ec == std::errc() && r.ptr == token.data() + token.size()) {
+            value = v;
+            return true;
+        }
+    }
     std::string s;
     if (!NormaliseReal(token, s)) return false;
     float v = 0;

@@ -271,6 +271,32 @@ int ReadLine(int unit, std::string& line)
     return status;
 }
 
+std::size_t PeekLines(int unit, std::size_t count, std::vector<std::string_view>& lines)
+{
+    lines.clear();
+    Unit* u = Find(unit);
+    if (!u || !u->reading) return 0;
+    std::size_t position = u->position;
+    const std::string_view data(u->data);
+    while (lines.size() < count && position < data.size()) {
+        std::size_t end = data.find('\n', position);
+        const std::size_t next = end == std::string_view::npos ? data.size() : end + 1;
+        if (end == std::string_view::npos) end = data.size();
+        std::size_t length = end - position;
+        if (length > 0 && data[position + length - 1] == '\r') --length;
+        lines.push_back(data.substr(position, length));
+        position = next;
+    }
+    return lines.size();
+}
+
+void SkipLines(int unit, std::size_t count)
+{
+    std::string_view ignored;
+    for (std::size_t i = 0; i < count; ++i)
+        if (ReadLineView(unit, ignored) != 0) return;
+}
+
 void BackspaceUnit(int unit)
 {
     Unit* u = Find(unit);
