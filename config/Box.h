@@ -31,6 +31,19 @@ struct IntegerMatrix3 {
     bool operator==(const IntegerMatrix3&) const = default;
 };
 
+// A box matrix from its three half-edge vectors.
+inline Matrix3 BoxFromVectors(const std::array<float, 3>& b1, const std::array<float, 3>& b2,
+                              const std::array<float, 3>& b3)
+{
+    Matrix3 box;
+    for (int i = 0; i < 3; ++i) {
+        box(i, 0) = b1[i];
+        box(i, 1) = b2[i];
+        box(i, 2) = b3[i];
+    }
+    return box;
+}
+
 // What SetupBox works out for a box.
 struct BoxMetric {
     Matrix3 metric;              // G(i, j) = bi . bj

@@ -84,6 +84,25 @@ inline int FloorDivide(int a, int n) { return a >= 0 ? a / n : -((-a + n - 1) / 
 constexpr int kMaxCellsPerEdge = 128;
 constexpr int kMaxWindow = kMaxCellsPerEdge;
 
+// This thread's histogram, zeroed: integer counts per thread, added in thread order after
+// the loop, so the result does not depend on the number of threads.
+std::vector<std::int64_t>& ThreadCounts(std::vector<std::vector<std::int64_t>>& perThread, std::size_t size)
+{
+#ifdef _OPENMP
+    std::vector<std::int64_t>& local = perThread[omp_get_thread_num()];
+#else
+    std::vector<std::int64_t>& local = perThread[0];
+#endif
+    local.assign(size, 0);
+    return local;
+}
+
+void AddThreadCounts(const std::vector<std::vector<std::int64_t>>& perThread, std::vector<std::int64_t>& counts)
+{
+    for (const auto& local : perThread)
+        for (std::size_t k = 0; k < counts.size(); ++k) counts[k] += local[k];
+}
+
 struct Visit {
     int cell;
     float sx, sy, sz;  // Cartesian shift of the cell's image
@@ -205,12 +224,7 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
                     if (a > 0 || (a == 0 && (b > 0 || (b == 0 && c > 0)))) offsets.push_back({a, b, c});
 #pragma omp parallel num_threads(threadCount)
         {
-#ifdef _OPENMP
-            std::vector<std::int64_t>& local = perThread[omp_get_thread_num()];
-#else
-            std::vector<std::int64_t>& local = perThread[0];
-#endif
-            local.assign(size, 0);
+            std::vector<std::int64_t>& local = ThreadCounts(perThread, size);
 #pragma omp for schedule(dynamic, 8)
             for (int home = 0; home < cellCount; ++home) {
                 const int first = start[home], last = start[home + 1];
@@ -247,19 +261,13 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
                 }
             }
         }
-        for (const auto& local : perThread)
-            for (std::size_t k = 0; k < size; ++k) counts[k] += local[k];
+        AddThreadCounts(perThread, counts);
         return;
     }
 
 #pragma omp parallel num_threads(threadCount)
     {
-#ifdef _OPENMP
-        std::vector<std::int64_t>& local = perThread[omp_get_thread_num()];
-#else
-        std::vector<std::int64_t>& local = perThread[0];
-#endif
-        local.assign(size, 0);
+        std::vector<std::int64_t>& local = ThreadCounts(perThread, size);
         std::vector<int> visited(static_cast<std::size_t>(cellCount), -1);
         int stamp = 0;
         std::vector<Visit> homeVisits, visits;
@@ -358,6 +366,5 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
             }
         }
     }
-    for (const auto& local : perThread)
-        for (std::size_t k = 0; k < size; ++k) counts[k] += local[k];
+    AddThreadCounts(perThread, counts);
 }

@@ -687,11 +687,13 @@ bool NormaliseReal(std::string_view token, std::string& out)
 
 const std::string& LastReadError() { return lastReadError; }
 
-bool ParseReal(std::string_view token, double& value)
+namespace {
+template <class Real>
+bool ParseRealAs(std::string_view token, Real& value)
 {
     // The common plain form needs no rewriting.
     if (!token.empty()) {
-        double v = 0;
+        Real v = 0;
         const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
         if (r.ec == std::errc() && r.ptr == token.data() + token.size()) {
             value = v;
@@ -700,39 +702,21 @@ bool ParseReal(std::string_view token, double& value)
     }
     std::string s;
     if (!NormaliseReal(token, s)) return false;
-    double v = 0;
+    Real v = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     if (r.ec == std::errc::result_out_of_range) {
-        v = std::strtod(s.c_str(), nullptr);
+        v = static_cast<Real>(std::strtod(s.c_str(), nullptr));
     } else if (r.ec != std::errc() || r.ptr != s.data() + s.size()) {
         return false;
     }
     value = v;
     return true;
 }
+}  // namespace
 
-bool ParseReal(std::string_view token, float& value)
-{
-    if (!token.empty()) {
-        float v = 0;
-        const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
-        if (r.ec == std::errc() && r.ptr == token.data() + token.size()) {
-            value = v;
-            return true;
-        }
-    }
-    std::string s;
-    if (!NormaliseReal(token, s)) return false;
-    float v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec == std::errc::result_out_of_range) {
-        v = std::strtof(s.c_str(), nullptr);
-    } else if (r.ec != std::errc() || r.ptr != s.data() + s.size()) {
-        return false;
-    }
-    value = v;
-    return true;
-}
+bool ParseReal(std::string_view token, double& value) { return ParseRealAs(token, value); }
+
+bool ParseReal(std::string_view token, float& value) { return ParseRealAs(token, value); }
 
 bool ParseInteger(std::string_view token, long long& value)
 {

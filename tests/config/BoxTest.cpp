@@ -16,17 +16,6 @@
 
 namespace {
 
-Matrix3 BoxFromVectors(std::array<float, 3> b1, std::array<float, 3> b2, std::array<float, 3> b3)
-{
-    Matrix3 box;
-    for (int i = 0; i < 3; ++i) {
-        box(i, 0) = b1[i];
-        box(i, 1) = b2[i];
-        box(i, 2) = b3[i];
-    }
-    return box;
-}
-
 Matrix3 Cube(float a) { return BoxFromVectors({a, 0, 0}, {0, a, 0}, {0, 0, a}); }
 
 // A moderately skewed box and a skewed one whose faces are far from square.

@@ -78,13 +78,7 @@ std::string JoinLines(const std::vector<std::string>& lines)
 
 Matrix3 Box(std::array<float, 3> b1, std::array<float, 3> b2, std::array<float, 3> b3)
 {
-    Matrix3 box;
-    for (int i = 0; i < 3; ++i) {
-        box(i, 0) = b1[i];
-        box(i, 1) = b2[i];
-        box(i, 2) = b3[i];
-    }
-    return box;
+    return BoxFromVectors(b1, b2, b3);
 }
 
 // The small record of the layout test: two types, three molecules, three Euler angles.

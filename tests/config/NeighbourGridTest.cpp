@@ -16,13 +16,7 @@ namespace {
 
 Matrix3 BoxOf(std::array<float, 3> b1, std::array<float, 3> b2, std::array<float, 3> b3)
 {
-    Matrix3 box;
-    for (int i = 0; i < 3; ++i) {
-        box(i, 0) = b1[i];
-        box(i, 1) = b2[i];
-        box(i, 2) = b3[i];
-    }
-    return box;
+    return BoxFromVectors(b1, b2, b3);
 }
 
 Matrix3 Cube(float halfEdge) { return BoxOf({halfEdge, 0, 0}, {0, halfEdge, 0}, {0, 0, halfEdge}); }
