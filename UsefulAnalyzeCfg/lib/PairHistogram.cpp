@@ -225,7 +225,7 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
 #pragma omp parallel num_threads(threadCount)
         {
             std::vector<std::int64_t>& local = ThreadCounts(perThread, size);
-#pragma omp for schedule(dynamic, 8)
+#pragma omp for schedule(guided)
             for (int home = 0; home < cellCount; ++home) {
                 const int first = start[home], last = start[home + 1];
                 if (first == last) continue;
@@ -300,7 +300,7 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
         };
 
         // Home cell by home cell: the window around the home cell serves all its atoms.
-#pragma omp for schedule(dynamic, 8)
+#pragma omp for schedule(guided)
         for (int home = 0; home < cellCount; ++home) {
             if (start[home] == start[home + 1]) continue;
             const int centre0[3] = {home / (n[1] * n[2]), (home / n[2]) % n[1], home % n[2]};
