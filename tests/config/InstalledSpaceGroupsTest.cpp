@@ -6,7 +6,7 @@
 // Tables for Crystallography, Vol. A.
 #include "config/SpaceGroup.h"
 
-#include "tests/config/ConsoleCapture.h"
+#include "tests/support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "config/Numerics.h"
 
-#include "tests/config/ConsoleCapture.h"
+#include "tests/support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 

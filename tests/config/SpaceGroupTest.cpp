@@ -1,6 +1,6 @@
 #include "config/SpaceGroup.h"
 
-#include "tests/config/ConsoleCapture.h"
+#include "tests/support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 

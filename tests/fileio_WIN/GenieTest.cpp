@@ -2,7 +2,7 @@
 
 #include "fileio_WIN/Spectrum.h"
 #include "fileio_WIN/Units.h"
-#include "tests/fileio_WIN/StopCapture.h"
+#include "tests/support/ConsoleCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 #pragma once
-// In-process observation of the error stop: the screen unit goes to a file and the log unit
-// is set apart from it, so ErrorStop writes its message and ends (by throwing ProgramEnd)
-// without waiting for an answer.
+// In-process observation of the console: ConsoleCapture binds the keyboard and the screen
+// units to files for one test, so that a pause or an error stop reads the given keyboard
+// lines and its messages can be checked; CaptureStop runs a body that may end the program
+// (with the log unit set apart, so the error stop does not wait) and returns what it wrote.
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Units.h"
 #include "tests/support/TestSupport.h"
@@ -10,6 +11,43 @@
 #include <optional>
 #include <string>
 
+class ConsoleCapture {
+public:
+    explicit ConsoleCapture(const std::string& keyboard = "")
+    {
+        directory_.Write("keyboard.txt", keyboard);
+        OpenUnit(kKeyboardUnit, (directory_ / "keyboard.txt").string(), OpenMode::ReadOld);
+        OpenUnit(kScreenUnit, (directory_ / "screen.txt").string(), OpenMode::WriteReplace);
+    }
+    ~ConsoleCapture()
+    {
+        CloseUnit(kKeyboardUnit);
+        CloseUnit(kScreenUnit);
+    }
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+    std::string Screen() const
+    {
+        FlushUnit(kScreenUnit);
+        return directory_.Read("screen.txt");
+    }
+
+private:
+    TempDirectory directory_;
+};
+
+// Runs the call and returns the exit status of the program end it causes (-1 when none).
+template <class F>
+int ProgramEndStatus(F&& call)
+{
+    try {
+        call();
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    }
+    return -1;
+}
 struct StopResult {
     bool stopped = false;
     int status = 0;
