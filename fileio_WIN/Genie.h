@@ -4,7 +4,7 @@
 // header; spectrum s starts at word O + (s-1)(L1+L2+L3+L4) with a leading section of L1 words
 // (30 zero words and a 155-word spectrum header) and x, y and e sections of L2, L3 and L4
 // words. Any spectrum can be read without reading the ones before it.
-#include "fileio_WIN/Spectrum.h"
+#include "fileio_WIN/DataFormats.h"
 
 #include <cstdint>
 #include <span>

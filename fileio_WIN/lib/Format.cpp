@@ -96,24 +96,10 @@ private:
                 ++pos_;
                 continue;
             }
-            if (c == '/') {
+            if (c == '/' || c == ':' || c == '$' || c == '\\') {
                 ++pos_;
                 Node n;
-                n.type = Node::Type::Slash;
-                list.push_back(n);
-                continue;
-            }
-            if (c == ':') {
-                ++pos_;
-                Node n;
-                n.type = Node::Type::Colon;
-                list.push_back(n);
-                continue;
-            }
-            if (c == '$' || c == '\\') {
-                ++pos_;
-                Node n;
-                n.type = Node::Type::Dollar;
+                n.type = c == '/' ? Node::Type::Slash : c == ':' ? Node::Type::Colon : Node::Type::Dollar;
                 list.push_back(n);
                 continue;
             }

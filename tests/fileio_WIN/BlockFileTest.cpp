@@ -163,7 +163,7 @@ TEST(BlockFileProgram, ReadsEveryBlockOfAFile)
 {
     TempDirectory dir;
     dir.Write("run.blk", Block("MONITOR DENC", "10 20", 2, 23) + Block("MONITOR DENC", "30 40", 1, 25, 3));
-    const ProgramRun run = RunBuiltProgram("SpectrumProbe", {"blocks", "run.blk", "1", "2"}, "", dir.path());
+    const ProgramRun run = RunBuiltProgram("DataFormatProbe", {"blocks", "run.blk", "1", "2"}, "", dir.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, " status 1 rows 2 monitor 10.0 denc 20.0\n status 2 rows 1 monitor 30.0 denc 40.0\n");
 }

@@ -532,12 +532,12 @@ TEST(CalibrationProgram, TheProgramRecordIsFilledAndAStopEndsTheProgram)
 {
     TempDirectory dir;
     dir.Write("good.prm", kT3x5V3);
-    const ProgramRun good = RunBuiltProgram("SpectrumProbe", {"calibration", "good.prm"}, "", dir.path());
+    const ProgramRun good = RunBuiltProgram("DataFormatProbe", {"calibration", "good.prm"}, "", dir.path());
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.output, " version 3 instrument T3X5 detectors 1\n");
 
     dir.Write("bad.prm", FirstLines(kT3x5V3, 6));
-    const ProgramRun bad = RunBuiltProgram("SpectrumProbe", {"calibration", "bad.prm"}, "", dir.path());
+    const ProgramRun bad = RunBuiltProgram("DataFormatProbe", {"calibration", "bad.prm"}, "", dir.path());
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.output, " Error reading calibration file: bad.prm ends after line 6 (T1 to T5)\n Press ENTER to exit\n");
 }

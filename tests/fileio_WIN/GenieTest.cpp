@@ -1,6 +1,6 @@
 #include "fileio_WIN/Genie.h"
 
-#include "fileio_WIN/Spectrum.h"
+#include "fileio_WIN/DataFormats.h"
 #include "fileio_WIN/Units.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/TestSupport.h"
@@ -292,7 +292,7 @@ TEST(GenieFile, WritingWithoutAStartedFileReturnsThree)
 TEST(GenieFile, AStopForAnOverlongSpectrumKeepsWhatWasWritten)
 {
     TempDirectory dir;
-    const ProgramRun run = RunBuiltProgram("SpectrumProbe", {"genie-overflow", "out.gen"}, "", dir.path());
+    const ProgramRun run = RunBuiltProgram("DataFormatProbe", {"genie-overflow", "out.gen"}, "", dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, " A spectrum of 5 points does not fit the sections of 4 words of out.gen\n Press ENTER to exit\n");
     Spectrum s;

@@ -1,4 +1,4 @@
-#include "fileio_WIN/Spectrum.h"
+#include "fileio_WIN/DataFormats.h"
 
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Environment.h"

@@ -1,4 +1,4 @@
-#include "fileio_WIN/Spectrum.h"
+#include "fileio_WIN/DataFormats.h"
 
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Genie.h"
@@ -618,23 +618,23 @@ TEST(SpectrumConversion, ManyBlocksInEachFormatReadBackInAnyOrder)
 TEST(SpectrumProgram, AStopEndsTheProgramWithItsMessageAndAFailingStatus)
 {
     TempDirectory dir;
-    const ProgramRun run = RunBuiltProgram("SpectrumProbe", {"read", "nofile.txt", "1", "TEXT", "1"}, "", dir.path());
+    const ProgramRun run = RunBuiltProgram("DataFormatProbe", {"read", "nofile.txt", "1", "TEXT", "1"}, "", dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, " No such file nofile.txt\n Press ENTER to exit\n");
 
-    const ProgramRun quiet = RunBuiltProgram("SpectrumProbe", {"read", "nofile.txt", "1", "TEXT", "0"}, "", dir.path());
+    const ProgramRun quiet = RunBuiltProgram("DataFormatProbe", {"read", "nofile.txt", "1", "TEXT", "0"}, "", dir.path());
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.output, " status 2 format TEXT\n");
 
     dir.Write("bad.txt", kTextBlock + "1 2 3\n4 5 six\n");
-    const ProgramRun bad = RunBuiltProgram("SpectrumProbe", {"read", "bad.txt", "1", "DEFAULT", "1"}, "", dir.path(),
+    const ProgramRun bad = RunBuiltProgram("DataFormatProbe", {"read", "bad.txt", "1", "DEFAULT", "1"}, "", dir.path(),
                                            {{"HVZP_FORMAT", "TEXT"}});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.output,
               " line 16 of bad.txt: cannot read 'six' as a number\n Error reading file bad.txt\n Press ENTER to exit\n");
 
     const ProgramRun format =
-        RunBuiltProgram("SpectrumProbe", {"read", "bad.txt", "1", "DEFAULT", "1"}, "", dir.path(), {{"HVZP_FORMAT", ""}});
+        RunBuiltProgram("DataFormatProbe", {"read", "bad.txt", "1", "DEFAULT", "1"}, "", dir.path(), {{"HVZP_FORMAT", ""}});
     EXPECT_EQ(format.status, 1);
     EXPECT_EQ(format.output, " DEFAULT is not a valid format\n Press ENTER to exit\n");
 }
@@ -643,7 +643,7 @@ TEST(SpectrumProgram, ConvertsBetweenFormats)
 {
     TempDirectory dir;
     dir.Write("in.dat", "2\nsample\n1.5 2.5 0.5\n3.5 4.5 0.25\n");
-    const ProgramRun run = RunBuiltProgram("SpectrumProbe", {"convert", "in.dat", "1", "DATAE", "out.gen", "GENIE"}, "",
+    const ProgramRun run = RunBuiltProgram("DataFormatProbe", {"convert", "in.dat", "1", "DATAE", "out.gen", "GENIE"}, "",
                                            dir.path());
     ASSERT_EQ(run.status, 0) << run.output;
     const Spectrum back = ReadOk(dir / "out.gen", 1, "GENIE");

@@ -1,17 +1,17 @@
 // Drives the spectrum, calibration and block-file readers from the command line so that
 // their stops (message, "Press ENTER to exit", exit status) can be seen as a user meets them.
-//   SpectrumProbe read FILE BLOCK FORMAT STATUS
-//   SpectrumProbe convert IN BLOCK INFORMAT OUT OUTFORMAT
-//   SpectrumProbe genie-overflow OUT       (a GENIE file for 2 points, then spectra of 2 and 5)
-//   SpectrumProbe calibration FILE
-//   SpectrumProbe blocks FILE FIRST COUNT
+//   DataFormatProbe read FILE BLOCK FORMAT STATUS
+//   DataFormatProbe convert IN BLOCK INFORMAT OUT OUTFORMAT
+//   DataFormatProbe genie-overflow OUT       (a GENIE file for 2 points, then spectra of 2 and 5)
+//   DataFormatProbe calibration FILE
+//   DataFormatProbe blocks FILE FIRST COUNT
 #include "fileio_WIN/BlockFile.h"
 #include "fileio_WIN/Calibration.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Program.h"
-#include "fileio_WIN/Spectrum.h"
+#include "fileio_WIN/DataFormats.h"
 #include "fileio_WIN/Text.h"
 
 #include <string>
@@ -41,7 +41,7 @@ void WriteSpectrumSummary(const Spectrum& s)
     for (int i = 0; i < s.n; ++i) WriteFree(kScreenUnit, s.x[static_cast<std::size_t>(i)], s.y[static_cast<std::size_t>(i)], s.e[static_cast<std::size_t>(i)]);
 }
 
-void RunSpectrumProbe()
+void RunDataFormatProbe()
 {
     const std::string command = Argument(1);
     if (command == "read") {
@@ -97,4 +97,4 @@ void RunSpectrumProbe()
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunProgram(argc, argv, RunSpectrumProbe); }
+int main(int argc, char** argv) { return RunProgram(argc, argv, RunDataFormatProbe); }
