@@ -639,20 +639,7 @@ bool NormaliseReal(std::string_view token, std::string& out)
             digits = true;
         }
     }
-    if (!digits) {
-        // Infinity and NaN as other Fortran runtimes write them.
-        std::string rest(token.substr(i));
-        for (char& c : rest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (rest == "inf" || rest == "infinity") {
-            out += "inf";
-            return true;
-        }
-        if (rest == "nan") {
-            out += "nan";
-            return true;
-        }
-        return false;
-    }
+    if (!digits) return false;
     if (i == token.size()) return true;
     char c = token[i];
     if (c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'q' || c == 'Q') {
@@ -674,6 +661,9 @@ bool NormaliseReal(std::string_view token, std::string& out)
 const std::string& LastReadError() { return lastReadError; }
 
 namespace {
+// Only finite values are numbers: "nan", "inf" and values beyond the type's range (1e39 for a
+// 32-bit real) are refused, so they never reach geometry, an index or a count. A value too
+// small for the type reads as the nearest representable one (0 or a subnormal).
 template <class Real>
 bool ParseRealAs(std::string_view token, Real& value)
 {
@@ -682,6 +672,7 @@ bool ParseRealAs(std::string_view token, Real& value)
         Real v = 0;
         const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
         if (r.ec == std::errc() && r.ptr == token.data() + token.size()) {
+            if (!std::isfinite(v)) return false;
             value = v;
             return true;
         }
@@ -691,10 +682,13 @@ bool ParseRealAs(std::string_view token, Real& value)
     Real v = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     if (r.ec == std::errc::result_out_of_range) {
-        v = static_cast<Real>(std::strtod(s.c_str(), nullptr));
+        const double wide = std::strtod(s.c_str(), nullptr);
+        if (!(std::fabs(wide) <= static_cast<double>(std::numeric_limits<Real>::max()))) return false;
+        v = static_cast<Real>(wide);
     } else if (r.ec != std::errc() || r.ptr != s.data() + s.size()) {
         return false;
     }
+    if (!std::isfinite(v)) return false;
     value = v;
     return true;
 }
