@@ -10,7 +10,8 @@
 // is written without a minus sign. Gw.d of zero uses the exponent form.
 //
 // Free-format (list-directed) input takes values separated by blanks, commas or line ends
-// from as many lines as needed and drops the rest of the last line; "r*v" repeats a value,
+// from as many lines as needed and drops the rest of the last line; "r*v" repeats a value
+// (quoted text too: 2*'a b'), quoted text may go on over line ends (which are not part of it),
 // an empty value between commas leaves its variable unchanged, "/" ends the read, a logical
 // is read from its letter T or F (".TRUE." works too), a real may carry an exponent with
 // E, D or a bare sign.
@@ -21,6 +22,7 @@
 // logicals as T or F.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -181,6 +183,13 @@ ReadTargets MakeReadTargets(A&&... args)
 // Free-format reads: 0, kEndOfFile, or a positive error (see LastReadError()).
 int ReadFreeTargets(int unit, const ReadTargets& targets);
 int ReadFreeTargetsFromString(std::string_view text, const ReadTargets& targets);
+// A free-format read from lines supplied one at a time: `next` gives 0 with the next line (the
+// view may lapse at the following call), kEndOfFile or an error. `extend`, when given, is called
+// once the first value is stored and gives the targets after it, for a record whose first
+// value is a count that decides what follows.
+using LineSupplier = std::function<int(std::string_view&)>;
+int ReadFreeTargetsFromLines(const LineSupplier& next, const ReadTargets& targets,
+                             const std::function<ReadTargets()>& extend = {});
 template <class... A>
 int ReadFree(int unit, A&&... args)
 {
@@ -212,6 +221,9 @@ int ReadFormattedFromString(std::string_view text, std::string_view format, A&&.
 
 // What went wrong in the last failed read of this thread ("cannot read 'x1' as a number").
 const std::string& LastReadError();
+// A text from a file as a message shows it: at most 40 characters (then "..."), control
+// bytes as '?', so a binary or huge token cannot flood or garble the screen.
+std::string TextForMessage(std::string_view text);
 
 // Parses one free-format number token; false when the text is not a number.
 bool ParseReal(std::string_view token, double& value);

@@ -2,7 +2,8 @@
 // Reading a text file on an open unit line by line while counting lines, so that readers of
 // the suite's data files can say where a file went wrong ("line 17: cannot read 'x' as a
 // number"). A free-format record takes its values from as many lines as it needs and drops
-// the rest of its last line, as a free-format read on the unit does.
+// the rest of its last line, as a free-format read on the unit does; each line is taken once,
+// so a record after many blank lines costs no more than the lines themselves.
 #include "fileio_WIN/Format.h"
 
 #include <functional>
@@ -42,12 +43,20 @@ public:
     // "line 17 of run.dat: cannot read 'x' as a number", or "run.dat ends after line 16".
     std::string Describe() const;
 
+    // At least the bytes the file still holds after the lines read (the whole size when the
+    // position is not known); a count read from the file is bounded by it before anything is
+    // sized by the count. A very large number when the unit is no regular file.
+    long long BytesLeftAtMost() const;
+
 private:
-    int Accumulate(const std::function<int(const std::string&)>& parse);
+    int NextLine(std::string_view& line);
 
     int unit_;
     std::string name_;
     int line_ = 0;
     std::string error_;
     bool endOfFile_ = false;
+    long long fileBytes_ = -1;  // -1: not a regular file
+    long long bytesTaken_ = 0;  // by the lines read through this reader
+    long long lastLineBytes_ = 0;
 };

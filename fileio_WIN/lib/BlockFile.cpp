@@ -71,7 +71,7 @@ void ReadKeywords(TextRecordReader& reader, float& monitor, float& denc)
             if (value.empty() || ReadFreeFromString(value, number) != 0) {
                 std::string why = "the value ";
                 if (value.empty()) why.append("of ").append(key).append(" is missing");
-                else why.append("'").append(value).append("' of ").append(key).append(" is not a number");
+                else why.append("'").append(TextForMessage(value)).append("' of ").append(key).append(" is not a number");
                 ErrorStop("Block file " + reader.name() + ", line " + std::to_string(reader.line()) + ": " + why);
             }
             (key == "MONITOR" ? monitor : denc) = number;

@@ -81,6 +81,18 @@ int CheckCount(long long count, const TextRecordReader& reader, int block, int& 
     return kSpectrumDone;
 }
 
+// Every point (and the last boundary of a histogram) is read from a line of its own that holds
+// at least one character besides its line end, and the last line may lack the line end: so
+// `lines` more lines need at least 2 lines - 1 more bytes. A count the rest of the file cannot
+// hold is refused before the arrays are sized by it.
+int CheckRoom(long long lines, const TextRecordReader& reader, int block, int n)
+{
+    if (lines <= 0 || 2 * lines - 1 <= reader.BytesLeftAtMost()) return kSpectrumDone;
+    return Fail(kSpectrumReadError, "Block " + std::to_string(block) + " of " + reader.name() + " claims " +
+                                        std::to_string(n) + " points, more than the rest of the file holds (line " +
+                                        std::to_string(reader.line()) + ")");
+}
+
 int SkipLines(TextRecordReader& reader, long long count, int block)
 {
     std::string line;
@@ -168,6 +180,8 @@ int ReadTextBlock(TextRecordReader& reader, int block, Spectrum& spectrum)
     if (status == kSpectrumDone) status = HeaderField(reader, lines[12], 13, "(13X,L12)", spectrum.histogram);
     if (status == kSpectrumDone) status = HeaderInteger(reader, lines[13], 14, n);
     if (status == kSpectrumDone) status = CheckCount(n, reader, block, n);
+    if (status == kSpectrumDone)
+        status = CheckRoom(static_cast<long long>(n) + (spectrum.histogram ? 1 : 0), reader, block, n);
     if (status != kSpectrumDone) return status;
 
     spectrum.n = n;
@@ -210,6 +224,8 @@ int ReadDataBlock(TextRecordReader& reader, int block, bool withErrors, Spectrum
         const int titleStatus = reader.ReadLine(line);
         if (titleStatus != 0) return DataFailure(reader, b);
         spectrum.title = std::string(Trimmed(line));
+        const int room = CheckRoom(n, reader, b, n);
+        if (room != kSpectrumDone) return room;
         spectrum.n = n;
         const std::size_t count = static_cast<std::size_t>(n);
         spectrum.x.assign(count + 1, 0.0f);

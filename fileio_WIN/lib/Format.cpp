@@ -2,9 +2,11 @@
 
 #include "fileio_WIN/Units.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -660,6 +662,18 @@ bool NormaliseReal(std::string_view token, std::string& out)
 
 const std::string& LastReadError() { return lastReadError; }
 
+std::string TextForMessage(std::string_view text)
+{
+    constexpr std::size_t kShown = 40;
+    std::string shown;
+    for (const char c : text.substr(0, kShown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown.push_back(byte < 32 || byte == 127 ? '?' : c);
+    }
+    if (text.size() > kShown) shown += "...";
+    return shown;
+}
+
 namespace {
 // Only finite values are numbers: "nan", "inf" and values beyond the type's range (1e39 for a
 // 32-bit real) are refused, so they never reach geometry, an index or a count. A value too
@@ -717,7 +731,7 @@ bool Store(const ReadTarget& t, std::string_view token, bool quoted)
 {
     using K = ReadTarget::Kind;
     auto fail = [&](const char* what) {
-        lastReadError = "cannot read '" + std::string(token) + "' as " + what;
+        lastReadError = "cannot read '" + TextForMessage(token) + "' as " + what;
         return false;
     };
     switch (t.kind) {
@@ -806,44 +820,95 @@ private:
     bool done_ = false;
 };
 
-int ReadFree(LineSource& source, const ReadTargets& targets)
+class SuppliedLines : public LineSource {
+public:
+    explicit SuppliedLines(const LineSupplier& next) : next_(next) {}
+    int Next(std::string_view& line) override { return next_(line); }
+
+private:
+    const LineSupplier& next_;
+};
+
+int SourceFailure(int status, const char* atEnd)
+{
+    lastReadError = status == kEndOfFile ? atEnd : "read error";
+    return status;
+}
+
+// Quoted text from the opening quote at line[pos]; it may go on over line ends, which are not
+// part of it. A doubled quote stands for one. On success pos is just after the closing quote.
+int ReadQuoted(LineSource& source, std::string_view& line, std::size_t& pos, std::string& text)
+{
+    const char quote = line[pos];
+    text.clear();
+    std::size_t i = pos + 1;
+    for (;;) {
+        if (i >= line.size()) {
+            // The text is copied before the next line replaces the view.
+            const int status = source.Next(line);
+            if (status != 0) return SourceFailure(status, "end of file inside quoted text");
+            i = 0;
+            continue;
+        }
+        if (line[i] == quote) {
+            if (i + 1 < line.size() && line[i + 1] == quote) {
+                text.push_back(quote);
+                i += 2;
+                continue;
+            }
+            pos = i + 1;
+            return 0;
+        }
+        text.push_back(line[i++]);
+    }
+}
+
+// Lines are fetched only as values are needed, so a record costs the lines it spans once.
+int ReadFree(LineSource& source, const ReadTargets& targets, const std::function<ReadTargets()>* extend)
 {
     lastReadError.clear();
+    ReadTargets more;
+    std::size_t total = targets.size();
+    std::size_t next = 0;
+    auto target = [&](std::size_t i) -> const ReadTarget& {
+        return i < targets.size() ? targets[i] : more[i - targets.size()];
+    };
+    auto advance = [&] {
+        ++next;
+        if (next == 1 && extend && *extend) {
+            more = (*extend)();
+            total += more.size();
+        }
+    };
+
     std::string_view line;
     int status = source.Next(line);
-    if (status != 0) {
-        lastReadError = status == kEndOfFile ? "end of file" : "read error";
-        return status;
-    }
+    if (status != 0) return SourceFailure(status, "end of file");
     std::size_t pos = 0;
-    std::size_t next = 0;
     bool afterValue = false;  // a value was read and its separator not yet seen
     long long repeatLeft = 0;
     std::string repeatToken;
     bool repeatNull = false, repeatQuoted = false;
     std::string quotedBuffer;
 
-    while (next < targets.size()) {
+    while (next < total) {
         if (repeatLeft > 0) {
-            if (!repeatNull && !Store(targets[next], repeatToken, repeatQuoted)) return kReadError;
-            ++next;
+            if (!repeatNull && !Store(target(next), repeatToken, repeatQuoted)) return kReadError;
+            advance();
             --repeatLeft;
             continue;
         }
         while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
         if (pos >= line.size()) {
             status = source.Next(line);
-            if (status != 0) {
-                lastReadError = status == kEndOfFile ? "end of file" : "read error";
-                return status;
-            }
+            if (status != 0) return SourceFailure(status, "end of file");
             pos = 0;
             continue;
         }
         const char c = line[pos];
         if (c == ',') {
             ++pos;
-            if (!afterValue) ++next;  // an empty value leaves its variable as it was
+            if (!afterValue) advance();  // an empty value leaves its variable as it was
             afterValue = false;
             continue;
         }
@@ -852,51 +917,40 @@ int ReadFree(LineSource& source, const ReadTargets& targets)
         std::string_view token;
         bool quoted = false;
         if (c == '\'' || c == '"') {
+            status = ReadQuoted(source, line, pos, quotedBuffer);
+            if (status != 0) return status;
             quoted = true;
-            quotedBuffer.clear();
-            std::size_t i = pos + 1;
-            bool closed = false;
-            while (i < line.size()) {
-                if (line[i] == c) {
-                    if (i + 1 < line.size() && line[i + 1] == c) {
-                        quotedBuffer.push_back(c);
-                        i += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++i;
-                    break;
-                }
-                quotedBuffer.push_back(line[i++]);
-            }
-            if (!closed) {
-                lastReadError = "unterminated quoted text";
-                return kReadError;
-            }
-            pos = i;
             token = quotedBuffer;
         } else {
             std::size_t end = pos;
             while (end < line.size() && line[end] != ' ' && line[end] != ',' && line[end] != '/' && line[end] != '\t')
                 ++end;
             token = line.substr(pos, end - pos);
-            pos = end;
-            // r*value
+            // r*value, where the value may be quoted text holding blanks
             const auto star = token.find('*');
-            if (star != std::string_view::npos) {
-                long long r = 0;
-                if (star > 0 && ParseInteger(token.substr(0, star), r) && r > 0) {
-                    repeatLeft = r;
+            long long r = 0;
+            if (star != std::string_view::npos && star > 0 && ParseInteger(token.substr(0, star), r) && r > 0) {
+                repeatLeft = r;
+                repeatQuoted = false;
+                const std::size_t valueStart = pos + star + 1;
+                if (valueStart < line.size() && (line[valueStart] == '\'' || line[valueStart] == '"')) {
+                    pos = valueStart;
+                    status = ReadQuoted(source, line, pos, repeatToken);
+                    if (status != 0) return status;
+                    repeatQuoted = true;
+                    repeatNull = false;
+                } else {
                     repeatToken = std::string(token.substr(star + 1));
                     repeatNull = repeatToken.empty();
-                    repeatQuoted = false;
-                    afterValue = true;
-                    continue;
+                    pos = end;
                 }
+                afterValue = true;
+                continue;
             }
+            pos = end;
         }
-        if (!Store(targets[next], token, quoted)) return kReadError;
-        ++next;
+        if (!Store(target(next), token, quoted)) return kReadError;
+        advance();
         afterValue = true;
     }
     return 0;
@@ -907,13 +961,20 @@ int ReadFree(LineSource& source, const ReadTargets& targets)
 int ReadFreeTargets(int unit, const ReadTargets& targets)
 {
     UnitLines source(unit);
-    return ReadFree(source, targets);
+    return ReadFree(source, targets, nullptr);
 }
 
 int ReadFreeTargetsFromString(std::string_view text, const ReadTargets& targets)
 {
     StringLines source(text);
-    return ReadFree(source, targets);
+    return ReadFree(source, targets, nullptr);
+}
+
+int ReadFreeTargetsFromLines(const LineSupplier& next, const ReadTargets& targets,
+                             const std::function<ReadTargets()>& extend)
+{
+    SuppliedLines source(next);
+    return ReadFree(source, targets, &extend);
 }
 
 // ---------------------------------------------------------------- fixed-column input
@@ -941,7 +1002,18 @@ bool FixedFieldText(std::string_view field, int decimals, std::string& text)
     const auto e = normalised.find('e');
     if (e != std::string::npos) {
         mantissa = normalised.substr(0, e);
-        exp10 += std::stoi(normalised.substr(e + 1));
+        // A checked parse: an exponent of any length is clamped far beyond every real, where
+        // the value still overflows (no number) or underflows (zero) as it would unclamped.
+        constexpr long long kFarExponent = 100000;
+        std::string_view digits = std::string_view(normalised).substr(e + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+        long long exponent = 0;
+        const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+        if (r.ptr != digits.data() + digits.size()) return false;
+        if (r.ec == std::errc::result_out_of_range) exponent = negative ? -kFarExponent : kFarExponent;
+        else if (r.ec != std::errc()) return false;
+        exp10 += static_cast<int>(std::clamp(exponent, -kFarExponent, kFarExponent));
     }
     text = mantissa + "e" + std::to_string(exp10);
     return true;
@@ -1107,7 +1179,7 @@ private:
 
     static bool Fail(std::string_view field, const char* what)
     {
-        lastReadError = "cannot read '" + std::string(field) + "' as " + what;
+        lastReadError = "cannot read '" + TextForMessage(field) + "' as " + what;
         return false;
     }
 };

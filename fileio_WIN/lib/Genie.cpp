@@ -10,7 +10,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -97,6 +99,25 @@ bool ReadWordsFromUnit(int unit, long long firstWord, std::span<std::uint32_t> w
 }
 
 std::uint32_t BlankWord() { return 0x20202020u; }
+
+// The number of words the file open on the unit holds (0 when its size is unknown).
+long long FileWords(int unit)
+{
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(UnitPath(unit), error);
+    return error ? 0 : static_cast<long long>(bytes / 4);
+}
+
+// The first word of spectrum k, origin + (k-1) * section, when it lies within the file's
+// words; false otherwise. The bound comes first, so the product cannot overflow whatever
+// the header claims.
+bool SpectrumStart(long long origin, long long k, long long section, long long fileWords, long long& start)
+{
+    if (origin < 1 || origin > fileWords || k < 1 || section < 0) return false;
+    if (k > 1 && (section == 0 ? false : k - 1 > (fileWords - origin) / section)) return false;
+    start = origin + (k - 1) * section;
+    return true;
+}
 
 void Fail(int& status, int code, std::string detail)
 {
@@ -243,7 +264,12 @@ void ReadGenie(Spectrum& spectrum, std::string_view fileName, int k, int& spectr
         close();
         return;
     }
-    const long long start = origin + (k - 1) * (l1 + l2 + l3 + l4);
+    long long start = 0;
+    if (!SpectrumStart(origin, k, l1 + l2 + l3 + l4, FileWords(kGenieReadUnit), start)) {
+        Fail(status, 5, "Spectrum " + std::to_string(k) + " of " + name + " would start beyond the end of the file");
+        close();
+        return;
+    }
 
     std::array<std::uint32_t, kGenieSpectrumHeaderWords> words{};
     if (!ReadGenieWords(start + 30, words)) {
@@ -459,9 +485,10 @@ void ReadGenieArrays(std::string_view fileName, int k, std::vector<float>& first
     const long long origin = GenieInteger(record[24]);
     const long long l1 = GenieInteger(record[26]);
     const long long l2 = GenieInteger(record[27]);
-    const long long start = origin + (l1 + 3 * l2) * (static_cast<long long>(k) - 1);
+    long long start = 0;
     std::array<std::uint32_t, 1> nWord{};
-    if (!ReadWordsFromUnit(kGenieArraysUnit, start + 84, nWord)) {
+    if (!SpectrumStart(origin, k, l1 + 3 * l2, FileWords(kGenieArraysUnit), start) ||
+        !ReadWordsFromUnit(kGenieArraysUnit, start + 84, nWord)) {
         fail();
         return;
     }

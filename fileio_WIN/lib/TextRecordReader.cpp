@@ -2,17 +2,31 @@
 
 #include "fileio_WIN/Units.h"
 
+#include <filesystem>
+#include <limits>
+#include <system_error>
 #include <utility>
 
-TextRecordReader::TextRecordReader(int unit, std::string name) : unit_(unit), name_(std::move(name)) {}
-
-int TextRecordReader::ReadLine(std::string& line)
+TextRecordReader::TextRecordReader(int unit, std::string name) : unit_(unit), name_(std::move(name))
 {
-    const int status = ::ReadLine(unit_, line);
+    const std::string path = UnitPath(unit);
+    std::error_code error;
+    if (!path.empty() && std::filesystem::is_regular_file(path, error)) {
+        const auto size = std::filesystem::file_size(path, error);
+        if (!error) fileBytes_ = static_cast<long long>(size);
+    }
+}
+
+int TextRecordReader::NextLine(std::string_view& line)
+{
+    const int status = ReadLineView(unit_, line);
     if (status == 0) {
         ++line_;
         endOfFile_ = false;
         error_.clear();
+        // A dropped carriage return is not counted, so the bytes left are never underrated.
+        lastLineBytes_ = static_cast<long long>(line.size()) + 1;
+        bytesTaken_ += lastLineBytes_;
     } else {
         endOfFile_ = status == kEndOfFile;
         error_ = endOfFile_ ? "end of file" : "read error";
@@ -20,52 +34,52 @@ int TextRecordReader::ReadLine(std::string& line)
     return status;
 }
 
+int TextRecordReader::ReadLine(std::string& line)
+{
+    std::string_view view;
+    const int status = NextLine(view);
+    if (status == 0) line.assign(view);
+    return status;
+}
+
 void TextRecordReader::Backspace()
 {
     BackspaceUnit(unit_);
     if (line_ > 0) --line_;
+    // Only the last line's size is known: stepping back further counts nothing as taken.
+    bytesTaken_ = lastLineBytes_ > 0 ? bytesTaken_ - lastLineBytes_ : 0;
+    lastLineBytes_ = 0;
 }
 
-int TextRecordReader::Accumulate(const std::function<int(const std::string&)>& parse)
+long long TextRecordReader::BytesLeftAtMost() const
 {
-    // Lines are added one at a time until the values are complete, so a failing value is
-    // always on the last line added and the line count says where it is.
-    std::string text;
-    std::string line;
-    bool first = true;
-    for (;;) {
-        const int status = ReadLine(line);
-        if (status != 0) return status;
-        if (!first) text.push_back('\n');
-        text += line;
-        first = false;
-        const int parsed = parse(text);
-        if (parsed == kEndOfFile) continue;
-        if (parsed != 0) {
-            error_ = LastReadError();
-            endOfFile_ = false;
-            return kReadError;
-        }
-        return 0;
-    }
+    if (fileBytes_ < 0) return std::numeric_limits<long long>::max();
+    return bytesTaken_ < fileBytes_ ? fileBytes_ - bytesTaken_ : 0;
 }
 
 int TextRecordReader::ReadRecord(const ReadTargets& targets)
 {
-    return Accumulate([&](const std::string& text) { return ReadFreeTargetsFromString(text, targets); });
+    const int status = ReadFreeTargetsFromLines([this](std::string_view& line) { return NextLine(line); }, targets);
+    if (status > 0) {
+        // A failing value is always on the line read last, so the line count says where it is.
+        error_ = LastReadError();
+        endOfFile_ = false;
+        return kReadError;
+    }
+    return status;
 }
 
 int TextRecordReader::ReadCountedRecord(int& count, const std::function<ReadTargets(int)>& rest)
 {
-    return Accumulate([&](const std::string& text) {
-        int value = 0;
-        const int status = ReadFreeFromString(text, value);
-        if (status != 0) return status;
-        ReadTargets targets = MakeReadTargets(count);
-        const ReadTargets more = rest(value);
-        targets.insert(targets.end(), more.begin(), more.end());
-        return ReadFreeTargetsFromString(text, targets);
-    });
+    count = 0;
+    const int status = ReadFreeTargetsFromLines([this](std::string_view& line) { return NextLine(line); },
+                                                MakeReadTargets(count), [&] { return rest(count); });
+    if (status > 0) {
+        error_ = LastReadError();
+        endOfFile_ = false;
+        return kReadError;
+    }
+    return status;
 }
 
 std::string TextRecordReader::Describe() const
