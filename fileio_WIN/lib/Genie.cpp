@@ -295,7 +295,8 @@ void ReadGenie(Spectrum& spectrum, std::string_view fileName, int k, int& spectr
     const long long lastWord = n > 0 ? start + l1 + l2 + l3 + n - 1 : start + l1;
     std::array<std::uint32_t, 1> probe{};
     if (!ReadGenieWords(lastWord, probe)) {
-        Fail(status, 5, name + " ends inside spectrum " + std::to_string(k));
+        Fail(status, 5, name + " ends inside spectrum " + std::to_string(k) + ", which claims " + std::to_string(n) +
+                            " points");
         close();
         return;
     }

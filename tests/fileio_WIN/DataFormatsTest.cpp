@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -302,6 +308,36 @@ INSTANTIATE_TEST_SUITE_P(
                  5, "Error reading file NAME", "line 14 of NAME: 4000000000 is beyond"},
         ReadCase{"TextHugePointCountInATinyFile", kTextBlock.substr(0, kTextBlock.size() - 13) + "   200000000\n1 2 3\n",
                  1, "TEXT", 5, "Error reading file NAME", "claims 200000000 points"},
+        // A count is bounded by what the rest of the file can hold: every point needs a line with
+        // at least one character and a line end (the last line may lack it), 2n - 1 bytes for n.
+        ReadCase{"TextClaimOfAHundredMillionPoints",
+                 kTextBlock.substr(0, kTextBlock.size() - 13) + "   100000000\n1 2 3\n", 1, "TEXT", 5,
+                 "Error reading file NAME",
+                 "Block 1 of NAME claims 100000000 points, more than the rest of the file holds (line 14)"},
+        ReadCase{"TextHistogramBoundaryLineNeedsRoomToo",
+                 [] {
+                     std::string t = kTextBlock + "/\n/\n";
+                     t.replace(t.find("           F"), 12, "           T");
+                     return t;
+                 }(),
+                 1, "TEXT", 5, "Error reading file NAME", "Block 1 of NAME claims 2 points, more than the rest"},
+        ReadCase{"TextHistogramJustFitting",
+                 [] {
+                     std::string t = kTextBlock + "/\n/\n/";
+                     t.replace(t.find("           F"), 12, "           T");
+                     return t;
+                 }(),
+                 1, "TEXT", 1, "", ""},
+        ReadCase{"DataEClaimOfAHundredMillionPoints", "100000000\ntitle\n1 2 3\n", 1, "DATAE", 5,
+                 "Error reading file NAME",
+                 "Block 1 of NAME claims 100000000 points, more than the rest of the file holds (line 2)"},
+        ReadCase{"DataClaimOfAHundredMillionPoints", "1\nt\n1 2\n100000000\ntitle\n1 2\n", 2, "DATA", 5,
+                 "Error reading file NAME", "Block 2 of NAME claims 100000000 points"},
+        ReadCase{"DataClaimJustFittingTheBytesLeft", "3\nt\n/\n/\n/", 1, "DATA", 1, "", ""},
+        ReadCase{"DataClaimOneBeyondTheBytesLeft", "4\nt\n/\n/\n/", 1, "DATA", 5, "Error reading file NAME",
+                 "Block 1 of NAME claims 4 points, more than the rest of the file holds (line 2)"},
+        ReadCase{"DataClaimNotFittingWithLineEnds", "3\nt\n/\n/\n", 1, "DATA", 5, "Error reading file NAME",
+                 "claims 3 points"},
         ReadCase{"DataEEmptyFile", "", 1, "DATAE", 4, "No block   1 in file NAME", ""},
         ReadCase{"DataEGarbageCount", "three\ntitle\n", 1, "DATAE", 5, "Error reading file NAME",
                  "line 1 of NAME: cannot read 'three' as a whole number"},
@@ -312,6 +348,88 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"GenieOfATextFile", "not a GENIE file\n", 1, "GENIE", 5, "Error reading file NAME",
                  "too short for the header"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The address space the process has mapped now, in bytes.
+long long MappedBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    statm >> pages;
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+// Files of a few hundred bytes that claim 10^8 points (1.2 GB of x, y and e) must fail as a
+// read error without trying to allocate for the claim: the reads run in a child process whose
+// address space may grow by only 256 MB.
+TEST(SpectrumClaims, AHundredMillionPointsInATinyFileFailBeforeAnythingIsSized)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer reserves more address space than any limit allows";
+    TempDirectory dir;
+    dir.Write("text.txt", kTextBlock.substr(0, kTextBlock.size() - 13) + "   100000000\n1 2 3\n4 5 6\n");
+    dir.Write("datae.dat", "100000000\ntitle\n1 2 3\n");
+    dir.Write("data.dat", "100000000\ntitle\n1 2\n");
+    // A GENIE file for 2 points whose sections and point count were made to claim 10^8 points.
+    const std::string genie = (dir / "claim.gen").string();
+    {
+        Spectrum s;
+        s.n = 2;
+        s.x = {1, 2, 0};
+        s.y = {3, 4};
+        s.e = {5, 6};
+        int status = 1;
+        OpenSpectrumOutput(genie, "GENIE", 2, status);
+        WriteSpectrum(s, status);
+        CloseSpectrumOutput();
+        std::fstream f(genie, std::ios::in | std::ios::out | std::ios::binary);
+        auto patch = [&](long word, std::uint32_t value) {
+            f.seekp((word - 1) * 4);
+            for (int b = 0; b < 4; ++b) f.put(static_cast<char>((value >> (8 * b)) & 0xFF));
+        };
+        for (long w = 28; w <= 30; ++w) patch(w, 100000002u);
+        patch(92 + 29 + 55, 100000000u);  // header word 55 of spectrum 1
+    }
+    const std::vector<std::pair<std::string, std::string>> reads = {
+        {(dir / "text.txt").string(), "TEXT"}, {(dir / "datae.dat").string(), "DATAE"},
+        {(dir / "data.dat").string(), "DATA"}, {genie, "GENIE"}};
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(MappedBytes() + (256LL << 20));
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(90);
+        try {
+            for (std::size_t i = 0; i < reads.size(); ++i) {
+                Spectrum s;
+                std::string format = reads[i].second;
+                int status = 0;
+                ReadSpectrum(s, reads[i].first, 1, format, status);
+                if (status != kSpectrumReadError) _exit(10 + static_cast<int>(i));
+                if (SpectrumFailureDetail().find("100000000") == std::string::npos) _exit(20 + static_cast<int>(i));
+            }
+        } catch (const std::bad_alloc&) {
+            _exit(80);
+        }
+        _exit(0);
+    }
+    int wait = 0;
+    ASSERT_EQ(waitpid(child, &wait, 0), child);
+    ASSERT_TRUE(WIFEXITED(wait)) << "the reading process was killed";
+    EXPECT_EQ(WEXITSTATUS(wait), 0) << "10+i: read i gave another result; 20+i: its message lacks the claim; "
+                                       "80: it tried to allocate for the claim";
+}
 
 TEST(SpectrumStop, MessagesAreCutToEightyCharacters)
 {

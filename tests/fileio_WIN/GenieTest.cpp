@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -307,6 +308,7 @@ struct DamageCase {
     std::uint32_t value;
     int k;
     std::string detail;
+    std::vector<std::pair<long, std::uint32_t>> morePatches = {};
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
@@ -323,6 +325,7 @@ TEST_P(GenieDamage, IsReportedAsAReadError)
     WriteGenieFile(path, 200, {Make(2, {1, 2}, {3, 4}, {5, 6}, false), Make(2, {1, 2}, {3, 4}, {5, 6}, false)});
     if (c.word > 0) Patch(path, c.word, c.value);
     else std::filesystem::resize_file(path, c.value);
+    for (const auto& [word, value] : c.morePatches) Patch(path, word, value);
     Spectrum s;
     std::string format = "GENIE";
     int status = 0;
@@ -350,7 +353,22 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"ImpossibleStart", 25, 0, 1, "impossible section positions"},
                     DamageCase{"CutInsideSpectrum2", 0, 9 * 512, 2, "ends inside spectrum 2"},
                     DamageCase{"CutInsideItsHeader", 0, 8 * 512, 2, "ends inside the header of spectrum 2"},
-                    DamageCase{"CutInsideTheFileHeader", 0, 300, 1, "too short for the header"}),
+                    DamageCase{"CutInsideTheFileHeader", 0, 300, 1, "too short for the header"},
+                    // The file ends with word 883 + 791 - 1 = 1673, in record 14 (words 1665 to
+                    // 1792). Spectrum k starts at 92 + (k-1) 791: spectrum 3 at 1674, inside the
+                    // last record, spectrum 4 at 2465, beyond it.
+                    DamageCase{"SpectrumThreeInsideTheLastRecord", 26, 3, 3, "ends inside the header of spectrum 3"},
+                    DamageCase{"SpectrumFourBeyondTheFile", 26, 4, 4,
+                               "Spectrum 4 of PATH would start beyond the end of the file"},
+                    // With sections of 2^31 - 1 words each the start of spectrum 2^31 - 1 is
+                    // 92 + (2^31 - 2) (2^33 - 4), beyond any 64-bit integer.
+                    DamageCase{"PositionBeyondEveryInteger", 26, 0x7FFFFFFFu, 0x7FFFFFFF,
+                               "Spectrum 2147483647 of PATH would start beyond the end of the file",
+                               {{27, 0x7FFFFFFFu}, {28, 0x7FFFFFFFu}, {29, 0x7FFFFFFFu}, {30, 0x7FFFFFFFu}}},
+                    DamageCase{"OriginBeyondTheFile", 25, 1793, 1, "Spectrum 1 of PATH would start beyond the end of the file"},
+                    DamageCase{"PointCountBeyondTheFileWithinItsSections", 28, 0x7FFFFFF0u, 1,
+                               "ends inside spectrum 1, which claims 100000000 points",
+                               {{29, 0x7FFFFFF0u}, {30, 0x7FFFFFF0u}, {92 + 29 + 55, 100000000u}}}),
     [](const testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
 
 TEST(GenieFile, AFileReadInThisRunIsNotReplaced)
@@ -386,6 +404,17 @@ TEST(GenieArrays, TakeTheFirstWordsOfEachSection)
     EXPECT_EQ(count, 2000);
     EXPECT_EQ(a.back(), 1999.0f);
     EXPECT_EQ(c.back(), 1999.0f);
+
+    // A header whose sections and spectrum number put the start beyond any integer is no file
+    // to read from.
+    const std::string damaged = (dir / "damaged.gen").string();
+    std::filesystem::copy_file(path, damaged);
+    Patch(damaged, 27, 0x7FFFFFFFu);
+    Patch(damaged, 28, 0x7FFFFFFFu);
+    TempDirectory beyond;
+    const StopResult overflow = CaptureStop(beyond, [&] { ReadGenieArrays(damaged, 0x7FFFFFFF, a, b, c, count); });
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(overflow.output, " Error while reading in data\n");
 
     TempDirectory other;
     const StopResult missing = CaptureStop(other, [&] { ReadGenieArrays((dir / "none.gen").string(), 1, a, b, c, count); });
