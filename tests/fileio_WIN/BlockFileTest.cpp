@@ -156,7 +156,10 @@ TEST_P(BlockKeywords, AMissingOrBadValueStops)
 INSTANTIATE_TEST_SUITE_P(Cases, BlockKeywords,
                          testing::Values(KeywordCase{"NotANumber", "DENC MONITOR", "1 lots",
                                                      "the value 'lots' of MONITOR is not a number"},
-                                         KeywordCase{"Missing", "MONITOR DENC", "5", "the value of DENC is missing"}),
+                                         KeywordCase{"Missing", "MONITOR DENC", "5", "the value of DENC is missing"},
+                                         // A binary or huge value word is quoted cut, control bytes as '?'.
+                                         KeywordCase{"LongBinaryValue", "MONITOR", std::string("\x01\x02") + std::string(3000, 'z'),
+                                                     "the value '??" + std::string(38, 'z') + "...' of MONITOR is not a number"}),
                          [](const testing::TestParamInfo<KeywordCase>& info) { return info.param.name; });
 
 TEST(BlockFileProgram, ReadsEveryBlockOfAFile)
