@@ -15,8 +15,10 @@ std::string SystemPath(std::string_view name);
 
 // Status 0 when opened, a positive error number otherwise; nothing is written.
 int OpenRead(int unit, std::string_view name, std::string_view extension);
-// Creates or replaces. A file that this program has opened as an input is not replaced:
-// a message is written and kReplacesInput returned.
+// Creates or replaces (the new contents take the name when the unit is closed; see Units.h).
+// A file that this program has opened as an input is not replaced: a message is written and
+// kReplacesInput returned. A name with nothing before its extension (a blank answer that
+// would give ".grs") is refused with a message and kNoOutputName.
 int OpenWrite(int unit, std::string_view name, std::string_view extension);
 int OpenAppend(int unit, std::string_view name, std::string_view extension);
 int OpenDirect(int unit, std::string_view name, std::string_view extension, int count);
@@ -24,6 +26,10 @@ int OpenDirectReplace(int unit, std::string_view name, std::string_view extensio
 int OpenDirectOld(int unit, std::string_view name);
 int OpenDirectNew(int unit, std::string_view name);
 constexpr int kReplacesInput = 1001;
+constexpr int kNoOutputName = 1002;
+// True when the name leaves nothing before the extension in its last part (blank, "out/",
+// ".grs"): no file is named.
+bool NamesNoFile(std::string_view name);
 
 // The trimmed name with "." and the trimmed extension (given without its dot) appended
 // under the default-extension rule.

@@ -50,8 +50,20 @@ int OpenRead(int unit, std::string_view name, std::string_view extension)
     return OpenUnit(unit, SystemPath(NameWithExtension(name, extension)), OpenMode::ReadOld);
 }
 
+bool NamesNoFile(std::string_view name)
+{
+    const std::string_view trimmed = Trimmed(name);
+    const auto separator = LastSeparator(trimmed);
+    const std::string_view last = separator == std::string_view::npos ? trimmed : trimmed.substr(separator + 1);
+    return Stripped(last).empty() || last.front() == '.';
+}
+
 int OpenWrite(int unit, std::string_view name, std::string_view extension)
 {
+    if (NamesNoFile(name)) {
+        WriteFree(kScreenUnit, "No name was given for the output file");
+        return kNoOutputName;
+    }
     const std::string path = SystemPath(NameWithExtension(name, extension));
     if (IsProgramInput(path)) {
         WriteFree(kScreenUnit, "Output file " + path + " is an input of this run: it is not replaced");
