@@ -10,6 +10,11 @@ int FreeUnit();
 // The name under the default-extension rule: when the part after the last directory
 // separator ('/' or '\') has no '.', the trimmed extension (given with its dot) is appended.
 std::string NameWithExtension(std::string_view name, std::string_view extensionWithDot);
+// The name of one of several outputs that share an answered base name: the answer without
+// its "!" comment and trailing blanks, with an extension typed after its last separator
+// replaced by this one (out.mm gives out.mm and out.gg), else this one appended. So no output
+// lands on another, or on an input named by the same answer.
+std::string OutputName(std::string_view answer, std::string_view extensionWithDot);
 // The path handed to the system: a backslash counts as a directory separator.
 std::string SystemPath(std::string_view name);
 

@@ -37,6 +37,19 @@ std::string NameWithExtension(std::string_view name, std::string_view extensionW
     return result;
 }
 
+std::string OutputName(std::string_view answer, std::string_view extensionWithDot)
+{
+    std::string name(answer);
+    StripComment(name);
+    name = std::string(Stripped(name));
+    const auto separator = LastSeparator(name);
+    const std::size_t partStart = separator == std::string::npos ? 0 : separator + 1;
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot >= partStart) name.resize(dot);
+    name += Trimmed(extensionWithDot);
+    return name;
+}
+
 std::string SystemPath(std::string_view name)
 {
     std::string path(name);

@@ -43,9 +43,31 @@ struct Unit {
     std::string failureMessage;
 };
 
+// A file as the system knows it. The birth time tells a file from a later one that was given
+// the number of a deleted file (0 where the file system keeps none).
+struct FileIdentity {
+    unsigned long long device = 0, inode = 0;
+    long long bornSeconds = 0;
+    unsigned bornNanoseconds = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+bool IdentityOf(const std::string& path, FileIdentity& identity)
+{
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_INO | STATX_BTIME, &st) != 0) return false;
+    identity.device = (static_cast<unsigned long long>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    identity.inode = st.stx_ino;
+    if (st.stx_mask & STATX_BTIME) {
+        identity.bornSeconds = st.stx_btime.tv_sec;
+        identity.bornNanoseconds = st.stx_btime.tv_nsec;
+    }
+    return true;
+}
+
 struct UnitTable {
     std::map<int, std::unique_ptr<Unit>> units;
-    std::set<std::pair<dev_t, ino_t>> inputs;
+    std::set<FileIdentity> inputs;
 
     // A process that ends without the common end still commits what it wrote; nothing is
     // reported from here.
@@ -89,8 +111,8 @@ bool LoadFile(std::FILE* f, std::string& out)
 
 void RememberInput(const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) Table().inputs.insert({st.st_dev, st.st_ino});
+    FileIdentity identity;
+    if (IdentityOf(path, identity)) Table().inputs.insert(identity);
 }
 
 std::string DirectoryOf(const std::string& path)
@@ -542,9 +564,8 @@ std::string UnitPath(int unit)
 
 bool IsProgramInput(const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    return Table().inputs.count({st.st_dev, st.st_ino}) != 0;
+    FileIdentity identity;
+    return IdentityOf(path, identity) && Table().inputs.count(identity) != 0;
 }
 
 int ReadLineView(int unit, std::string_view& line)
