@@ -49,6 +49,32 @@ std::string AskFile(const DialogueChannels& channels, std::string_view question)
 // Returns the letter as typed.
 char AskLetter(const DialogueChannels& channels, std::string_view question, std::string_view valid);
 
+// ---- questions with a default shown in the hint (the console reduction programs) ----
+// Each writes the question with WritePrompt(indent, text, hint) on the screen and reads one
+// line from the keyboard (80 characters for a number or a logical, 40 for a file name); an
+// empty or blank answer takes the default. A number or logical that cannot be read is asked
+// again after a message; the end of input ends the program with a message naming the question.
+
+// Hint "[9]".
+int AskIntegerOrDefault(int indent, std::string_view text, int defaultValue);
+// Hint: the default in the shortest form that reads back the same, with at least one
+// decimal ("[1.0]", "[0.38354]"); or the hint given (a program may show another value).
+float AskRealOrDefault(int indent, std::string_view text, float defaultValue);
+float AskRealOrDefault(int indent, std::string_view text, float defaultValue, std::string_view hint);
+// A logical read in free format (T or F). Hint "t/[f]" or "[t]/f" unless one is given ("T/[F]").
+bool AskLogicalOrDefault(int indent, std::string_view text, bool defaultValue, std::string_view hint = "");
+// A yes-or-no letter: the answer (7 characters, upper-cased) is the other choice only when it
+// is exactly that letter. Hint "y/[n]" or "[y]/n".
+bool AskYesNoOrDefault(int indent, std::string_view text, bool defaultYes);
+// A text, hint "[" + default + "]" (no hint for a blank default); trailing blanks dropped.
+std::string AskTextOrDefault(int indent, std::string_view text, std::string_view defaultValue,
+                             std::size_t length = 80);
+// A file name, hint "[." + extension + "]" (extension without its dot); blank when none is
+// given, which the caller takes as "no file". The name as typed (40 characters, no comment).
+std::string AskFileNameOrBlank(int indent, std::string_view text, std::string_view extension);
+// The hint of a real default as AskRealOrDefault shows it.
+std::string RealDefaultHint(float defaultValue);
+
 void WriteQuestion(const DialogueChannels& channels, std::string_view question);
 [[noreturn]] void FailAnswer(const DialogueChannels& channels, std::string_view question, int status);
 

@@ -10,13 +10,20 @@ int FreeUnit();
 // The name under the default-extension rule: when the part after the last directory
 // separator ('/' or '\') has no '.', the trimmed extension (given with its dot) is appended.
 std::string NameWithExtension(std::string_view name, std::string_view extensionWithDot);
+// The name of one of several outputs that share an answered base name: the answer without
+// its "!" comment and trailing blanks, with an extension typed after its last separator
+// replaced by this one (out.mm gives out.mm and out.gg), else this one appended. So no output
+// lands on another, or on an input named by the same answer.
+std::string OutputName(std::string_view answer, std::string_view extensionWithDot);
 // The path handed to the system: a backslash counts as a directory separator.
 std::string SystemPath(std::string_view name);
 
 // Status 0 when opened, a positive error number otherwise; nothing is written.
 int OpenRead(int unit, std::string_view name, std::string_view extension);
-// Creates or replaces. A file that this program has opened as an input is not replaced:
-// a message is written and kReplacesInput returned.
+// Creates or replaces (the new contents take the name when the unit is closed; see Units.h).
+// A file that this program has opened as an input is not replaced: a message is written and
+// kReplacesInput returned. A name with nothing before its extension (a blank answer that
+// would give ".grs") is refused with a message and kNoOutputName.
 int OpenWrite(int unit, std::string_view name, std::string_view extension);
 int OpenAppend(int unit, std::string_view name, std::string_view extension);
 int OpenDirect(int unit, std::string_view name, std::string_view extension, int count);
@@ -24,6 +31,10 @@ int OpenDirectReplace(int unit, std::string_view name, std::string_view extensio
 int OpenDirectOld(int unit, std::string_view name);
 int OpenDirectNew(int unit, std::string_view name);
 constexpr int kReplacesInput = 1001;
+constexpr int kNoOutputName = 1002;
+// True when the name leaves nothing before the extension in its last part (blank, "out/",
+// ".grs"): no file is named.
+bool NamesNoFile(std::string_view name);
 
 // The trimmed name with "." and the trimmed extension (given without its dot) appended
 // under the default-extension rule.

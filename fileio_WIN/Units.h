@@ -4,6 +4,16 @@
 //
 // Status values used throughout the runtime: 0 success, -1 end of file, a positive
 // number for any other failure (an errno value for failed opens).
+//
+// Outputs are checked: a unit opened to write a file (WriteReplace, Append, the direct modes;
+// not units 5 and 6, not scratch files) whose write, flush or close fails ends the program
+// through the error stop with "Error writing file NAME" (or the message the program set).
+// A WriteReplace unit on a regular file or a new name is written to a temporary file in the
+// same directory and put in place under its name only when it is closed successfully (a
+// link keeps pointing at the replaced file); until then the previous file of that name
+// stays, and an output given up (a fatal end, DiscardOpenOutputs) leaves no trace. Other
+// names (a device, a FIFO) are written in place.
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,6 +23,12 @@ constexpr int kKeyboardUnit = 5;
 constexpr int kScreenUnit = 6;
 constexpr int kEndOfFile = -1;
 constexpr int kReadError = 1;
+// An open for reading of something that is not a regular file (a device, a FIFO).
+constexpr int kNotRegularFile = 1003;
+
+// True for the status of an open that failed because no file of that name exists (any
+// other failure: the file is there but cannot be read, or is not a regular file).
+inline bool IsNoSuchFile(int openStatus) { return openStatus == ENOENT; }
 
 enum class OpenMode {
     ReadOld,        // existing file, read only; a name differing only in letter case is accepted
@@ -24,14 +40,23 @@ enum class OpenMode {
     DirectReplace,  // fixed-length records, created or replaced
 };
 
-// Opens `path` on `unit` (an open unit is closed first). Returns 0 or an errno value.
+// Opens `path` on `unit` (an open unit is closed first). Returns 0 or an errno value
+// (kNotRegularFile for a read of anything but a regular file, which is never opened).
 int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recordLength = 0);
 bool IsUnitOpen(int unit);
-// Closes the unit; a scratch unit's file disappears. With deleteFile the file is removed too.
-// False when something written to the unit could not be stored (a full disk, say).
+// Closes the unit; a scratch unit's file disappears, a staged output is put in place. With
+// deleteFile the file is removed (a staged output is given up). A checked output that cannot
+// be stored ends the program; false then only while an exception is already under way.
 bool CloseUnit(int unit, bool deleteFile = false);
-// Flushes and closes every unit (done once at every end of a program).
+// Closes an output, ending the program with `failureMessage` when it cannot be stored.
+bool CloseOutput(int unit, std::string_view failureMessage);
+// The message that ends the program when the unit's output fails (instead of the default).
+void SetWriteFailureMessage(int unit, std::string_view message);
+// Flushes and closes every unit: the end of a normal run. Every output is written out before
+// any is put in place, so one failing output ends the run with none of them half-committed.
 void CloseAllUnits();
+// Closes every unit giving up the staged outputs: the end of a failed run.
+void DiscardOpenOutputs();
 // The path the unit was opened on (empty for the keyboard, the screen or a closed unit).
 std::string UnitPath(int unit);
 // True when the path names a file this process has opened for reading (an input).
@@ -53,7 +78,8 @@ void RewindUnit(int unit);
 // Sequential text output. WriteText leaves the line open; WriteLine ends it.
 void WriteText(int unit, std::string_view text);
 void WriteLine(int unit, std::string_view text);
-// Commits the unit's buffered output; false when that failed or the unit is not open.
+// Commits the unit's buffered output; false when the unit is not open or the console failed
+// (a checked output that fails ends the program).
 bool FlushUnit(int unit);
 
 // Direct access: record n (from 1) of recordLength bytes.

@@ -6,6 +6,7 @@
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Text.h"
 
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <pwd.h>
@@ -256,4 +257,88 @@ char AskLetter(const DialogueChannels& channels, std::string_view question, std:
             if (vu == upper) return c;
         }
     }
+}
+
+// ---- questions with a default shown in the hint ----
+
+namespace {
+// The answer line to a question written with WritePrompt, cut to `length` characters and
+// without trailing blanks; the end of input ends the program.
+std::string ReadPromptAnswer(std::string_view text, std::size_t length)
+{
+    std::string answer;
+    const int status = ReadLine(kKeyboardUnit, answer);
+    if (status != 0) FailAnswer(DialogueChannels{}, text, status);
+    if (answer.size() > length) answer.resize(length);
+    answer.resize(static_cast<std::size_t>(TrimmedLength(answer)));
+    return answer;
+}
+
+template <class T>
+T AskValueOrDefault(int indent, std::string_view text, std::string_view hint, T defaultValue)
+{
+    while (true) {
+        WritePrompt(indent, text, hint);
+        const std::string answer = ReadPromptAnswer(text, 80);
+        if (Stripped(answer).empty()) return defaultValue;
+        T value = defaultValue;
+        if (ReadFreeFromString(answer, value) == 0) return value;
+        WriteFormatted(kScreenUnit, "(1X,A)", "Cannot read the answer \"" + std::string(Stripped(answer)) + "\"" +
+                                                  (LastReadError().empty() ? "" : ": " + LastReadError()));
+    }
+}
+}  // namespace
+
+std::string RealDefaultHint(float defaultValue)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, defaultValue);
+    std::string digits(buffer, result.ptr);
+    if (digits.find_first_of(".eEn") == std::string::npos) digits += ".0";
+    return "[" + digits + "]";
+}
+
+int AskIntegerOrDefault(int indent, std::string_view text, int defaultValue)
+{
+    return AskValueOrDefault(indent, text, "[" + std::to_string(defaultValue) + "]", defaultValue);
+}
+
+float AskRealOrDefault(int indent, std::string_view text, float defaultValue)
+{
+    return AskValueOrDefault(indent, text, RealDefaultHint(defaultValue), defaultValue);
+}
+
+float AskRealOrDefault(int indent, std::string_view text, float defaultValue, std::string_view hint)
+{
+    return AskValueOrDefault(indent, text, hint, defaultValue);
+}
+
+bool AskLogicalOrDefault(int indent, std::string_view text, bool defaultValue, std::string_view hint)
+{
+    const std::string shown = hint.empty() ? std::string(defaultValue ? "[t]/f" : "t/[f]") : std::string(hint);
+    return AskValueOrDefault(indent, text, shown, defaultValue);
+}
+
+bool AskYesNoOrDefault(int indent, std::string_view text, bool defaultYes)
+{
+    WritePrompt(indent, text, defaultYes ? "[y]/n" : "y/[n]");
+    std::string answer = ReadPromptAnswer(text, 7);
+    UpperCase(answer);
+    const std::string other = defaultYes ? "N" : "Y";
+    return Stripped(answer) == other ? !defaultYes : defaultYes;
+}
+
+std::string AskTextOrDefault(int indent, std::string_view text, std::string_view defaultValue, std::size_t length)
+{
+    const std::string value(Trimmed(defaultValue));
+    WritePrompt(indent, text, value.empty() ? std::string() : "[" + value + "]");
+    const std::string answer = ReadPromptAnswer(text, length);
+    return Stripped(answer).empty() ? value : answer;
+}
+
+std::string AskFileNameOrBlank(int indent, std::string_view text, std::string_view extension)
+{
+    const std::string_view ext = Stripped(extension);
+    WritePrompt(indent, text, ext.empty() ? std::string() : "[." + std::string(ext) + "]");
+    return std::string(Stripped(ReadPromptAnswer(text, 40)));
 }

@@ -75,7 +75,7 @@ void SetLogical(std::string_view name, std::string_view value, bool& done)
 std::string UnitFileName(std::string_view name)
 {
     if (!name.empty() && name[0] == '#') {
-        std::string label = "Numbered unit ";  // two words and a blank, 16 characters with the number
+        std::string label = "Logical channel ";  // two words and a blank: 16 characters before the number
         label += std::string(name.substr(1, 2));
         return label;
     }

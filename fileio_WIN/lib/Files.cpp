@@ -37,6 +37,19 @@ std::string NameWithExtension(std::string_view name, std::string_view extensionW
     return result;
 }
 
+std::string OutputName(std::string_view answer, std::string_view extensionWithDot)
+{
+    std::string name(answer);
+    StripComment(name);
+    name = std::string(Stripped(name));
+    const auto separator = LastSeparator(name);
+    const std::size_t partStart = separator == std::string::npos ? 0 : separator + 1;
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot >= partStart) name.resize(dot);
+    name += Trimmed(extensionWithDot);
+    return name;
+}
+
 std::string SystemPath(std::string_view name)
 {
     std::string path(name);
@@ -50,8 +63,20 @@ int OpenRead(int unit, std::string_view name, std::string_view extension)
     return OpenUnit(unit, SystemPath(NameWithExtension(name, extension)), OpenMode::ReadOld);
 }
 
+bool NamesNoFile(std::string_view name)
+{
+    const std::string_view trimmed = Trimmed(name);
+    const auto separator = LastSeparator(trimmed);
+    const std::string_view last = separator == std::string_view::npos ? trimmed : trimmed.substr(separator + 1);
+    return Stripped(last).empty() || last.front() == '.';
+}
+
 int OpenWrite(int unit, std::string_view name, std::string_view extension)
 {
+    if (NamesNoFile(name)) {
+        WriteFree(kScreenUnit, "No name was given for the output file");
+        return kNoOutputName;
+    }
     const std::string path = SystemPath(NameWithExtension(name, extension));
     if (IsProgramInput(path)) {
         WriteFree(kScreenUnit, "Output file " + path + " is an input of this run: it is not replaced");

@@ -45,7 +45,21 @@ int RunProgram(int argc, char** argv, void (*body)())
         WriteFree(kScreenUnit, std::string("Unexpected failure: ") + e.what());
         status = 1;
     }
-    CloseAllUnits();
+    if (status == 0) {
+        // A normal end puts the outputs in place; one that cannot be stored ends the run
+        // through the error stop after all.
+        try {
+            CloseAllUnits();
+        } catch (const ProgramEnd& end) {
+            status = end.status == 0 ? 1 : end.status;
+        } catch (const std::exception& e) {
+            WriteFree(kScreenUnit, std::string("Unexpected failure: ") + e.what());
+            status = 1;
+        }
+    }
+    // After a fatal end the outputs still open are given up: no half-written file is left
+    // under a name, and the previous file of that name stays.
+    DiscardOpenOutputs();
     std::fflush(stdout);
     return status;
 }

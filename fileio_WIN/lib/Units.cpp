@@ -1,5 +1,6 @@
 #include "fileio_WIN/Units.h"
 
+#include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Text.h"
 
 #include <cerrno>
@@ -7,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <exception>
+#include <fcntl.h>
+#include <random>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,13 +33,45 @@ struct Unit {
     std::string keyboardLine;
     std::FILE* file = nullptr;
     std::size_t recordLength = 0;
+    // An output whose failures end the program (not the console, not a scratch file).
+    bool checked = false;
+    // A staged output is written to a temporary file beside finalPath and renamed onto it
+    // when closed successfully; an anonymous one has no name until then, so a killed run
+    // leaves nothing behind.
+    std::string finalPath;
+    std::string temporaryPath;  // empty for an anonymous temporary
+    std::string failureMessage;
 };
+
+// A file as the system knows it. The birth time tells a file from a later one that was given
+// the number of a deleted file (0 where the file system keeps none).
+struct FileIdentity {
+    unsigned long long device = 0, inode = 0;
+    long long bornSeconds = 0;
+    unsigned bornNanoseconds = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+bool IdentityOf(const std::string& path, FileIdentity& identity)
+{
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_INO | STATX_BTIME, &st) != 0) return false;
+    identity.device = (static_cast<unsigned long long>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    identity.inode = st.stx_ino;
+    if (st.stx_mask & STATX_BTIME) {
+        identity.bornSeconds = st.stx_btime.tv_sec;
+        identity.bornNanoseconds = st.stx_btime.tv_nsec;
+    }
+    return true;
+}
 
 struct UnitTable {
     std::map<int, std::unique_ptr<Unit>> units;
-    std::set<std::pair<dev_t, ino_t>> inputs;
+    std::set<FileIdentity> inputs;
 
-    ~UnitTable() { CloseAllUnits(); }
+    // A process that ends without the common end still commits what it wrote; nothing is
+    // reported from here.
+    ~UnitTable();
 };
 
 UnitTable& Table()
@@ -75,11 +111,221 @@ bool LoadFile(std::FILE* f, std::string& out)
 
 void RememberInput(const std::string& path)
 {
+    FileIdentity identity;
+    if (IdentityOf(path, identity)) Table().inputs.insert(identity);
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name in the directory of `target` that no file has yet: ".NAME.XXXXXX".
+std::string TemporaryNameBeside(const std::string& target)
+{
+    static std::mt19937_64 generator{std::random_device{}() ^ static_cast<unsigned long long>(::getpid())};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = DirectoryOf(target) + "/." + BaseOf(target) + ".";
+    for (int i = 0; i < 6; ++i) name += letters[generator() % (sizeof letters - 1)];
+    return name;
+}
+
+mode_t CreationMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+// Where an output of this name is committed and with which permissions; false when it is
+// written in place (a device, a FIFO, a dangling link: anything but a regular file or a new name).
+bool StagedTarget(const std::string& path, std::string& target, mode_t& mode)
+{
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0) {
+        if (errno != ENOENT) return false;
+        target = path;
+        mode = CreationMode();
+        return true;
+    }
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) Table().inputs.insert({st.st_dev, st.st_ino});
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (S_ISLNK(link.st_mode)) {
+        // The link stays; the file it leads to is replaced.
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved) return false;
+        target = resolved;
+        std::free(resolved);
+    } else {
+        target = path;
+    }
+    mode = st.st_mode & 07777;
+    return true;
+}
+
+// Opens the temporary file of a staged output. Returns 0 or an errno value.
+int OpenStaged(Unit& u, const std::string& target, mode_t mode)
+{
+    const std::string directory = DirectoryOf(target);
+    int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    std::string named;
+    if (fd < 0) {
+        // The file system has no anonymous files: a hidden name that is removed at every end
+        // the program sees.
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            named = TemporaryNameBeside(target);
+            fd = ::open(named.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        if (fd < 0) return errno ? errno : EIO;
+    }
+    if (::fchmod(fd, mode) != 0) {
+        // Permissions another owner's file had cannot always be given; the contents matter more.
+    }
+    u.file = ::fdopen(fd, "w+b");
+    if (!u.file) {
+        const int error = errno ? errno : EIO;
+        ::close(fd);
+        if (!named.empty()) ::unlink(named.c_str());
+        return error;
+    }
+    u.finalPath = target;
+    u.temporaryPath = named;
+    return 0;
+}
+
+// Closes a staged output without committing it: the previous file of that name stays.
+void DiscardStaged(Unit& u)
+{
+    if (u.file) std::fclose(u.file);
+    u.file = nullptr;
+    if (!u.temporaryPath.empty()) ::unlink(u.temporaryPath.c_str());
+    u.temporaryPath.clear();
+    u.finalPath.clear();
+}
+
+// Writes out what is buffered and makes it durable; false when the data did not reach the disk.
+bool Settle(Unit& u, bool toDisk)
+{
+    if (!u.file) return true;
+    if (std::fflush(u.file) != 0 || std::ferror(u.file)) return false;
+    // A device or a FIFO has nothing to sync; a file that cannot be synced has lost data.
+    if (toDisk && ::fsync(::fileno(u.file)) != 0 && errno != EINVAL && errno != EROFS) return false;
+    return true;
+}
+
+// Puts a staged output in place under its name. False (and nothing changed) on failure.
+bool CommitStaged(Unit& u)
+{
+    if (!Settle(u, true)) return false;
+    std::string named = u.temporaryPath;
+    if (named.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(::fileno(u.file));
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            named = TemporaryNameBeside(u.finalPath);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+            if (errno != EEXIST) return false;
+            named.clear();
+        }
+        if (named.empty()) return false;
+        u.temporaryPath = named;
+    }
+    const bool closed = std::fclose(u.file) == 0;
+    u.file = nullptr;
+    if (!closed || ::rename(named.c_str(), u.finalPath.c_str()) != 0) {
+        ::unlink(named.c_str());
+        u.temporaryPath.clear();
+        return false;
+    }
+    u.temporaryPath.clear();
+    u.finalPath.clear();
+    return true;
+}
+
+std::string FailureMessage(const Unit& u)
+{
+    return u.failureMessage.empty() ? "Error writing file " + u.path : u.failureMessage;
+}
+
+// Closes the unit's file without committing it, and forgets the unit.
+void Forget(int unit)
+{
+    auto& units = Table().units;
+    auto it = units.find(unit);
+    if (it == units.end()) return;
+    Unit& u = *it->second;
+    if (!u.finalPath.empty()) {
+        DiscardStaged(u);
+    } else if (u.file && !u.standard) {
+        std::fclose(u.file);
+    }
+    units.erase(it);
+}
+
+// A checked output that could not be written: its temporary goes, the previous file of that
+// name stays, and the program ends with the unit's message (unless an end is under way).
+bool failuresStop = true;
+
+void Fail(int unit)
+{
+    Unit* u = Table().units.count(unit) ? Table().units[unit].get() : nullptr;
+    const std::string message = u ? FailureMessage(*u) : std::string("Error writing file");
+    Forget(unit);
+    if (failuresStop && std::uncaught_exceptions() == 0) ErrorStop(message);
+}
+
+// Opens a file for reading without blocking on a FIFO and refuses anything but a regular
+// file. Returns the descriptor, or -1 with the status in `status`.
+int OpenRegular(const std::string& path, int flags, int& status)
+{
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        status = errno ? errno : EIO;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        status = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+        ::close(fd);
+        return -1;
+    }
+    const int current = ::fcntl(fd, F_GETFL);
+    if (current >= 0) ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
+    status = 0;
+    return fd;
+}
+
+// The status of a name that does not exist as given: "no such file" only when no path
+// component stood in the way (a directory that cannot be searched is another failure).
+int MissingStatus(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return 0;
+    return errno == ENOENT || errno == ENOTDIR ? ENOENT : errno;
 }
 
 }  // namespace
+
+namespace {
+void CloseAll(bool stopOnFailure);
+}
+
+UnitTable::~UnitTable()
+{
+    try {
+        CloseAll(false);
+    } catch (...) {
+        DiscardOpenOutputs();
+    }
+}
 
 std::string ResolveExistingPath(const std::string& path)
 {
@@ -109,14 +355,22 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
     u->path = path;
     u->mode = mode;
     u->recordLength = recordLength;
+    const bool console = unit == kKeyboardUnit || unit == kScreenUnit;
     switch (mode) {
     case OpenMode::ReadOld: {
         const std::string actual = ResolveExistingPath(path);
-        if (actual.empty()) return ENOENT;
-        struct stat st {};
-        if (::stat(actual.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
-        std::FILE* f = std::fopen(actual.c_str(), "rb");
-        if (!f) return errno ? errno : EIO;
+        if (actual.empty()) {
+            const int missing = MissingStatus(path);
+            return missing ? missing : ENOENT;
+        }
+        int status = 0;
+        const int fd = OpenRegular(actual, O_RDONLY, status);
+        if (fd < 0) return status;
+        std::FILE* f = ::fdopen(fd, "rb");
+        if (!f) {
+            ::close(fd);
+            return EIO;
+        }
         const bool ok = LoadFile(f, u->data);
         std::fclose(f);
         if (!ok) return EIO;
@@ -127,9 +381,21 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
     }
     case OpenMode::WriteReplace:
     case OpenMode::Append: {
-        std::FILE* f = std::fopen(path.c_str(), mode == OpenMode::Append ? "ab" : "wb");
-        if (!f) return errno ? errno : EIO;
-        u->file = f;
+        std::string target;
+        mode_t permissions = 0;
+        if (mode == OpenMode::WriteReplace && !console && StagedTarget(path, target, permissions)) {
+            const int status = OpenStaged(*u, target, permissions);
+            if (status != 0) {
+                // A directory that takes no new file may still hold a writable file of that name.
+                if (::access(path.c_str(), W_OK) != 0) return status;
+            }
+        }
+        if (!u->file) {
+            std::FILE* f = std::fopen(path.c_str(), mode == OpenMode::Append ? "ab" : "wb");
+            if (!f) return errno ? errno : EIO;
+            u->file = f;
+        }
+        u->checked = !console;
         break;
     }
     case OpenMode::Scratch: {
@@ -158,17 +424,31 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
         } else {
             if (mode == OpenMode::DirectOld) {
                 actual = ResolveExistingPath(path);
-                if (actual.empty()) return ENOENT;
+                if (actual.empty()) {
+                    const int missing = MissingStatus(path);
+                    return missing ? missing : ENOENT;
+                }
             }
-            f = std::fopen(actual.c_str(), "r+b");
-            if (!f && mode == OpenMode::DirectOld && errno == EACCES) f = std::fopen(actual.c_str(), "rb");
-            if (!f && mode == OpenMode::DirectCreate) f = std::fopen(path.c_str(), "w+b");
+            int status = 0;
+            int fd = OpenRegular(actual, O_RDWR, status);
+            if (fd < 0 && status == EACCES && mode == OpenMode::DirectOld) fd = OpenRegular(actual, O_RDONLY, status);
+            if (fd >= 0) {
+                struct stat st {};
+                ::fstat(fd, &st);
+                f = ::fdopen(fd, (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? "rb" : "r+b");
+                if (!f) ::close(fd);
+            } else if (mode == OpenMode::DirectCreate && status == ENOENT) {
+                f = std::fopen(path.c_str(), "w+b");
+            } else {
+                return status;
+            }
         }
         if (!f) return errno ? errno : EIO;
         // Unbuffered: another unit on the same file must see every record as written.
         std::setvbuf(f, nullptr, _IONBF, 0);
         u->file = f;
         u->path = actual;
+        u->checked = !console;
         if (mode == OpenMode::DirectOld) RememberInput(actual);
         break;
     }
@@ -190,14 +470,78 @@ bool CloseUnit(int unit, bool deleteFile)
     if (it == units.end()) return true;
     Unit& u = *it->second;
     if (u.standard) return std::fflush(u.file) == 0;
+    if (deleteFile) {
+        const std::string path = u.finalPath.empty() ? u.path : std::string();
+        Forget(unit);
+        if (!path.empty()) std::remove(path.c_str());
+        return true;
+    }
     bool ok = true;
-    if (u.file) ok = !std::ferror(u.file) && std::fclose(u.file) == 0;
-    if (deleteFile && !u.path.empty()) std::remove(u.path.c_str());
+    if (!u.finalPath.empty()) {
+        ok = CommitStaged(u);
+    } else if (u.file) {
+        ok = !std::ferror(u.file);
+        ok = std::fclose(u.file) == 0 && ok;
+        u.file = nullptr;
+    }
+    if (!ok && u.checked) {
+        Fail(unit);
+        return false;
+    }
     units.erase(it);
     return ok;
 }
 
-void CloseAllUnits()
+bool CloseOutput(int unit, std::string_view failureMessage)
+{
+    SetWriteFailureMessage(unit, failureMessage);
+    return CloseUnit(unit);
+}
+
+void SetWriteFailureMessage(int unit, std::string_view message)
+{
+    auto& units = Table().units;
+    auto it = units.find(unit);
+    if (it != units.end()) it->second->failureMessage = std::string(message);
+}
+
+namespace {
+void CloseAll(bool stopOnFailure)
+{
+    auto& units = Table().units;
+    const bool saved = failuresStop;
+    failuresStop = stopOnFailure;
+    try {
+        // Every output is written out first, so that a failing one ends the run before any
+        // other is put in place.
+        std::vector<int> checked;
+        for (auto& [number, u] : units)
+            if (u->checked) checked.push_back(number);
+        for (int number : checked) {
+            auto it = units.find(number);
+            if (it != units.end() && !Settle(*it->second, !it->second->finalPath.empty())) Fail(number);
+        }
+        while (!units.empty()) {
+            auto it = units.begin();
+            if (it->second->standard) {
+                std::fflush(it->second->file);
+                units.erase(it);
+            } else {
+                CloseUnit(it->first);
+            }
+        }
+    } catch (...) {
+        failuresStop = saved;
+        throw;
+    }
+    failuresStop = saved;
+    std::fflush(stdout);
+}
+}  // namespace
+
+void CloseAllUnits() { CloseAll(true); }
+
+void DiscardOpenOutputs()
 {
     auto& units = Table().units;
     while (!units.empty()) {
@@ -206,7 +550,7 @@ void CloseAllUnits()
             std::fflush(it->second->file);
             units.erase(it);
         } else {
-            CloseUnit(it->first);
+            Forget(it->first);
         }
     }
     std::fflush(stdout);
@@ -220,9 +564,8 @@ std::string UnitPath(int unit)
 
 bool IsProgramInput(const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    return Table().inputs.count({st.st_dev, st.st_ino}) != 0;
+    FileIdentity identity;
+    return IdentityOf(path, identity) && Table().inputs.count(identity) != 0;
 }
 
 int ReadLineView(int unit, std::string_view& line)
@@ -324,10 +667,16 @@ void RewindUnit(int unit)
         return;
     }
     if (!u->file) return;
+    if (u->checked && !Settle(*u, false)) {
+        Fail(unit);
+        return;
+    }
     std::fflush(u->file);
     std::rewind(u->file);
     if (u->mode == OpenMode::Scratch || u->mode == OpenMode::WriteReplace || u->mode == OpenMode::Append) {
-        if (u->mode != OpenMode::Scratch) {
+        // A staged output is read back through its own temporary, which is still put in
+        // place when the unit is closed.
+        if (u->mode != OpenMode::Scratch && u->finalPath.empty()) {
             std::fclose(u->file);
             u->file = std::fopen(u->path.c_str(), "rb");
             if (!u->file) return;
@@ -338,20 +687,27 @@ void RewindUnit(int unit)
     }
 }
 
+namespace {
+void Put(int unit, Unit& u, std::string_view text, bool endLine)
+{
+    bool ok = std::fwrite(text.data(), 1, text.size(), u.file) == text.size();
+    if (endLine) ok = std::fputc('\n', u.file) != EOF && ok;
+    if (!ok && u.checked) Fail(unit);
+}
+}  // namespace
+
 void WriteText(int unit, std::string_view text)
 {
     Unit* u = Find(unit);
-    if (!u || !u->file || u->file == stdin) return;
-    if (u->reading) return;
-    std::fwrite(text.data(), 1, text.size(), u->file);
+    if (!u || !u->file || u->file == stdin || u->reading) return;
+    Put(unit, *u, text, false);
 }
 
 void WriteLine(int unit, std::string_view text)
 {
     Unit* u = Find(unit);
     if (!u || !u->file || u->file == stdin || u->reading) return;
-    std::fwrite(text.data(), 1, text.size(), u->file);
-    std::fputc('\n', u->file);
+    Put(unit, *u, text, true);
 }
 
 bool FlushUnit(int unit)
@@ -359,8 +715,11 @@ bool FlushUnit(int unit)
     Unit* u = Find(unit);
     if (!u) return false;
     if (!u->file) return true;
-    if (std::fflush(u->file) != 0) return false;
-    if (!u->standard) ::fsync(::fileno(u->file));
+    if (u->standard) return std::fflush(u->file) == 0;
+    if (!Settle(*u, true)) {
+        if (u->checked) Fail(unit);
+        return false;
+    }
     return true;
 }
 
@@ -382,6 +741,9 @@ int WriteDirect(int unit, long record, const void* buffer, std::size_t bytes)
     std::vector<char> full(u->recordLength, '\0');
     std::memcpy(full.data(), buffer, std::min(bytes, u->recordLength));
     if (std::fseek(u->file, (record - 1) * static_cast<long>(u->recordLength), SEEK_SET) != 0) return kReadError;
-    if (std::fwrite(full.data(), 1, full.size(), u->file) != full.size()) return kReadError;
+    if (std::fwrite(full.data(), 1, full.size(), u->file) != full.size()) {
+        if (u->checked) Fail(unit);
+        return kReadError;
+    }
     return 0;
 }

@@ -1,8 +1,13 @@
 // The dialogue as a user meets it: the test-only program DialogueDemo asks one question of
 // each kind through the library and prints what it got.
-#include "../support/TestSupport.h"
+#include "fileio_WIN/Dialogue.h"
+
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -158,6 +163,94 @@ TEST(Dialogue, UnreadableAnswerNamesTheQuestion)
     run = RunBuiltProgram("DialogueDemo", {}, "1\n1 2\nF\nt\nf\nz\n", dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("End of input at the question \"Choose A, B or C >\""), std::string::npos);
+}
+
+// ---- questions with a default shown in the hint ----
+
+struct DefaultQuestionCase {
+    const char* name;
+    std::function<std::string()> ask;  // asks one question and gives what it got as text
+    const char* keyboard;
+    const char* value;
+    const char* screen;
+};
+
+class DefaultQuestion : public testing::TestWithParam<DefaultQuestionCase> {};
+
+TEST_P(DefaultQuestion, AnEmptyAnswerTakesTheDefaultShownInTheHint)
+{
+    const DefaultQuestionCase& c = GetParam();
+    ConsoleCapture console(c.keyboard);
+    EXPECT_EQ(c.ask(), c.value);
+    EXPECT_EQ(console.Screen(), c.screen);
+}
+
+std::string Integer(int defaultValue)
+{
+    return std::to_string(AskIntegerOrDefault(1, "Enter nr of smooth pts", defaultValue));
+}
+std::string Real(float defaultValue)
+{
+    return FormatToString("(F10.5)", AskRealOrDefault(2, "Enter scale factor", defaultValue));
+}
+std::string Logical(bool defaultValue)
+{
+    return AskLogicalOrDefault(1, "Remove V peaks?", defaultValue) ? "T" : "F";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DefaultQuestion,
+    testing::Values(
+        DefaultQuestionCase{"IntegerEmpty", [] { return Integer(9); }, "\n", "9", "  Enter nr of smooth pts [9] > "},
+        DefaultQuestionCase{"IntegerBlank", [] { return Integer(5); }, "   \t\n", "5", "  Enter nr of smooth pts [5] > "},
+        DefaultQuestionCase{"IntegerGiven", [] { return Integer(9); }, " 3 ! fewer\n", "3",
+                            "  Enter nr of smooth pts [9] > "},
+        DefaultQuestionCase{"IntegerZeroIsNotTheDefault", [] { return Integer(9); }, "0\n", "0",
+                            "  Enter nr of smooth pts [9] > "},
+        DefaultQuestionCase{"IntegerAskedAgain", [] { return Integer(9); }, "many\n7\n", "7",
+                            "  Enter nr of smooth pts [9] >  Cannot read the answer \"many\": cannot read 'many' as a whole "
+                            "number\n  Enter nr of smooth pts [9] > "},
+        DefaultQuestionCase{"RealEmpty", [] { return Real(1.0f); }, "\n", "   1.00000", "   Enter scale factor [1.0] > "},
+        DefaultQuestionCase{"RealShortestDigits", [] { return Real(0.38354f); }, "\n", "   0.38354",
+                            "   Enter scale factor [0.38354] > "},
+        DefaultQuestionCase{"RealGiven", [] { return Real(1.0f); }, "2.5\n", "   2.50000",
+                            "   Enter scale factor [1.0] > "},
+        DefaultQuestionCase{"LogicalEmptyFalse", [] { return Logical(false); }, "\n", "F",
+                            "  Remove V peaks? t/[f] > "},
+        DefaultQuestionCase{"LogicalEmptyTrue", [] { return Logical(true); }, "\n", "T", "  Remove V peaks? [t]/f > "},
+        DefaultQuestionCase{"LogicalLowerCase", [] { return Logical(false); }, "t\n", "T",
+                            "  Remove V peaks? t/[f] > "},
+        DefaultQuestionCase{"LogicalDotted", [] { return Logical(true); }, ".FALSE.\n", "F",
+                            "  Remove V peaks? [t]/f > "},
+        DefaultQuestionCase{"LogicalGivenHint",
+                            [] { return AskLogicalOrDefault(1, "Check each detector ?", false, "T/[F]") ? "T" : "F"; },
+                            "\n", "F", "  Check each detector ? T/[F] > "},
+        DefaultQuestionCase{"YesNoOtherLetter", [] { return AskYesNoOrDefault(1, "Skip files ?", false) ? "y" : "n"; },
+                            "y\n", "y", "  Skip files ? y/[n] > "},
+        DefaultQuestionCase{"YesNoAWordIsTheDefault",
+                            [] { return AskYesNoOrDefault(1, "Skip files ?", false) ? "y" : "n"; }, "yes\n", "n",
+                            "  Skip files ? y/[n] > "},
+        DefaultQuestionCase{"YesNoDefaultYes",
+                            [] { return AskYesNoOrDefault(1, "Output this set ?", true) ? "y" : "n"; }, "n\n", "n",
+                            "  Output this set ? [y]/n > "},
+        DefaultQuestionCase{"TextDefault", [] { return AskTextOrDefault(1, "Enter title", "Vanadium"); }, "\n",
+                            "Vanadium", "  Enter title [Vanadium] > "},
+        DefaultQuestionCase{"FileNameBlank", [] { return AskFileNameOrBlank(1, "Enter MTB file", "SUM"); }, "  \n", "",
+                            "  Enter MTB file [.SUM] > "},
+        DefaultQuestionCase{"FileNameCutAtForty",
+                            [] { return AskFileNameOrBlank(1, "Enter can file", "SUM"); },
+                            "  a123456789b123456789c123456789d123456789e12\n", "a123456789b123456789c123456789d1234567",
+                            "  Enter can file [.SUM] > "}),
+    [](const testing::TestParamInfo<DefaultQuestionCase>& info) { return std::string(info.param.name); });
+
+TEST(DefaultQuestion, TheEndOfInputEndsTheProgramNamingTheQuestion)
+{
+    TempDirectory dir;
+    ConsoleCapture console("");
+    const StopResult stop = CaptureStop(dir, [] { AskIntegerOrDefault(1, "Enter nr of smooth pts", 9); });
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_EQ(stop.output, "  Enter nr of smooth pts [9] > \n End of input at the question \"Enter nr of smooth pts\"\n");
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(Clock, SeedsAreOddAndFollowTheTimeOfDay)
 
 TEST(Files, UnitFileName)
 {
-    EXPECT_EQ(UnitFileName("#07"), "Numbered unit 07");
+    EXPECT_EQ(UnitFileName("#07"), "Logical channel 07");
     const std::string full = UnitFileName("relative.txt");
     EXPECT_EQ(full.front(), '/');
     EXPECT_EQ(full.substr(full.size() - 13), "/relative.txt");

@@ -1,13 +1,19 @@
 // Units, the default-extension rule, the library's questions and the command line.
+#include "fileio_WIN/Environment.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Units.h"
 
-#include "../support/TestSupport.h"
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -220,6 +226,241 @@ TEST(HexReals, RoundTrip)
     EXPECT_EQ(status, 0);
     HexToReal("3FC0Z000", status);
     EXPECT_EQ(status, -1);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Entries(const fs::path& directory)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// ---- inputs must be regular files ----
+
+struct InputCase {
+    const char* name;
+    const char* path;   // relative to the test directory, or absolute
+    int status;         // 0, ENOENT, EISDIR or kNotRegularFile
+};
+
+class InputKind : public InDirectory, public testing::WithParamInterface<InputCase> {
+protected:
+    void SetUp() override
+    {
+        InDirectory::SetUp();
+        dir_.Write("data.txt", "1 2 3\n");
+        fs::create_symlink("data.txt", dir_ / "link.txt");
+        fs::create_symlink("/dev/zero", dir_ / "zero.txt");
+        fs::create_directory(dir_ / "folder.txt");
+        ASSERT_EQ(::mkfifo((dir_ / "pipe.txt").c_str(), 0600), 0);
+    }
+};
+
+TEST_P(InputKind, OnlyRegularFilesAreOpenedForReading)
+{
+    const InputCase& c = GetParam();
+    // A FIFO with no writer would hold an open for ever; /dev/zero would fill the memory.
+    EXPECT_EQ(OpenRead(11, c.path, ""), c.status);
+    EXPECT_EQ(IsUnitOpen(11), c.status == 0);
+    EXPECT_EQ(OpenDirectOld(12, c.path), c.status);
+    EXPECT_EQ(IsNoSuchFile(OpenRead(13, c.path, "")), c.status == ENOENT);
+    CloseUnit(11);
+    CloseUnit(12);
+    CloseUnit(13);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputKind,
+                         testing::Values(InputCase{"RegularFile", "data.txt", 0},
+                                         InputCase{"LinkToARegularFile", "link.txt", 0},
+                                         InputCase{"Missing", "missing.txt", ENOENT},
+                                         InputCase{"MissingFolder", "nowhere/data.txt", ENOENT},
+                                         InputCase{"UnderAFile", "data.txt/data.txt", ENOENT},
+                                         InputCase{"Folder", "folder.txt", EISDIR},
+                                         InputCase{"Fifo", "pipe.txt", kNotRegularFile},
+                                         InputCase{"DeviceThroughALink", "zero.txt", kNotRegularFile},
+                                         InputCase{"Device", "/dev/zero", kNotRegularFile}),
+                         [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+// ---- outputs are put in place at a successful close ----
+
+TEST_F(InDirectory, AnOutputTakesItsNameOnlyWhenClosed)
+{
+    dir_.Write("out.txt", "previous\n");
+    ASSERT_EQ(OpenWrite(11, "out", ".txt"), 0);
+    WriteLine(11, "new");
+    ASSERT_TRUE(FlushUnit(11));
+    EXPECT_EQ(dir_.Read("out.txt"), "previous\n");
+    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out.txt"});
+    EXPECT_TRUE(CloseUnit(11));
+    EXPECT_EQ(dir_.Read("out.txt"), "new\n");
+    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out.txt"});
+}
+
+TEST_F(InDirectory, AGivenUpOutputLeavesThePreviousFile)
+{
+    dir_.Write("kept.txt", "previous\n");
+    ASSERT_EQ(OpenWrite(11, "kept", ".txt"), 0);
+    ASSERT_EQ(OpenWrite(12, "new", ".txt"), 0);
+    WriteLine(11, "lost");
+    WriteLine(12, "lost");
+    CloseUnit(11, true);
+    DiscardOpenOutputs();
+    EXPECT_EQ(dir_.Read("kept.txt"), "previous\n");
+    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"kept.txt"});
+}
+
+TEST_F(InDirectory, ANewOutputHasThePermissionsOfAPlainCreate)
+{
+    const mode_t mask = ::umask(027);
+    ASSERT_EQ(OpenWrite(11, "new", ".txt"), 0);
+    CloseUnit(11);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(dir_ / "new.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(InDirectory, AnOutputReadBackBeforeItIsClosedIsStillPutInPlace)
+{
+    ASSERT_EQ(OpenWrite(11, "table", ".txt"), 0);
+    WriteFormatted(11, "(I3)", 42);
+    RewindUnit(11);
+    int n = 0;
+    ASSERT_EQ(ReadFree(11, n), 0);
+    EXPECT_EQ(n, 42);
+    CloseUnit(11);
+    EXPECT_EQ(dir_.Read("table.txt"), " 42\n");
+}
+
+TEST_F(InDirectory, OutputsToADeviceAreWrittenInPlace)
+{
+    fs::create_symlink("/dev/null", dir_ / "null.txt");
+    ASSERT_EQ(OpenWrite(11, "null", ".txt"), 0);
+    WriteLine(11, "gone");
+    EXPECT_TRUE(CloseUnit(11));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "null.txt"));
+    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"null.txt"});
+}
+
+struct FailingOutputCase {
+    const char* name;
+    int lines;          // written before the end
+    const char* end;    // "close", "flush", "all", "message"
+    const char* message;
+};
+
+class FailingOutput : public InDirectory, public testing::WithParamInterface<FailingOutputCase> {};
+
+TEST_P(FailingOutput, EndsTheProgramWithItsMessage)
+{
+    const FailingOutputCase& c = GetParam();
+    fs::create_symlink("/dev/full", dir_ / "full.txt");
+    const std::string end = c.end;
+    const StopResult stop = CaptureStop(dir_, [&] {
+        ASSERT_EQ(OpenWrite(21, "full", ".txt"), 0);
+        for (int i = 0; i < c.lines; ++i) WriteLine(21, "line of a full disk");
+        if (end == "close") CloseUnit(21);
+        else if (end == "flush") FlushUnit(21);
+        else if (end == "all") CloseAllUnits();
+        else if (end == "message") CloseOutput(21, "The table could not be stored");
+    });
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_EQ(stop.output, std::string(" ") + c.message + "\n");
+    EXPECT_FALSE(IsUnitOpen(21));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingOutput,
+    testing::Values(FailingOutputCase{"AtTheClose", 1, "close", "Error writing file full.txt"},
+                    FailingOutputCase{"AtAFlush", 1, "flush", "Error writing file full.txt"},
+                    FailingOutputCase{"AtTheEndOfTheRun", 1, "all", "Error writing file full.txt"},
+                    FailingOutputCase{"WhileWriting", 100000, "none", "Error writing file full.txt"},
+                    FailingOutputCase{"WithTheProgramsOwnMessage", 1, "message", "The table could not be stored"}),
+    [](const testing::TestParamInfo<FailingOutputCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InDirectory, AFailedDirectWriteEndsTheProgram)
+{
+    fs::create_symlink("/dev/full", dir_ / "full.raw");
+    const StopResult stop = CaptureStop(dir_, [&] {
+        ASSERT_EQ(OpenDirectNew(30, "full.raw"), 0);
+        std::vector<char> record(512, 'r');
+        WriteDirect(30, 1, record.data(), record.size());
+    });
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.output, " Error writing file full.raw\n");
+}
+
+// ---- names of outputs ----
+
+struct NoNameCase {
+    const char* name;
+    const char* answer;
+};
+
+class NoOutputName : public InDirectory, public testing::WithParamInterface<NoNameCase> {};
+
+TEST_P(NoOutputName, IsRefusedWithAMessage)
+{
+    ASSERT_EQ(OpenUnit(6, (dir_ / "screen.txt").string(), OpenMode::WriteReplace), 0);
+    EXPECT_EQ(OpenWrite(11, GetParam().answer, ".grs"), kNoOutputName);
+    CloseUnit(6);
+    EXPECT_FALSE(IsUnitOpen(11));
+    EXPECT_EQ(dir_.Read("screen.txt"), " No name was given for the output file\n");
+    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"screen.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoOutputName,
+                         testing::Values(NoNameCase{"Empty", ""}, NoNameCase{"Blanks", "    "},
+                                         NoNameCase{"OnlyAnExtension", ".grs"},
+                                         NoNameCase{"OnlyAFolder", "sub/"},
+                                         NoNameCase{"OnlyAFolderWithABackslash", "sub\\"}),
+                         [](const testing::TestParamInfo<NoNameCase>& info) { return std::string(info.param.name); });
+
+struct OutputNameCase {
+    const char* name;
+    const char* answer;
+    const char* extension;
+    const char* expected;
+};
+
+class SharedBaseName : public testing::TestWithParam<OutputNameCase> {};
+
+TEST_P(SharedBaseName, EachOutputGetsItsOwnExtension)
+{
+    EXPECT_EQ(OutputName(GetParam().answer, GetParam().extension), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedBaseName,
+    testing::Values(OutputNameCase{"PlainBase", "out", ".gg", "out.gg"},
+                    OutputNameCase{"TypedExtensionReplaced", "out.mm", ".gg", "out.gg"},
+                    OutputNameCase{"TypedExtensionKeptForItsOwnOutput", "out.mm", ".mm", "out.mm"},
+                    OutputNameCase{"OnlyTheLastExtension", "run.v2.mm", ".gg", "run.v2.gg"},
+                    OutputNameCase{"DotInAFolderName", "data.old/out", ".gg", "data.old/out.gg"},
+                    OutputNameCase{"DotInAFolderNameWithABackslash", "data.old\\out", ".gg", "data.old\\out.gg"},
+                    OutputNameCase{"TrailingDot", "out.", ".gg", "out.gg"},
+                    OutputNameCase{"Comment", "out.mm   ! the results", ".gg", "out.gg"},
+                    OutputNameCase{"BlanksAndTab", "  out \t ", ".gg", "out.gg"},
+                    OutputNameCase{"Blank", "   ", ".gg", ".gg"}),
+    [](const testing::TestParamInfo<OutputNameCase>& info) { return std::string(info.param.name); });
+
+// ---- the display name of a unit ----
+
+TEST(UnitFileName, AChannelIsNamedByAFixedLabelOfSixteenCharactersAndItsNumber)
+{
+    const std::string name = UnitFileName("#42");
+    ASSERT_EQ(name.size(), 18u);
+    EXPECT_EQ(name.substr(16), "42");
+    const std::string label = name.substr(0, 16);
+    EXPECT_EQ(label.back(), ' ');
+    EXPECT_EQ(std::count(label.begin(), label.end(), ' '), 2) << label;  // two words and a blank
+    EXPECT_NE(label.front(), ' ');
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -790,55 +789,16 @@ TEST(WindowedRun, ABlankVersionEndsTheTitleLineAfterTheNameAndOneBlank)
     EXPECT_EQ(run.status, 0);
 }
 
-// Runs the program with a terminal as its standard input, on which ENTER has been typed.
-ProgramRun RunOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                         const fs::path& directory, const char* batch)
-{
-    int master = -1, terminal = -1;
-    if (::openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) return {};
-    const fs::path executable = fs::path(HVZP_BIN_DIR) / program;
-    const fs::path outputFile = directory / ".stdout";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(directory.c_str()) != 0) ::_exit(127);
-        const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(terminal, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::close(master);
-        if (batch) ::setenv("HVZPBATCH", batch, 1);
-        else ::unsetenv("HVZPBATCH");
-        std::vector<std::string> argv{executable.string()};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> raw;
-        for (auto& a : argv) raw.push_back(a.data());
-        raw.push_back(nullptr);
-        ::execv(executable.c_str(), raw.data());
-        ::_exit(127);
-    }
-    ::close(terminal);
-    if (::write(master, "\n", 1) != 1) ADD_FAILURE() << "cannot type on the terminal";
-    // A program that waited for more than one line would hold the test: it is stopped.
-    int status = 0;
-    for (int i = 0; i < 1000 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) ::usleep(10'000);
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the program did not end";
-    }
-    ::close(master);
-    ProgramRun run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.output = ReadWholeFile(outputFile);
-    return run;
-}
-
 TEST(WindowedRun, OnATerminalTheBoxWaitsForEnterOutsideABatchRun)
 {
     TempDirectory dir;
     const std::pair<const char*, bool> cases[] = {{nullptr, true}, {"FALSE", true}, {"TRUE", false}};
     for (const auto& [batch, waits] : cases) {
-        const ProgramRun run = RunOnTerminal("WindowedDemo", {"Program finished"}, dir.path(), batch);
+        std::map<std::string, std::string> environment;
+        if (batch) environment["HVZPBATCH"] = batch;
+        // ENTER typed on a terminal as standard input.
+        const ProgramRun run =
+            RunBuiltProgram("WindowedDemo", {"Program finished"}, "\n", dir.path(), environment, {.terminal = true});
         std::string expected = kBanner + " Program finished\n";
         if (waits) expected += " [WindowedDemo] Program finished\n Press ENTER to close > ";
         EXPECT_EQ(run.output, expected) << (batch ? batch : "(undefined)");

@@ -1,8 +1,16 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pty.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -53,14 +61,27 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
+fs::path BuiltProgramPath(const std::string& program)
+{
+    const fs::path installed = fs::path(HVZP_BIN_DIR) / program;
+    if (fs::exists(installed)) return installed;
+    return fs::path(HVZP_TEST_BIN_DIR) / program;
+}
+
 ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& input, const fs::path& directory,
-                           const std::map<std::string, std::string>& environment)
+                           const std::map<std::string, std::string>& environment, const RunOptions& options)
 {
-    const fs::path executable = fs::path(HVZP_BIN_DIR) / program;
+    const fs::path executable = BuiltProgramPath(program);
     const fs::path inputFile = directory / ".stdin";
     const fs::path outputFile = directory / ".stdout";
-    {
+    int master = -1, terminal = -1;
+    if (options.terminal) {
+        if (::openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "cannot open a pseudo-terminal";
+            return {};
+        }
+    } else {
         std::ofstream in(inputFile, std::ios::binary);
         in << input;
     }
@@ -68,11 +89,12 @@ ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::st
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(directory.c_str()) != 0) ::_exit(127);
-        const int in = ::open(inputFile.c_str(), O_RDONLY);
+        const int in = options.terminal ? terminal : ::open(inputFile.c_str(), O_RDONLY);
         const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(out, 2);
+        if (options.terminal) ::close(master);
         for (const char* name : {"HVZPBATCH", "PROMPTPRM", "OPENBROWSE"}) ::unsetenv(name);
         for (const auto& [name, value] : environment) {
             if (value.empty()) ::unsetenv(name.c_str());
@@ -87,10 +109,81 @@ ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::st
         ::_exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (options.terminal) {
+        ::close(terminal);
+        if (!input.empty() && ::write(master, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+            ADD_FAILURE() << "cannot type on the terminal";
+        // A program that waited for more than it was given would hold the test: it is stopped.
+        const int polls = options.timeoutSeconds * 100;
+        for (int i = 0; i < polls && ::waitpid(pid, &status, WNOHANG) == 0; ++i) ::usleep(10'000);
+        if (::waitpid(pid, &status, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << program << " did not end";
+        }
+        ::close(master);
+    } else {
+        ::waitpid(pid, &status, 0);
+    }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.output = ReadWholeFile(outputFile);
     fs::remove(inputFile);
     fs::remove(outputFile);
     return run;
+}
+
+namespace {
+std::vector<std::string> Tokens(const std::string& line)
+{
+    std::vector<std::string> tokens;
+    std::istringstream in(line);
+    std::string token;
+    while (in >> token) tokens.push_back(token);
+    return tokens;
+}
+
+bool AsNumber(const std::string& token, double& value)
+{
+    if (token.empty()) return false;
+    const char first = token[0];
+    if (!(std::isdigit(static_cast<unsigned char>(first)) || first == '-' || first == '+' || first == '.')) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(token.c_str(), &end);
+    return end == token.c_str() + token.size() && std::isfinite(value);
+}
+}  // namespace
+
+std::string TokenDifference(const std::string& actual, const std::string& expected, double relativeTolerance,
+                            double absoluteTolerance)
+{
+    const auto actualLines = SplitLines(actual);
+    const auto expectedLines = SplitLines(expected);
+    for (std::size_t n = 0; n < std::max(actualLines.size(), expectedLines.size()); ++n) {
+        const std::string where = "line " + std::to_string(n + 1) + ": ";
+        if (n >= actualLines.size()) return where + "missing (expected \"" + expectedLines[n] + "\")";
+        if (n >= expectedLines.size()) return where + "not expected (\"" + actualLines[n] + "\")";
+        const auto a = Tokens(actualLines[n]);
+        const auto e = Tokens(expectedLines[n]);
+        if (a.size() != e.size())
+            return where + std::to_string(a.size()) + " tokens instead of " + std::to_string(e.size()) + " (\"" +
+                   actualLines[n] + "\" against \"" + expectedLines[n] + "\")";
+        for (std::size_t t = 0; t < a.size(); ++t) {
+            double x = 0, y = 0;
+            const bool numbers = AsNumber(a[t], x) && AsNumber(e[t], y);
+            const bool same = numbers ? std::fabs(x - y) <= std::max(absoluteTolerance,
+                                                                      relativeTolerance * std::max(std::fabs(x), std::fabs(y)))
+                                      : a[t] == e[t];
+            if (!same)
+                return where + "token " + std::to_string(t + 1) + " is \"" + a[t] + "\", expected \"" + e[t] + "\"";
+        }
+    }
+    return {};
+}
+
+void ExpectSameTokens(const std::string& actual, const std::string& expected, double relativeTolerance,
+                      double absoluteTolerance)
+{
+    const std::string difference = TokenDifference(actual, expected, relativeTolerance, absoluteTolerance);
+    EXPECT_TRUE(difference.empty()) << difference;
 }

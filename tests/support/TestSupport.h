@@ -27,11 +27,32 @@ private:
     std::filesystem::path path_;
 };
 
-// Runs bin/<program> in `directory`. Environment entries with an empty value are removed
-// from the inherited environment; HVZPBATCH, PROMPTPRM and OPENBROWSE are removed unless given.
+struct RunOptions {
+    // Standard input is a pseudo-terminal on which `input` is typed (a program that waits for
+    // more than it is given is stopped after timeoutSeconds and the test fails); otherwise it
+    // is a file holding `input`.
+    bool terminal = false;
+    int timeoutSeconds = 10;
+};
+
+// Runs <program> of the build (bin/, else the test-only programs in test-bin/) in `directory`.
+// Environment entries with an empty value are removed from the inherited environment;
+// HVZPBATCH, PROMPTPRM and OPENBROWSE are removed unless given.
 ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& input, const std::filesystem::path& directory,
-                           const std::map<std::string, std::string>& environment = {});
+                           const std::map<std::string, std::string>& environment = {},
+                           const RunOptions& options = {});
+// The executable of a program of the build (bin/ first, then test-bin/).
+std::filesystem::path BuiltProgramPath(const std::string& program);
+
+// Compares two texts token by token: the same lines, the same number of blank-separated
+// tokens on each, words equal, numbers equal within relativeTolerance of the larger
+// magnitude (or absoluteTolerance). Returns the first difference, empty when there is none.
+std::string TokenDifference(const std::string& actual, const std::string& expected, double relativeTolerance,
+                            double absoluteTolerance = 0.0);
+// The same as a test expectation (a non-fatal failure naming the line and the tokens).
+void ExpectSameTokens(const std::string& actual, const std::string& expected, double relativeTolerance,
+                      double absoluteTolerance = 0.0);
 
 std::string ReadWholeFile(const std::filesystem::path& path);
 std::vector<std::string> SplitLines(const std::string& text);
