@@ -76,15 +76,16 @@ private:
         return ec == std::errc() && ptr == last;
     }
 
-    // "v" or "r*v" with a positive repeat count r.
+    // "v" or "r*v" with a positive repeat count r; a count is never negative.
     static bool ParseCount(std::string_view token, long long& repeat, long long& value)
     {
         const auto star = token.find('*');
         if (star == std::string_view::npos) {
             repeat = 1;
-            return ParseInteger(token, value);
+            return ParseInteger(token, value) && value >= 0;
         }
-        return ParseInteger(token.substr(0, star), repeat) && repeat > 0 && ParseInteger(token.substr(star + 1), value);
+        return ParseInteger(token.substr(0, star), repeat) && repeat > 0 && ParseInteger(token.substr(star + 1), value) &&
+               value >= 0;
     }
 
     int unit_;
