@@ -351,8 +351,9 @@ std::string ReadSeries(Program& program, DataSet& set, const std::string& base)
         if (!usable) {
             EndProgressLine();
             WriteControlled(kScreenUnit, "(1X,A)",
-                            "Raw file " + name + ": monitor " + FreeFormatString(h.monitor) + ", corrected " +
-                                FreeFormatString(corrected) + ": not a positive count, the run is left out");
+                            "Raw file " + name + ": monitor " + std::string(Stripped(FreeFormatString(h.monitor))) +
+                                ", corrected " + std::string(Stripped(FreeFormatString(corrected))) +
+                                ": not a positive count, the run is left out");
             progressShown = false;
             continue;
         }
