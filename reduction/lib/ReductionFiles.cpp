@@ -50,6 +50,16 @@ public:
                     ++i;
                     continue;
                 }
+                // The common case, a plain count, in one pass.
+                long long plain = 0;
+                const char* begin = line.data() + i;
+                const auto [ptr, ec] = std::from_chars(begin, line.data() + size, plain);
+                if (ec == std::errc() && plain >= 0 &&
+                    (ptr == line.data() + size || *ptr == ' ' || *ptr == ',' || *ptr == '\t')) {
+                    values[filled++] = plain;
+                    i = static_cast<std::size_t>(ptr - line.data());
+                    continue;
+                }
                 std::size_t end = i;
                 while (end < size && line[end] != ' ' && line[end] != ',' && line[end] != '\t') ++end;
                 const std::string_view token = line.substr(i, end - i);
