@@ -31,11 +31,11 @@ InputName ParseInputName(std::string_view name, bool dropRunDigits);
 
 // Type and base of an output name: no extension gives "pre", ".sum" "sum", ".pre" "pre",
 // anything else a blank type.
-struct OutputName {
+struct OutputBaseAndType {
     std::string type;
     std::string base;
 };
-OutputName ParseOutputName(std::string_view name);
+OutputBaseAndType ParseOutputName(std::string_view name);
 
 // The program.
 void RunRawGather();

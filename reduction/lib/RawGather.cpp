@@ -171,7 +171,7 @@ struct Program {
     int firstRun = 1, lastRun = 100;
     // Argument mode: the input base and type, the output base and type.
     InputName argumentInput;
-    OutputName argumentOutput;
+    OutputBaseAndType argumentOutput;
 };
 
 struct DataSet {
@@ -799,14 +799,14 @@ InputName ParseInputName(std::string_view name, bool dropRunDigits)
     return result;
 }
 
-OutputName ParseOutputName(std::string_view name)
+OutputBaseAndType ParseOutputName(std::string_view name)
 {
     const std::string trimmed(Trimmed(name));
     const std::size_t start = NameStart(trimmed);
     const auto dot = trimmed.find_last_of('.');
     if (dot == std::string::npos || dot < start) return {"pre", trimmed};
     const std::string extension = LowerCased(std::string_view(trimmed).substr(dot));
-    OutputName result;
+    OutputBaseAndType result;
     if (extension.find(".sum") != std::string::npos) result.type = "sum";
     else if (extension.find(".pre") != std::string::npos) result.type = "pre";
     result.base = trimmed.substr(0, dot);
