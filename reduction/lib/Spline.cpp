@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -296,8 +297,10 @@ void VB06A(int& M, int& N, std::vector<Real>& XD, std::vector<Real>& YD, std::ve
             svv += ev * ev;
         }
         const Real determinant = suu * svv - svu * svu;
-        // A singular system (all data in one interval, say) leaves the fit as it is.
-        if (determinant != 0 && svv != 0) {
+        // A singular system (all data in one interval, say, where both directions agree
+        // on the data up to rounding) leaves the fit as it is.
+        const Real singular = 1024 * std::numeric_limits<Real>::epsilon() * suu * svv;
+        if (determinant > singular && svv != 0) {
             const Real alpha = (svr * svu - sur * svv) / determinant;
             const Real beta = -(alpha * svu + svr) / svv;
             for (int i = 1; i <= coefficients; ++i) {
