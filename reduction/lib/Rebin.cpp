@@ -74,9 +74,9 @@ void REBIN_DATA(const std::vector<float>& x_in, const std::vector<float>& y_in, 
             if (X > At(x_in, n_in)) break;  // beyond the input: stays 0
             while (j < n_in - 1 && At(x_in, j + 1) < X) ++j;
             const float f = (X - At(x_in, j)) / (At(x_in, j + 1) - At(x_in, j));
-            const float de = (At(e_in, j + 1) - At(e_in, j)) * f;
             At(value, k) = At(y_in, j) + (At(y_in, j + 1) - At(y_in, j)) * f;
-            At(error, k) = std::sqrt(At(e_in, j) * At(e_in, j) + de * de);
+            // Errors interpolated like the values, so that each input point keeps its own.
+            At(error, k) = At(e_in, j) + (At(e_in, j + 1) - At(e_in, j)) * f;
         }
     } else if (hist_in && hist_out) {
         int i = 1;
