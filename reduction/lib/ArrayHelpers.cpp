@@ -70,15 +70,15 @@ void SplineSmooth(const std::vector<float>& x, const std::vector<float>& y, std:
         const int K = knotCount;
         XN.assign(static_cast<std::size_t>(K), 0.0);
         THETA.assign(XN.size(), 0.0);
+        // The end knots lie a little outside the data; the data themselves stay where
+        // they are.
         const double D = 0.001 * (At(X, M) - At(X, 1));
-        At(X, 1) -= D;
-        At(X, M) += D;
         for (int k = 2; k <= K - 1; ++k) {
             const long long index = static_cast<long long>(k) * M / K;
             At(XN, k) = At(X, static_cast<int>(std::clamp<long long>(index, 1, M)));
         }
-        At(XN, 1) = At(X, 1) + D / 2;
-        At(XN, K) = At(X, M) - D / 2;
+        At(XN, 1) = At(X, 1) - D / 2;
+        At(XN, K) = At(X, M) + D / 2;
         N = K;
         VB06A(M, N, X, Y, W, R, XN, FN, GN, DN, THETA, 0);
     } else if (M >= 1) {
