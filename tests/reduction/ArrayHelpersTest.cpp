@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct DropRow {
     Floats x, y, e;
     Floats xWant, yWant, eWant;
 };
+void PrintTo(const DropRow& row, std::ostream* out) { *out << row.name; }
 
 class DropZeroErrorsCases : public ::testing::TestWithParam<DropRow> {};
 
@@ -52,6 +54,7 @@ struct CutRow {
     float xmin, xmax;
     Floats xWant, yWant;
 };
+void PrintTo(const CutRow& row, std::ostream* out) { *out << row.name; }
 
 class CutRangeCases : public ::testing::TestWithParam<CutRow> {};
 
@@ -95,6 +98,7 @@ struct SmoothRow {
     bool useErrors;
     int mirror, knots;
 };
+void PrintTo(const SmoothRow& row, std::ostream* out) { *out << row.name; }
 
 class SplineSmoothCases : public ::testing::TestWithParam<SmoothRow> {};
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ struct RebinRow {
     bool histOut;
     Floats yWant, eWant;
 };
+void PrintTo(const RebinRow& row, std::ostream* out) { *out << row.name; }
 
 class RebinCases : public ::testing::TestWithParam<RebinRow> {};
 
@@ -112,6 +114,7 @@ struct FallbackRow {
     bool histOut;
     std::string message;
 };
+void PrintTo(const FallbackRow& row, std::ostream* out) { *out << row.name; }
 
 class RebinFallback : public ::testing::TestWithParam<FallbackRow> {};
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,7 @@ struct OracleRow {
     std::string caseName;
     bool doublePrecision;
 };
+void PrintTo(const OracleRow& row, std::ostream* out) { *out << row.caseName + (row.doublePrecision ? "_double" : "_single"); }
 
 class SplineFitOracle : public ::testing::TestWithParam<OracleRow> {};
 
@@ -146,6 +148,7 @@ struct CheckRow {
     std::string screen;
     bool untouched;  // the stop leaves the outputs and the data as they were
 };
+void PrintTo(const CheckRow& row, std::ostream* out) { *out << row.name; }
 
 class SplineFitChecks : public ::testing::TestWithParam<CheckRow> {};
 

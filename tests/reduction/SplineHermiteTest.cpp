@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct SearchRow {
     std::string name;
     std::vector<Call> calls;
 };
+void PrintTo(const SearchRow& row, std::ostream* out) { *out << row.name; }
 
 class HermiteSearch : public ::testing::TestWithParam<SearchRow> {};
 
