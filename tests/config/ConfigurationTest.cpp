@@ -278,6 +278,7 @@ TEST(WriteConfiguration, TypesWithoutSitesGiveLineNineOfOneAndAnEmptyLine)
     Configuration c;
     c.typeCount = 2;
     c.moleculeCount = 2;
+    c.box = Box({4, 0, 0}, {0, 4, 0}, {0, 0, 4});  // a box that spans a volume, so the file reads back
     AllocateConfiguration(c);
     c.moleculesOfType = {1, 1};
     c.sitesOfType = {0, 0};
@@ -309,6 +310,7 @@ TEST_P(SiteBlock, AnEmptyLineFollowsEveryHundredthSiteAndTheLast)
     c.typeCount = 1;
     c.moleculeCount = 1;
     c.maxSites = n;
+    c.box = Box({4, 0, 0}, {0, 4, 0}, {0, 0, 4});
     AllocateConfiguration(c);
     c.moleculesOfType = {1};
     c.sitesOfType = {n};
