@@ -116,7 +116,7 @@ Configuration SmallRecord()
     return c;
 }
 
-// The exact text of SmallRecord's file, worked out by hand from the layouts of the Part
+// The exact text of SmallRecord's file, worked out by hand from the file's layouts
 // (the angle -2.25 does not fit F10.8 and is written in a wider field; -0.2 drops its
 // leading zero to fit; 0.3 as a 32-bit real is 0.30000001 to eight decimals).
 const std::vector<std::string> kSmallFile = {
