@@ -54,7 +54,7 @@ struct BoxMetric {
 // ---- box set-up ----
 
 BoxMetric SetupBox(const Matrix3& box, bool truncated);
-// The argument order of the original routine: the record form passes its `metric` field here.
+// The argument order the programs use: the record form passes its `metric` field here.
 void SetupBox(float& inscribedRadius, Matrix3& metric, bool truncated, const Matrix3& box, float& volume);
 // det B as SetupBox forms it (step 1).
 float BoxDeterminant(const Matrix3& box);

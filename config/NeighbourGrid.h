@@ -6,6 +6,8 @@
 // Positions are the caller's array: particle i (from 1) has its reduced x, y, z at
 // positions[(i - 1) * leadingDimension + 0..2]. BuildGrid must run before the other
 // routines; the searches read the array of the last build, with the caller's moves applied.
+// A coordinate beyond [-1, 1] is filed by its periodic image in [-1, 1); one that is not a
+// finite number, or a box that is not, stops the program with a "Gridding error".
 #include "config/Box.h"
 
 #include <array>

@@ -208,7 +208,7 @@ void FactorMatrix3(const Matrix3& a, Matrix3& inverse)
 {
     Matrix3 lower, upper;
     std::array<int, 3> rowOf;
-    // The specified unpivoted factors; row pivoting only where a pivot of those is zero,
+    // The plain unpivoted factors; row pivoting only where a pivot of those is zero,
     // which for a regular matrix (a box whose first vector has no x component) always works.
     if (!Factor(a, false, lower, upper, rowOf) && !Factor(a, true, lower, upper, rowOf))
         ErrorStop("The matrix is singular and has no inverse (a box whose vectors do not span a volume)");
@@ -242,7 +242,7 @@ void FactorMatrix3(const Matrix3& a, Matrix3& inverse)
 
 void AdjugateMatrix3(const IntegerMatrix3& a, IntegerMatrix3& adjugate, int& determinant)
 {
-    // 32-bit arithmetic that wraps on overflow, as the specified integer arithmetic does.
+    // 32-bit arithmetic that wraps on overflow, as the programs' integer arithmetic does.
     auto at = [&](int i, int j) { return static_cast<std::uint32_t>(a(i, j)); };
     auto minor = [&](int r1, int c1, int r2, int c2) {
         return at(r1, c1) * at(r2, c2) - at(r2, c1) * at(r1, c2);

@@ -5,11 +5,13 @@
 #include "fileio_WIN/Units.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
 
 constexpr std::string_view kFirstLine = "(Version 3 format configuration file)";
+constexpr std::string_view kEndOfFileText = "end of file";  // as the free-format reader reports it
 
 // ---------------------------------------------------------------- reading
 
@@ -17,23 +19,50 @@ constexpr std::string_view kFirstLine = "(Version 3 format configuration file)";
 // readers stop directly, with a free-format message on the screen and status 1.
 class FileReader {
 public:
-    explicit FileReader(int unit) : unit_(unit) {}
+    explicit FileReader(int unit) : unit_(unit)
+    {
+        std::vector<std::string_view> first;
+        if (PeekLines(unit_, 1, first) == 1) start_ = first[0].data();
+    }
+
+    int unit() const { return unit_; }
+
+    // The file as messages name it: its path, or the unit when it has none.
+    std::string FileName() const
+    {
+        const std::string path = UnitPath(unit_);
+        return path.empty() ? "on unit " + std::to_string(unit_) : path;
+    }
 
     [[noreturn]] void Failed(std::string_view what, std::string_view detail) const
     {
         std::string message = "Error reading the configuration on unit " + std::to_string(unit_);
         const std::string path = UnitPath(unit_);
         if (!path.empty()) message += " (" + path + ")";
+        if (detail != kEndOfFileText)
+            if (const long line = FailedLine(); line > 0) message += ", line " + std::to_string(line);
         message += ", " + std::string(what) + ": " + std::string(detail);
         WriteFree(kScreenUnit, message);
         EndProgram(1);
+    }
+
+    // The lines and bytes from the reading position to the end of the file; false when the
+    // unit is not a file read whole (the keyboard).
+    bool Remaining(std::size_t& lines, std::size_t& bytes) const
+    {
+        if (UnitPath(unit_).empty()) return false;
+        std::vector<std::string_view> rest;
+        lines = PeekLines(unit_, static_cast<std::size_t>(-1), rest);
+        bytes = 0;
+        for (std::string_view line : rest) bytes += line.size() + 1;
+        return true;
     }
 
     std::string_view Line(std::string_view what)
     {
         std::string_view line;
         const int status = ReadLineView(unit_, line);
-        if (status != 0) Failed(what, status == kEndOfFile ? "end of file" : "read error");
+        if (status != 0) Failed(what, status == kEndOfFile ? kEndOfFileText : "read error");
         return line;
     }
 
@@ -50,7 +79,7 @@ public:
     {
         std::string_view line;
         const int status = ReadLineView(unit_, line);
-        if (status != 0) Failed(RowName(molecule), status == kEndOfFile ? "end of file" : "read error");
+        if (status != 0) Failed(RowName(molecule), status == kEndOfFile ? kEndOfFileText : "read error");
         if (ParseRowLine(line, row, count)) return;
         BackspaceUnit(unit_);
         if (ReadFree(unit_, std::span<float>(row, static_cast<std::size_t>(count))) != 0)
@@ -102,6 +131,19 @@ public:
 
 private:
     int unit_;
+    const char* start_ = nullptr;  // the first line of this configuration in the unit's text
+
+    // The line (counted from the configuration's first line, which is the file's first line
+    // when the unit was just opened) that a failed read took last; 0 when unknown, as at
+    // the end of the file.
+    long FailedLine() const
+    {
+        if (start_ == nullptr) return 0;
+        BackspaceUnit(unit_);
+        std::vector<std::string_view> line;
+        if (PeekLines(unit_, 1, line) != 1 || line[0].data() < start_) return 0;
+        return 1 + static_cast<long>(std::count(start_, line[0].data(), '\n'));
+    }
 
     static std::string RowName(int molecule) { return "the row of molecule " + std::to_string(molecule + 1); }
 };
@@ -149,6 +191,101 @@ void ReadBox(FileReader& reader, bool& truncated, Matrix3& box)
     reader.Free("the truncation flag", truncated);
     reader.Line("the line before the box vectors");
     reader.Free("the box vectors", std::span<float>(box.values));
+}
+
+// Counts of lines 7 and 8 that no configuration can have.
+void CheckCounts(const Counts& c)
+{
+    if (c.moleculeCount < 0) {
+        WriteFree(kScreenUnit, "The configuration contains a negative number of molecules,", c.moleculeCount);
+        EndProgram(1);
+    }
+    if (c.typeCount < 0) {
+        WriteFree(kScreenUnit, "The configuration contains a negative number of molecule types,", c.typeCount);
+        EndProgram(1);
+    }
+}
+
+// The molecules of the types, read in step 8, must be counts that add up to the total.
+void CheckMoleculesOfTypes(const int* moleculesOfType, int typeCount, int moleculeCount)
+{
+    long long total = 0;
+    for (int t = 0; t < typeCount; ++t) {
+        if (moleculesOfType[t] < 0) {
+            WriteFree(kScreenUnit, "Molecule type", t + 1, "has a negative number of molecules,", moleculesOfType[t]);
+            EndProgram(1);
+        }
+        total += moleculesOfType[t];
+    }
+    if (total != moleculeCount) {
+        WriteFree(kScreenUnit, "The molecules of the types add up to", total, "but the configuration contains",
+                  moleculeCount);
+        EndProgram(1);
+    }
+}
+
+// Reals the record form may allocate whatever the file's size: a small file with repeat
+// counts or short rows still reads.
+constexpr double kValuesAllowedAnyway = 1 << 22;
+
+// Claims the rest of the file (after the box) cannot meet stop here, before anything is
+// sized by them: every type takes at least three lines (its two counts and its sites, each
+// read starting on a line of its own) and every molecule one. With `valuesToSize` the record
+// form's arrays are checked too: the file must be able to supply about as many values as
+// the arrays hold (a value takes at least a byte).
+struct ValuesToSize {
+    double sites = 0;  // 3 x largest sites x types
+    double rows = 0;   // (3 + Euler angles) x molecules
+};
+void CheckClaims(const FileReader& reader, const Counts& c, std::string_view molecules, const ValuesToSize* values)
+{
+    std::size_t lines = 0, bytes = 0;
+    if (!reader.Remaining(lines, bytes)) return;
+    const std::string name = "Configuration " + reader.FileName() + " claims ";
+    const long long typeLines = 3LL * c.typeCount;
+    if (typeLines > static_cast<long long>(lines)) {
+        WriteFree(kScreenUnit, name + std::to_string(c.typeCount) + " types of molecule but the rest of the file has only " +
+                                   std::to_string(lines) + " lines");
+        EndProgram(1);
+    }
+    const long long room = static_cast<long long>(lines) - typeLines;
+    if (c.moleculeCount > room) {
+        WriteFree(kScreenUnit, name + std::to_string(c.moleculeCount) + " " + std::string(molecules) +
+                                   " but the rest of the file has room for only " + std::to_string(room));
+        EndProgram(1);
+    }
+    if (values == nullptr) return;
+    const double allowed = std::max(static_cast<double>(bytes), kValuesAllowedAnyway);
+    const std::string rest = ", more values than the rest of the file (" + std::to_string(bytes) + " bytes) can hold";
+    if (values->sites > allowed) {
+        WriteFree(kScreenUnit, name + std::to_string(c.typeCount) + " types of molecule with up to " +
+                                   std::to_string(c.largestSites) + " atomic sites" + rest);
+        EndProgram(1);
+    }
+    if (values->rows > allowed) {
+        WriteFree(kScreenUnit, name + std::to_string(c.moleculeCount) + " " + std::string(molecules) + " with " +
+                                   std::to_string(c.eulerCount) + " Euler angles each" + rest);
+        EndProgram(1);
+    }
+}
+
+// Boxes the geometry cannot work with: vectors that span no volume, or values so large that
+// the volume, the metric or the inscribed radius is not a finite number.
+void CheckBox(const FileReader& reader, bool truncated, const Matrix3& box)
+{
+    const BoxMetric metric = SetupBox(box, truncated);
+    const std::string name = "Configuration " + reader.FileName() + ": the box vectors ";
+    if (metric.volume == 0.0f) {
+        WriteFree(kScreenUnit, name + "span no volume");
+        EndProgram(1);
+    }
+    // A radius of 0 beside a volume means a face normal overflowed.
+    bool finite = std::isfinite(metric.volume) && std::isfinite(metric.inscribedRadius) && metric.inscribedRadius > 0.0f;
+    for (float g : metric.metric.values) finite = finite && std::isfinite(g);
+    if (!finite) {
+        WriteFree(kScreenUnit, name + "are too large for the geometry (their volume or lengths overflow)");
+        EndProgram(1);
+    }
 }
 
 std::string TypeItem(const char* what, int type) { return std::string(what) + " of molecule type " + std::to_string(type + 1); }
@@ -403,13 +540,17 @@ void ReadConfiguration(Configuration& c, int unit)
     c.typeCount = counts.typeCount;
     c.maxSites = counts.largestSites;
     c.eulerCount = counts.eulerCount;
+    CheckCounts(counts);
     ReadBox(reader, c.truncated, c.box);
+    CheckBox(reader, c.truncated, c.box);
+    const ValuesToSize values{3.0 * std::max(c.maxSites, 0) * static_cast<double>(c.typeCount),
+                              (3.0 + std::max(c.eulerCount, 0)) * static_cast<double>(std::max(c.moleculeCount, 1))};
+    CheckClaims(reader, counts, "molecules", &values);
     SizeForRead(c);
     c.typeStart[0] = 0;
 
-    // A type with more sites than line 9 allows, and molecule
-    // counts per type that do not add up to the total, are stopped here rather than
-    // overrunning the arrays.
+    // A type with more sites than line 9 allows is stopped here rather than overrunning
+    // the arrays.
     for (int t = 0; t < c.typeCount; ++t)
         ReadType(reader, t, c.moleculesOfType[t], c.sitesOfType[t], c.siteCoordinates.Type(t), [&](int type, int sites) {
             if (sites > std::max(c.maxSites, 0)) {
@@ -418,19 +559,7 @@ void ReadConfiguration(Configuration& c, int unit)
                 EndProgram(1);
             }
         });
-    long long total = 0;
-    for (int t = 0; t < c.typeCount; ++t) {
-        if (c.moleculesOfType[t] < 0) {
-            WriteFree(kScreenUnit, "Molecule type", t + 1, "has a negative number of molecules,", c.moleculesOfType[t]);
-            EndProgram(1);
-        }
-        total += c.moleculesOfType[t];
-    }
-    if (total != std::max(c.moleculeCount, 0)) {
-        WriteFree(kScreenUnit, "The molecules of the types add up to", total, "but the configuration contains",
-                  c.moleculeCount);
-        EndProgram(1);
-    }
+    CheckMoleculesOfTypes(c.moleculesOfType.data(), c.typeCount, c.moleculeCount);
     for (int t = 0; t < c.typeCount; ++t) c.typeStart[t + 1] = c.typeStart[t] + c.moleculesOfType[t];
 
     ReadRows(reader, c.moleculeRows.values.data(), static_cast<std::size_t>(c.moleculeRows.rowLength), c.moleculeCount,
@@ -461,11 +590,14 @@ void WriteConfiguration(Configuration& c, int unit)
 
 // ---------------------------------------------------------------- array form
 
-void ReadConfigurationArrays(FixedField title, int& movesGenerated, int& movesTried, int& movesAccepted,
-                             int& configurationsSaved, int moleculeCapacity, int typeCapacity, int siteCapacity,
-                             int rowCapacity, bool& truncated, Matrix3& box, int& moleculeCount, int& typeCount,
-                             std::span<int> moleculesOfType, std::span<int> sitesOfType,
-                             std::span<float> siteCoordinates, int& eulerCount, std::span<float> moleculeRows, int unit)
+namespace {
+
+// The array form; `molecules` names the rows in messages ("atoms" for the atomic form).
+void ReadArrays(FixedField title, int& movesGenerated, int& movesTried, int& movesAccepted, int& configurationsSaved,
+                int moleculeCapacity, int typeCapacity, int siteCapacity, int rowCapacity, bool& truncated,
+                Matrix3& box, int& moleculeCount, int& typeCount, std::span<int> moleculesOfType,
+                std::span<int> sitesOfType, std::span<float> siteCoordinates, int& eulerCount,
+                std::span<float> moleculeRows, int unit, std::string_view molecules)
 {
     Require(moleculeCapacity >= 0 && typeCapacity >= 0 && siteCapacity >= 0 && rowCapacity >= 3,
             "ReadConfigurationArrays: bad capacities");
@@ -494,7 +626,11 @@ void ReadConfigurationArrays(FixedField title, int& movesGenerated, int& movesTr
     if (3LL + c.eulerCount > rowCapacity)
         StopOverCapacity("Configuration specifies ", c.eulerCount, " Euler angles", rowCapacity - 3LL);
 
+    CheckCounts(c);
+
     ReadBox(reader, truncated, box);
+    CheckBox(reader, truncated, box);
+    CheckClaims(reader, c, molecules, nullptr);
     const std::size_t siteStride = 3 * static_cast<std::size_t>(siteCapacity);
     for (int t = 0; t < c.typeCount; ++t)
         ReadType(reader, t, moleculesOfType[t], sitesOfType[t], siteCoordinates.data() + siteStride * t,
@@ -504,8 +640,22 @@ void ReadConfigurationArrays(FixedField title, int& movesGenerated, int& movesTr
                      if (sites > siteCapacity)
                          StopOverCapacity("Configuration contains molecules with", sites, "atomic sites", siteCapacity);
                  });
+    CheckMoleculesOfTypes(moleculesOfType.data(), c.typeCount, c.moleculeCount);
     ReadRows(reader, moleculeRows.data(), static_cast<std::size_t>(rowCapacity), c.moleculeCount,
              3 + std::max(c.eulerCount, 0));
+}
+
+}  // namespace
+
+void ReadConfigurationArrays(FixedField title, int& movesGenerated, int& movesTried, int& movesAccepted,
+                             int& configurationsSaved, int moleculeCapacity, int typeCapacity, int siteCapacity,
+                             int rowCapacity, bool& truncated, Matrix3& box, int& moleculeCount, int& typeCount,
+                             std::span<int> moleculesOfType, std::span<int> sitesOfType,
+                             std::span<float> siteCoordinates, int& eulerCount, std::span<float> moleculeRows, int unit)
+{
+    ReadArrays(title, movesGenerated, movesTried, movesAccepted, configurationsSaved, moleculeCapacity, typeCapacity,
+               siteCapacity, rowCapacity, truncated, box, moleculeCount, typeCount, moleculesOfType, sitesOfType,
+               siteCoordinates, eulerCount, moleculeRows, unit, "molecules");
 }
 
 void WriteConfigurationArrays(std::string_view title, int movesGenerated, int movesTried, int movesAccepted,
@@ -543,9 +693,9 @@ void ReadAtomicConfiguration(FixedField title, int& movesGenerated, int& movesTr
     std::vector<int> sitesOfType(static_cast<std::size_t>(std::max(typeCapacity, 0)));
     std::vector<float> siteCoordinates(3 * sitesOfType.size());
     int eulerCount = 0;
-    ReadConfigurationArrays(title, movesGenerated, movesTried, movesAccepted, configurationsSaved, moleculeCapacity,
-                            typeCapacity, 1, 3, truncated, box, moleculeCount, typeCount, moleculesOfType, sitesOfType,
-                            siteCoordinates, eulerCount, moleculeRows, unit);
+    ReadArrays(title, movesGenerated, movesTried, movesAccepted, configurationsSaved, moleculeCapacity, typeCapacity, 1,
+               3, truncated, box, moleculeCount, typeCount, moleculesOfType, sitesOfType, siteCoordinates, eulerCount,
+               moleculeRows, unit, "atoms");
 }
 
 void WriteAtomicConfiguration(std::string_view title, int movesGenerated, int movesTried, int movesAccepted,

@@ -30,6 +30,18 @@ int CellOfCoordinate(float x, int n)
     return std::min(static_cast<int>(std::trunc(scaled)) + 1, n);
 }
 
+// The coordinate a particle is filed by: a value in [-1, 1] as it is (so 1.0 lies in cell
+// n); beyond, its periodic image in [-1, 1), so that a particle outside the box sits in the
+// cell where the minimum-image rule finds it and no huge value becomes a cell number. A
+// value that is not a finite number has no cell and stops the program.
+float GridCoordinate(float x, int particle)
+{
+    if (x >= -1.0f && x <= 1.0f) return x;
+    if (!std::isfinite(x))
+        ErrorStop("Gridding error: particle " + std::to_string(particle) + " has a coordinate that is not a finite number");
+    return x - 2.0f * std::floor((x + 1.0f) / 2.0f);
+}
+
 const float* PositionOf(std::span<const float> positions, int leadingDimension, int particle)
 {
     return positions.data() + static_cast<std::size_t>(particle - 1) * leadingDimension;
@@ -54,12 +66,22 @@ void AddToCell(NeighbourGrid& grid, int cell, int particle)
     ++grid.cellCount[cell];
 }
 
-int CellOfPosition(const NeighbourGrid& grid, float x, float y, float z, std::array<std::int16_t, 3>& cell)
+int CellOfPosition(const NeighbourGrid& grid, int particle, float x, float y, float z,
+                   std::array<std::int16_t, 3>& cell)
 {
     const int n = grid.cellsPerEdge;
-    cell = {static_cast<std::int16_t>(CellOfCoordinate(x, n)), static_cast<std::int16_t>(CellOfCoordinate(y, n)),
-            static_cast<std::int16_t>(CellOfCoordinate(z, n))};
+    cell = {static_cast<std::int16_t>(CellOfCoordinate(GridCoordinate(x, particle), n)),
+            static_cast<std::int16_t>(CellOfCoordinate(GridCoordinate(y, particle), n)),
+            static_cast<std::int16_t>(CellOfCoordinate(GridCoordinate(z, particle), n))};
     return grid.CellIndex(cell[0], cell[1], cell[2]);
+}
+
+// The cell count and width come from the box: a value that is not a finite number would
+// give neither.
+void RequireFiniteBox(const Matrix3& box)
+{
+    for (float v : box.values)
+        if (!std::isfinite(v)) ErrorStop("Gridding error: the box vectors are not finite numbers");
 }
 
 void RequireBuilt(const NeighbourGrid& grid)
@@ -135,7 +157,7 @@ void VisitCandidates(std::span<const float> positions, int leadingDimension, int
     // search the window about that cell too, skipping the cells already searched.
     std::array<int, 3> image{};
     for (int axis = 0; axis < 3; ++axis) {
-        float shifted = xi[axis] + 1.0f;
+        float shifted = GridCoordinate(xi[axis], i) + 1.0f;
         if (shifted >= 1.0f) shifted -= 2.0f;
         image[axis] = CellOfCoordinate(shifted, n);
     }
@@ -157,6 +179,7 @@ void VisitCandidates(std::span<const float> positions, int leadingDimension, int
 void BuildGrid(std::span<const float> positions, int leadingDimension, int particleCount, const Matrix3& box,
                bool truncated)
 {
+    RequireFiniteBox(box);
     NeighbourGrid& grid = SharedNeighbourGrid();
     if (particleCount < 0) particleCount = 0;
     if (grid.gridParticles < particleCount || grid.particleCell.empty()) {
@@ -178,7 +201,7 @@ void BuildGrid(std::span<const float> positions, int leadingDimension, int parti
 
     for (int i = 1; i <= particleCount; ++i) {
         const float* x = PositionOf(positions, leadingDimension, i);
-        const int cell = CellOfPosition(grid, x[0], x[1], x[2], grid.particleCell[i - 1]);
+        const int cell = CellOfPosition(grid, i, x[0], x[1], x[2], grid.particleCell[i - 1]);
         AddToCell(grid, cell, i);
     }
     grid.builtParticles = particleCount;
@@ -198,7 +221,7 @@ void MoveInGrid(int particle, float x, float y, float z)
     slots[count - 1] = 0;
     --grid.cellCount[cell];
 
-    const int destination = CellOfPosition(grid, x, y, z, grid.particleCell[particle - 1]);
+    const int destination = CellOfPosition(grid, particle, x, y, z, grid.particleCell[particle - 1]);
     AddToCell(grid, destination, particle);
 }
 
@@ -277,6 +300,7 @@ void BuildGridFixed(std::span<const float> positions, int leadingDimension, int 
                     bool truncated)
 {
     if (particleCount > FixedNeighbourGrid::kMaxParticles) ErrorStop("Too many atoms for gridding routines");
+    RequireFiniteBox(box);
     if (particleCount < 0) particleCount = 0;
     FixedNeighbourGrid& grid = SharedFixedNeighbourGrid();
     constexpr int n = FixedNeighbourGrid::kCellsPerEdge;
@@ -288,7 +312,7 @@ void BuildGridFixed(std::span<const float> positions, int leadingDimension, int 
     for (int i = 1; i <= particleCount; ++i) {
         const float* x = PositionOf(positions, leadingDimension, i);
         auto& cell = grid.particleCell[i - 1];
-        for (int k = 0; k < 3; ++k) cell[k] = static_cast<std::int16_t>(CellOfCoordinate(x[k], n));
+        for (int k = 0; k < 3; ++k) cell[k] = static_cast<std::int16_t>(CellOfCoordinate(GridCoordinate(x[k], i), n));
         const int index = ((cell[0] - 1) * n + (cell[1] - 1)) * n + cell[2] - 1;
         if (grid.cellCount[index] >= grid.cellCapacity) GrowCells(grid.cellList, grid.cellCount, grid.cellCapacity);
         grid.cellList[static_cast<std::size_t>(index) * grid.cellCapacity + grid.cellCount[index]] =

@@ -75,7 +75,10 @@ int ReadSpaceGroup(int number, int setting, SpaceGroup& group)
     std::string directory;
     bool defined = false;
     GetLogical("HVZP_TABLES", directory, defined);
-    const std::string name = defined ? std::string(Trimmed(directory)) + "spacegroups.dat" : "spacegroups.dat";
+    // The logical names a folder: a value without a final separator gets one.
+    std::string folder = defined ? std::string(Trimmed(directory)) : std::string();
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    const std::string name = folder + "spacegroups.dat";
     WriteFree(kScreenUnit, "Reading symmetry data from " + name);
 
     const int unit = FreeUnit();

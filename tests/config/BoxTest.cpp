@@ -158,7 +158,7 @@ TEST(SetupBox, TruncatedCubeHalvesTheVolumeAndUsesTheHexagonalFaces)
     EXPECT_NEAR(m.inscribedRadius, 0.8660254f * a, 1e-6f);
 }
 
-TEST(SetupBox, SpecificationArgumentOrderGivesTheSameValues)
+TEST(SetupBox, ProgramsArgumentOrderGivesTheSameValues)
 {
     float radius = 0, volume = 0;
     Matrix3 metric;

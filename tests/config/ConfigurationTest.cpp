@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <functional>
 #include <random>
@@ -111,7 +116,7 @@ Configuration SmallRecord()
     return c;
 }
 
-// The exact text of SmallRecord's file, worked out by hand from the layouts of the Part
+// The exact text of SmallRecord's file, worked out by hand from the file's layouts
 // (the angle -2.25 does not fit F10.8 and is written in a wider field; -0.2 drops its
 // leading zero to fit; 0.3 as a 32-bit real is 0.30000001 to eight decimals).
 const std::vector<std::string> kSmallFile = {
@@ -278,6 +283,7 @@ TEST(WriteConfiguration, TypesWithoutSitesGiveLineNineOfOneAndAnEmptyLine)
     Configuration c;
     c.typeCount = 2;
     c.moleculeCount = 2;
+    c.box = Box({4, 0, 0}, {0, 4, 0}, {0, 0, 4});  // a box that spans a volume, so the file reads back
     AllocateConfiguration(c);
     c.moleculesOfType = {1, 1};
     c.sitesOfType = {0, 0};
@@ -309,6 +315,7 @@ TEST_P(SiteBlock, AnEmptyLineFollowsEveryHundredthSiteAndTheLast)
     c.typeCount = 1;
     c.moleculeCount = 1;
     c.maxSites = n;
+    c.box = Box({4, 0, 0}, {0, 4, 0}, {0, 0, 4});
     AllocateConfiguration(c);
     c.moleculesOfType = {1};
     c.sitesOfType = {n};
@@ -929,6 +936,289 @@ TEST(AllocateConfiguration, ArraysAlreadyLargeEnoughAreKeptWithTheirValues)
     EXPECT_FLOAT_EQ(c.moleculeRows(1, 2), 0.5f);
     EXPECT_EQ(c.siteCoordinates.siteCapacity, 2);
     EXPECT_FLOAT_EQ(c.siteCoordinates(2, 0, 1), 1.5f);
+}
+
+// ---- values, counts, claims and boxes that every reader refuses ----
+
+enum class Form { Record, Arrays, Atomic };
+
+std::string FormName(Form form)
+{
+    switch (form) {
+    case Form::Record: return "Record";
+    case Form::Arrays: return "Arrays";
+    case Form::Atomic: return "Atomic";
+    }
+    return "";
+}
+
+// Reads through one form with the capacities of the atomic programs.
+void ReadInForm(Form form, int unit)
+{
+    switch (form) {
+    case Form::Record: {
+        Configuration c;
+        ReadConfiguration(c, unit);
+        break;
+    }
+    case Form::Arrays: {
+        ArrayRead read{30000, 100, 1, 3};
+        read(unit);
+        break;
+    }
+    case Form::Atomic: {
+        AtomicRead read;
+        read(unit);
+        break;
+    }
+    }
+}
+
+// The atomic file with some of its lines (by index from 0) replaced.
+std::string AtomicFileWith(const std::vector<std::pair<std::size_t, std::string>>& changes)
+{
+    auto lines = AtomicFileLines();
+    for (const auto& [index, text] : changes) lines[index] = text;
+    return JoinLines(lines);
+}
+
+// The bytes of the atomic file after its box (line 17 on), each line with its line end.
+std::size_t AtomicBytesAfterTheBox(const std::vector<std::pair<std::size_t, std::string>>& changes)
+{
+    auto lines = AtomicFileLines();
+    for (const auto& [index, text] : changes) lines[index] = text;
+    std::size_t bytes = 0;
+    for (std::size_t k = 16; k < lines.size(); ++k) bytes += lines[k].size() + 1;
+    return bytes;
+}
+
+// Reads `text` from a file named in.cfg through one form and returns the stop, with the
+// path and unit of the file.
+Stop ReadFileExpectingStop(const std::string& text, Form form, std::string& path, int& unit)
+{
+    Stop stop;
+    TempDirectory directory;
+    directory.Write("in.cfg", text);
+    path = (directory / "in.cfg").string();
+    unit = FreeUnit();
+    EXPECT_EQ(OpenRead(unit, path, ".cfg"), 0);
+    testing::internal::CaptureStdout();
+    try {
+        ReadInForm(form, unit);
+    } catch (const ProgramEnd& end) {
+        stop.status = end.status;
+    }
+    FlushUnit(kScreenUnit);
+    stop.output = testing::internal::GetCapturedStdout();
+    CloseUnit(unit);
+    return stop;
+}
+
+// The expected text with the file's path, unit and bytes after the box in place of PATH, UNIT
+// and BYTES.
+std::string Substituted(std::string text, const std::string& path, int unit, std::size_t bytes)
+{
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"PATH", path},
+                                     {"UNIT", std::to_string(unit)},
+                                     {"BYTES", std::to_string(bytes)}})
+        for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+            text.replace(at, key.size(), value);
+    return text;
+}
+
+struct RefusedCase {
+    std::string name;
+    std::vector<Form> forms;
+    std::vector<std::pair<std::size_t, std::string>> changes;  // lines of the atomic file, by index
+    std::string expected;  // the whole screen output, "" when the file is read
+};
+
+void ExpectRefused(const RefusedCase& c)
+{
+    for (Form form : c.forms) {
+        std::string path;
+        int unit = 0;
+        const Stop stop = ReadFileExpectingStop(AtomicFileWith(c.changes), form, path, unit);
+        const std::string expected = Substituted(c.expected, path, unit, AtomicBytesAfterTheBox(c.changes));
+        EXPECT_EQ(stop.status, expected.empty() ? -1 : 1) << FormName(form) << ": " << stop.output;
+        EXPECT_EQ(stop.output, expected) << FormName(form);
+    }
+}
+
+std::string RefusedName(const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; }
+
+const std::vector<Form> kAllForms{Form::Record, Form::Arrays, Form::Atomic};
+
+// Values that are not finite 32-bit reals stop the read at the line that holds them.
+class NonFiniteValue : public testing::TestWithParam<RefusedCase> {};
+TEST_P(NonFiniteValue, StopsWithTheFileLineAndField) { ExpectRefused(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(
+    Values, NonFiniteValue,
+    testing::Values(
+        RefusedCase{"RowOfNaN", kAllForms, {{25, " nan nan nan"}},
+                    " Error reading the configuration on unit UNIT (PATH), line 26, the row of molecule 1: "
+                    "cannot read 'nan' as a number\n"},
+        RefusedCase{"RowWithInfinity", kAllForms, {{26, "1e30 -1e30 inf"}},
+                    " Error reading the configuration on unit UNIT (PATH), line 27, the row of molecule 2: "
+                    "cannot read 'inf' as a number\n"},
+        RefusedCase{"RowBeyondTheLargestReal", kAllForms, {{28, "1e39 0 0"}},
+                    " Error reading the configuration on unit UNIT (PATH), line 29, the row of molecule 4: "
+                    "cannot read '1e39' as a number\n"},
+        RefusedCase{"RowOverTwoLines", kAllForms, {{27, "0.5"}, {28, "0.5 NaN"}},
+                    " Error reading the configuration on unit UNIT (PATH), line 29, the row of molecule 3: "
+                    "cannot read 'NaN' as a number\n"},
+        RefusedCase{"BoxWithNaN", kAllForms, {{14, "  0.0 nan 0.0"}},
+                    " Error reading the configuration on unit UNIT (PATH), line 15, the box vectors: "
+                    "cannot read 'nan' as a number\n"},
+        RefusedCase{"BoxWithMinusInfinity", kAllForms, {{15, "  0.0 0.0 -Infinity"}},
+                    " Error reading the configuration on unit UNIT (PATH), line 16, the box vectors: "
+                    "cannot read '-Infinity' as a number\n"},
+        RefusedCase{"SiteWithNaN", kAllForms, {{19, "  nan 0.0 0.0"}},
+                    " Error reading the configuration on unit UNIT (PATH), line 20, the sites of molecule type 1: "
+                    "cannot read 'nan' as a number\n"},
+        RefusedCase{"LargeFiniteRowIsRead", kAllForms, {{26, "1e30 -1e30 3.4e38"}}, ""}),
+    RefusedName);
+
+// Counts that cannot describe the rows that follow them.
+class CountsThatLie : public testing::TestWithParam<RefusedCase> {};
+TEST_P(CountsThatLie, StopWithTheSameMessageInEveryForm) { ExpectRefused(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CountsThatLie,
+    testing::Values(
+        RefusedCase{"TypesAddUpToMore", kAllForms, {{17, "          4 molecules of type  1"}},
+                    " The molecules of the types add up to 5 but the configuration contains 4\n"},
+        RefusedCase{"TypesAddUpToFewer", kAllForms, {{21, "          0 molecules of type  2"}},
+                    " The molecules of the types add up to 3 but the configuration contains 4\n"},
+        RefusedCase{"NegativeTypeCount", kAllForms,
+                    {{17, "         -1 molecules of type  1"}, {21, "          5 molecules of type  2"}},
+                    " Molecule type 1 has a negative number of molecules, -1\n"},
+        RefusedCase{"NegativeTotal", kAllForms, {{6, "         -4 molecules (of all types)"}},
+                    " The configuration contains a negative number of molecules, -4\n"},
+        RefusedCase{"NegativeNumberOfTypes", kAllForms, {{7, "         -1 types of molecule"}},
+                    " The configuration contains a negative number of molecule types, -1\n"},
+        RefusedCase{"NoTypesAndNoMolecules", kAllForms,
+                    {{6, "          0 molecules"}, {7, "          0 types"}}, ""}),
+    RefusedName);
+
+// Claims the rest of the file cannot meet: after the box the atomic file has 13 lines; its
+// two types take at least 3 each, which leaves room for 7 rows.
+class ClaimsBeyondTheFile : public testing::TestWithParam<RefusedCase> {};
+TEST_P(ClaimsBeyondTheFile, StopBeforeAnythingIsSizedByThem) { ExpectRefused(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(
+    Claims, ClaimsBeyondTheFile,
+    testing::Values(
+        RefusedCase{"BillionMolecules", {Form::Record}, {{6, " 1000000000 molecules (of all types)"}},
+                    " Configuration PATH claims 1000000000 molecules but the rest of the file has room for only 7\n"},
+        RefusedCase{"MoleculesAtTheRoom", {Form::Record, Form::Arrays}, {{6, "          7 molecules"}},
+                    " The molecules of the types add up to 4 but the configuration contains 7\n"},
+        RefusedCase{"MoleculesOneBeyondTheRoom", {Form::Arrays}, {{6, "          8 molecules"}},
+                    " Configuration PATH claims 8 molecules but the rest of the file has room for only 7\n"},
+        RefusedCase{"AtomsOneBeyondTheRoom", {Form::Atomic}, {{6, "          8 molecules"}},
+                    " Configuration PATH claims 8 atoms but the rest of the file has room for only 7\n"},
+        RefusedCase{"TypesFillingTheFile", {Form::Record, Form::Arrays}, {{7, "          4 types"}},
+                    " Configuration PATH claims 4 molecules but the rest of the file has room for only 1\n"},
+        RefusedCase{"TypesBeyondTheFile", kAllForms, {{7, "          5 types"}},
+                    " Configuration PATH claims 5 types of molecule but the rest of the file has only 13 lines\n"},
+        RefusedCase{"LargestEulerCount", {Form::Record}, {{9, " 2147483647 Euler angles are provided"}},
+                    " Configuration PATH claims 4 molecules with 2147483647 Euler angles each, more values than the "
+                    "rest of the file (BYTES bytes) can hold\n"},
+        RefusedCase{"LargestSiteCount", {Form::Record}, {{8, " 2147483647 is the largest number"}},
+                    " Configuration PATH claims 2 types of molecule with up to 2147483647 atomic sites, more values "
+                    "than the rest of the file (BYTES bytes) can hold\n"}),
+    RefusedName);
+
+// Boxes the geometry cannot work with. The vectors are lines 14 to 16.
+class UnusableBox : public testing::TestWithParam<RefusedCase> {};
+TEST_P(UnusableBox, StopsNamingTheFile) { ExpectRefused(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, UnusableBox,
+    testing::Values(
+        RefusedCase{"AllZero", kAllForms, {{13, "0 0 0"}, {14, "0 0 0"}, {15, "0 0 0"}},
+                    " Configuration PATH: the box vectors span no volume\n"},
+        RefusedCase{"TwoEqualVectors", kAllForms, {{14, "5 0 0"}},
+                    " Configuration PATH: the box vectors span no volume\n"},
+        RefusedCase{"ThirdInThePlaneOfTheOthers", kAllForms, {{15, "5 5 0"}},
+                    " Configuration PATH: the box vectors span no volume\n"},
+        RefusedCase{"VolumeBeyondTheLargestReal", kAllForms, {{13, "1e30 0 0"}, {14, "0 1e30 0"}, {15, "0 0 1e30"}},
+                    " Configuration PATH: the box vectors are too large for the geometry (their volume or lengths "
+                    "overflow)\n"},
+        RefusedCase{"LengthBeyondTheLargestReal", kAllForms, {{13, "1e25 0 0"}, {14, "0 1e-10 0"}, {15, "0 0 1e-10"}},
+                    " Configuration PATH: the box vectors are too large for the geometry (their volume or lengths "
+                    "overflow)\n"},
+        RefusedCase{"LeftHandedIsRead", kAllForms, {{13, "0 5 0"}, {14, "5 0 0"}}, ""},
+        RefusedCase{"SmallButRegularIsRead", kAllForms, {{13, "0.001 0 0"}, {14, "0 0.001 0"}, {15, "0 0 0.001"}},
+                    ""}),
+    RefusedName);
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Runs the built ConfigurationCheck on a file with its address space limited, as a machine
+// with little memory would; returns its status and what it wrote.
+ProgramRun CheckUnderAddressLimit(const TempDirectory& directory, const std::vector<std::string>& arguments,
+                                  rlim_t bytes)
+{
+    const std::string executable = std::string(HVZP_BIN_DIR) + "/ConfigurationCheck";
+    const std::string output = (directory / ".output").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit limit{bytes, bytes};
+        if (::chdir(directory.path().c_str()) != 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        std::vector<std::string> argv{executable};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> raw;
+        for (auto& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        ::execv(executable.c_str(), raw.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ProgramRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.output = ReadWholeFile(output);
+    return run;
+}
+
+TEST(ReadConfiguration, ASmallFileClaimingHugeCountsStopsWithinLittleMemory)
+{
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+    TempDirectory directory;
+    directory.Write("molecules.cfg", AtomicFileWith({{6, " 1000000000 molecules (of all types)"}}));
+    directory.Write("angles.cfg", AtomicFileWith({{9, " 2147483647 Euler angles are provided"}}));
+    directory.Write("good.cfg", JoinLines(AtomicFileLines()));
+    constexpr rlim_t kLimit = 512u << 20;
+
+    const ProgramRun molecules = CheckUnderAddressLimit(directory, {"molecules"}, kLimit);
+    EXPECT_EQ(molecules.status, 1) << molecules.output;
+    EXPECT_NE(molecules.output.find("molecules.cfg claims 1000000000 molecules but the rest of the file has room for only 7\n"),
+              std::string::npos)
+        << molecules.output;
+    EXPECT_EQ(molecules.output.find("bad_alloc"), std::string::npos) << molecules.output;
+
+    const ProgramRun angles = CheckUnderAddressLimit(directory, {"angles"}, kLimit);
+    EXPECT_EQ(angles.status, 1) << angles.output;
+    EXPECT_NE(angles.output.find("angles.cfg claims 4 molecules with 2147483647 Euler angles each"), std::string::npos)
+        << angles.output;
+
+    // The same limit leaves room for a file that means what it says.
+    const ProgramRun good = CheckUnderAddressLimit(directory, {"good"}, kLimit);
+    EXPECT_EQ(good.status, 0) << good.output;
+    EXPECT_EQ(good.output, " Molecules 4 types 2\n");
 }
 
 }  // namespace

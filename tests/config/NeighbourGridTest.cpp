@@ -493,4 +493,104 @@ TEST(BuildGridFixed, KeepsItsOwnTenCellGrid)
     EXPECT_EQ(ProgramEndStatus([&] { BuildGridFixed(many, 3, 30000, Cube(5.0f), false); }), -1);
 }
 
+// ---- positions outside the box ----
+
+// Particles placed anywhere in [-3.5, 3.5) on each axis: each is filed by its periodic image,
+// so the searches still find exactly what the all-pairs minimum-image search finds.
+class OutsideTheBox : public testing::TestWithParam<BoxCase> {};
+TEST_P(OutsideTheBox, FindsTheAllPairsNeighboursOfParticlesFiledByTheirImages)
+{
+    const BoxCase& b = GetParam();
+    Configuration c = RandomConfiguration(b.particles, b.truncated, 31, 3);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> shift(-1, 1);
+    for (int i = 1; i <= c.count(); ++i)
+        for (int k = 0; k < 3; ++k) c.at(i)[k] += 2.0f * static_cast<float>(shift(random));
+    BuildGrid(c.positions, 3, c.count(), b.box, b.truncated);
+    const Matrix3 metric = MetricOf(b.box);
+    const float cutoff = 0.9f * SharedNeighbourGrid().cellWidth;  // a window of three cells of six
+    for (int i = 1; i <= c.count(); i += 3)
+        ExpectSameAsAllPairs(c, metric, b.truncated, i, cutoff, 1, c.count(), b.name);
+}
+INSTANTIATE_TEST_SUITE_P(Boxes, OutsideTheBox,
+                         testing::Values(BoxCase{"Cube", Cube(10.0f), false, 300},
+                                         BoxCase{"Triclinic", BoxOf({9.0f, 0, 0}, {3.0f, 8.5f, 0}, {-2.0f, 2.5f, 8.0f}),
+                                                 false, 300},
+                                         BoxCase{"TruncatedOctahedron", Cube(10.0f), true, 300}),
+                         [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+struct FarCoordinateCase {
+    const char* name;
+    float x;
+    int cell;  // with 5 cells per edge, worked out by hand from the periodic image
+};
+class FarCoordinate : public testing::TestWithParam<FarCoordinateCase> {};
+TEST_P(FarCoordinate, LiesInTheCellOfItsImage)
+{
+    // Cube of half-edge 8: edge 16, trunc(4) + 1 = 5 cells per edge.
+    Configuration c;
+    c.Add({GetParam().x, 0.1f, -0.1f});
+    c.Add({0.0f, 0.0f, 0.0f});
+    BuildGrid(c.positions, 3, 2, Cube(8.0f), false);
+    const NeighbourGrid& grid = SharedNeighbourGrid();
+    ASSERT_EQ(grid.cellsPerEdge, 5);
+    EXPECT_EQ(grid.particleCell[0][0], GetParam().cell);
+    MoveInGrid(2, GetParam().x, 0.0f, 0.0f);
+    EXPECT_EQ(grid.particleCell[1][0], GetParam().cell);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Coordinates, FarCoordinate,
+    testing::Values(FarCoordinateCase{"ExactlyOne", 1.0f, 5},           // 1.0 stays in cell n
+                    FarCoordinateCase{"JustBeyondOne", 1.25f, 1},       // image -0.75: trunc(0.625) + 1
+                    FarCoordinateCase{"ThreeAndAHalf", 3.5f, 2},        // image -0.5: trunc(1.25) + 1
+                    FarCoordinateCase{"MinusOnePointTwo", -1.2f, 5},    // image 0.8: trunc(4.5) + 1
+                    FarCoordinateCase{"MinusFive", -5.0f, 1},           // image -1: trunc(0) + 1
+                    FarCoordinateCase{"Huge", 1e30f, 3},                // a multiple of 2: image 0, cell 3
+                    FarCoordinateCase{"HugeNegative", -1e30f, 3},
+                    FarCoordinateCase{"LargestFloat", 3.4e38f, 3}),
+    [](const testing::TestParamInfo<FarCoordinateCase>& info) { return std::string(info.param.name); });
+
+struct NotFiniteCase {
+    const char* name;
+    float value;
+    int axis;
+};
+class NotFiniteCoordinate : public testing::TestWithParam<NotFiniteCase> {};
+TEST_P(NotFiniteCoordinate, StopsEveryGridRoutineWithTheParticle)
+{
+    Configuration c = TieConfiguration();
+    c.at(3)[GetParam().axis] = GetParam().value;
+    ConsoleCapture console;
+    EXPECT_EQ(ProgramEndStatus([&] { BuildGrid(c.positions, 3, c.count(), Cube(8.0f), false); }), 1);
+    EXPECT_EQ(ProgramEndStatus([&] { BuildGridFixed(c.positions, 3, c.count(), Cube(8.0f), false); }), 1);
+    Configuration fine = TieConfiguration();
+    BuildGrid(fine.positions, 3, fine.count(), Cube(8.0f), false);
+    std::array<float, 3> moved{0.1f, 0.1f, 0.1f};
+    moved[GetParam().axis] = GetParam().value;
+    EXPECT_EQ(ProgramEndStatus([&] { MoveInGrid(3, moved[0], moved[1], moved[2]); }), 1);
+    const std::string screen = console.Screen();
+    const std::string message = "Gridding error: particle 3 has a coordinate that is not a finite number";
+    std::size_t times = 0;
+    for (std::size_t at = screen.find(message); at != std::string::npos; at = screen.find(message, at + 1)) ++times;
+    EXPECT_EQ(times, 3u) << screen;
+}
+INSTANTIATE_TEST_SUITE_P(Values, NotFiniteCoordinate,
+                         testing::Values(NotFiniteCase{"NaNInX", std::nanf(""), 0},
+                                         NotFiniteCase{"InfinityInY", INFINITY, 1},
+                                         NotFiniteCase{"MinusInfinityInZ", -INFINITY, 2}),
+                         [](const testing::TestParamInfo<NotFiniteCase>& info) { return std::string(info.param.name); });
+
+TEST(BuildGrid, StopsForABoxThatIsNotFinite)
+{
+    Configuration c = TieConfiguration();
+    ConsoleCapture console;
+    Matrix3 box = Cube(8.0f);
+    box(1, 2) = std::nanf("");
+    EXPECT_EQ(ProgramEndStatus([&] { BuildGrid(c.positions, 3, c.count(), box, false); }), 1);
+    box(1, 2) = INFINITY;
+    EXPECT_EQ(ProgramEndStatus([&] { BuildGridFixed(c.positions, 3, c.count(), box, false); }), 1);
+    const std::string screen = console.Screen();
+    EXPECT_NE(screen.find("Gridding error: the box vectors are not finite numbers"), std::string::npos) << screen;
+}
+
 }  // namespace

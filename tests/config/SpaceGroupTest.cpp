@@ -174,16 +174,33 @@ TEST(ReadSpaceGroup, FindsTheTableByTheLogicalName)
         EXPECT_EQ(console.Screen(), " Reading symmetry data from spacegroups.dat\n");
         EXPECT_EQ(group.wyckoffCount(), 9);
     }
-    {
-        // No separator is added: the directory without its "/" names no file.
-        TableCopy copy;
-        const std::string withoutSeparator = copy.directory.path().string();
-        TablesDirectory tables(&withoutSeparator);
-        ConsoleCapture console;
-        EXPECT_EQ(ReadSpaceGroup(2, 1, group), 1);
-        EXPECT_EQ(console.Screen(), " Reading symmetry data from " + withoutSeparator + "spacegroups.dat\n");
-    }
 }
+
+struct TablesValueCase {
+    const char* name;
+    std::string suffix;    // after the folder's path
+    std::string expected;  // the name announced, after the folder's path
+};
+class TablesValue : public testing::TestWithParam<TablesValueCase> {};
+TEST_P(TablesValue, NamesTheFolderWithOrWithoutItsFinalSeparator)
+{
+    TableCopy copy;
+    const std::string folder = copy.directory.path().string();
+    const std::string value = folder + GetParam().suffix;
+    TablesDirectory tables(&value);
+    ConsoleCapture console;
+    SpaceGroup group;
+    EXPECT_EQ(ReadSpaceGroup(2, 1, group), 0);
+    EXPECT_EQ(console.Screen(), " Reading symmetry data from " + folder + GetParam().expected + "\n");
+    EXPECT_EQ(group.wyckoffCount(), 9);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Values, TablesValue,
+    testing::Values(TablesValueCase{"WithoutSeparator", "", "/spacegroups.dat"},
+                    TablesValueCase{"WithSeparator", "/", "/spacegroups.dat"},
+                    TablesValueCase{"TrailingBlanks", "   ", "/spacegroups.dat"},
+                    TablesValueCase{"WithBackslash", "\\", "\\spacegroups.dat"}),
+    [](const testing::TestParamInfo<TablesValueCase>& info) { return std::string(info.param.name); });
 
 struct BadTableCase {
     const char* name;
@@ -330,8 +347,9 @@ TEST(ParseWyckoffSite, RejectsLabelsTheGroupCannotHave)
         {12, "4a 0.1 0.2"},   // two coordinates
         {12, "4a"},           // none
     };
-    for (const auto& [positions, label] : cases) {
+    for (const auto& [positions, text] : cases) {
         const SpaceGroup group = GroupWithPositions(positions);
+        const std::string& label = text;  // named apart: Clang before 16 cannot capture a structured binding
         ConsoleCapture console;
         int index = -3;
         std::array<float, 3> position{9, 9, 9};
