@@ -1167,7 +1167,7 @@ constexpr bool kAddressSanitizer = false;
 ProgramRun CheckUnderAddressLimit(const TempDirectory& directory, const std::vector<std::string>& arguments,
                                   rlim_t bytes)
 {
-    const std::string executable = std::string(HVZP_BIN_DIR) + "/ConfigurationCheck";
+    const std::string executable = BuiltProgramPath("ConfigurationCheck").string();
     const std::string output = (directory / ".output").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
