@@ -75,6 +75,7 @@ public:
     virtual void End() = 0;                // PGEND, every device
     virtual void AskBeforePage(bool ask) = 0;  // PGASK
     virtual void Page() = 0;               // PGPAGE
+    virtual void SetPaper(float width, float aspect) = 0;  // PGPAP, width in inches
     virtual void BeginBuffer() = 0;        // PGBBUF
     virtual void EndBuffer() = 0;          // PGEBUF
 
@@ -95,6 +96,10 @@ public:
                             std::string_view text) = 0;  // PGMTXT
     virtual void Text(float x, float y, float angle, float justification, std::string_view text) = 0;  // PGPTXT
     virtual void Rectangle(float x1, float x2, float y1, float y2) = 0;  // PGRECT
+    // PGPIXL: columns x rows cells of colour indices, first column fastest, from the bottom
+    // row; together they cover x1..x2, y1..y2 in world coordinates.
+    virtual void PixelArray(std::span<const int> cells, int columns, int rows, float x1, float x2, float y1,
+                            float y2) = 0;
 
     virtual void SetLineStyle(int style) = 0;    // PGSLS
     virtual void SetLineWidth(int width) = 0;    // PGSLW
@@ -121,6 +126,8 @@ std::unique_ptr<Graphics> MakeGizaGraphics();
 // and opens, queries and cursor reads take their answers from the script. Without a scripted
 // answer an open gives the next identifier, HARDCOPY is NO for the screen and YES otherwise,
 // TYPE and FILE come from the name, and colours are PGPLOT's (index 0 black, 1 white).
+// Device units (PGQVP and PGQVSZ units 3) are the inches times deviceUnitsPerInch; a /null
+// device reports infinite device units, as giza's does.
 class RecordingGraphics : public Graphics {
 public:
     struct Script {
@@ -129,12 +136,22 @@ public:
         std::deque<CursorRead> cursor;                          // cursor reads, in order
         std::map<int, ColourRepresentation> colours;            // starting representations
         WindowLimits viewSurfaceInches{0, 8.5f, 0, 6.375f};
+        float deviceUnitsPerInch = 800.0f / 8.5f;  // giza's 800 x 600 pixels
+        int colourFirst = 0, colourLast = 255;    // PGQCOL
+    };
+    // A pixel array as it reached the device, with the colours of its indices at the time.
+    struct PixelCall {
+        int columns = 0, rows = 0;
+        float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        std::vector<int> cells;
+        std::map<int, ColourRepresentation> colours;
     };
 
     RecordingGraphics() = default;
     explicit RecordingGraphics(Script script) : script_(std::move(script)) {}
 
     std::vector<std::string> log;
+    std::vector<PixelCall> pixelCalls;
     Script& script() { return script_; }
 
     int Open(std::string_view device) override;
@@ -143,6 +160,7 @@ public:
     void End() override;
     void AskBeforePage(bool ask) override;
     void Page() override;
+    void SetPaper(float width, float aspect) override;
     void BeginBuffer() override;
     void EndBuffer() override;
     void SetViewport(float x1, float x2, float y1, float y2) override;
@@ -159,6 +177,8 @@ public:
                     std::string_view text) override;
     void Text(float x, float y, float angle, float justification, std::string_view text) override;
     void Rectangle(float x1, float x2, float y1, float y2) override;
+    void PixelArray(std::span<const int> cells, int columns, int rows, float x1, float x2, float y1,
+                    float y2) override;
     void SetLineStyle(int style) override;
     void SetLineWidth(int width) override;
     void SetColourIndex(int index) override;

@@ -80,6 +80,7 @@ public:
 
     void AskBeforePage(bool ask) override { cpgask(ask ? 1 : 0); }
     void Page() override { cpgpage(); }
+    void SetPaper(float width, float aspect) override { cpgpap(width, aspect); }
     void BeginBuffer() override { cpgbbuf(); }
     void EndBuffer() override { cpgebuf(); }
 
@@ -154,6 +155,13 @@ public:
     }
 
     void Rectangle(float x1, float x2, float y1, float y2) override { cpgrect(x1, x2, y1, y2); }
+
+    void PixelArray(std::span<const int> cells, int columns, int rows, float x1, float x2, float y1,
+                    float y2) override
+    {
+        if (columns < 1 || rows < 1 || cells.size() < static_cast<std::size_t>(columns) * rows) return;
+        cpgpixl(cells.data(), columns, rows, 1, columns, 1, rows, x1, x2, y1, y2);
+    }
 
     void SetLineStyle(int style) override { cpgsls(style); }
     void SetLineWidth(int width) override { cpgslw(width); }

@@ -1,6 +1,8 @@
 #include "platform/Graphics.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 std::string Number(double value)
@@ -73,6 +75,7 @@ void RecordingGraphics::End()
 
 void RecordingGraphics::AskBeforePage(bool ask) { Write(ask ? "Ask T" : "Ask F"); }
 void RecordingGraphics::Page() { Write("Page"); }
+void RecordingGraphics::SetPaper(float width, float aspect) { Write("Paper" + Numbers({width, aspect})); }
 void RecordingGraphics::BeginBuffer() { Write("BeginBuffer"); }
 void RecordingGraphics::EndBuffer() { Write("EndBuffer"); }
 
@@ -102,6 +105,7 @@ WindowLimits RecordingGraphics::QueryViewport(int units)
     if (!d) return {};
     if (units == 0) return d->viewport;
     const WindowLimits s = QueryViewSurface(units);
+    if (!std::isfinite(s.x2)) return s;
     return {s.x1 + d->viewport.x1 * (s.x2 - s.x1), s.x1 + d->viewport.x2 * (s.x2 - s.x1),
             s.y1 + d->viewport.y1 * (s.y2 - s.y1), s.y1 + d->viewport.y2 * (s.y2 - s.y1)};
 }
@@ -109,8 +113,15 @@ WindowLimits RecordingGraphics::QueryViewport(int units)
 WindowLimits RecordingGraphics::QueryViewSurface(int units)
 {
     const WindowLimits& inches = script_.viewSurfaceInches;
-    const float scale = units == 2 ? 25.4f : units == 0 ? 1.0f / (inches.x2 - inches.x1) : 1.0f;
     if (units == 0) return {0, 1, 0, 1};
+    if (units == 3) {
+        const Device* d = Selected();
+        if (d && DeviceTypeWord(d->name) == "NULL") {
+            const float infinite = std::numeric_limits<float>::infinity();
+            return {infinite, infinite, infinite, infinite};
+        }
+    }
+    const float scale = units == 2 ? 25.4f : units == 3 ? script_.deviceUnitsPerInch : 1.0f;
     return {inches.x1 * scale, inches.x2 * scale, inches.y1 * scale, inches.y2 * scale};
 }
 
@@ -153,6 +164,17 @@ void RecordingGraphics::Text(float x, float y, float angle, float justification,
 }
 
 void RecordingGraphics::Rectangle(float x1, float x2, float y1, float y2) { Write("Rectangle" + Numbers({x1, x2, y1, y2})); }
+void RecordingGraphics::PixelArray(std::span<const int> cells, int columns, int rows, float x1, float x2, float y1,
+                                   float y2)
+{
+    Write("PixelArray " + std::to_string(columns) + " " + std::to_string(rows) + Numbers({x1, x2, y1, y2}));
+    PixelCall call{columns, rows, x1, x2, y1, y2, std::vector<int>(cells.begin(), cells.end()), {}};
+    if (Selected())
+        for (int index : call.cells)
+            if (!call.colours.count(index)) call.colours[index] = QueryColour(index);
+    pixelCalls.push_back(std::move(call));
+}
+
 void RecordingGraphics::SetLineStyle(int style) { Write("LineStyle " + std::to_string(style)); }
 void RecordingGraphics::SetLineWidth(int width) { Write("LineWidth " + std::to_string(width)); }
 void RecordingGraphics::SetColourIndex(int index) { Write("ColourIndex " + std::to_string(index)); }
@@ -173,8 +195,8 @@ void RecordingGraphics::SetColour(int index, ColourRepresentation colour)
 
 void RecordingGraphics::QueryColourRange(int& first, int& last)
 {
-    first = 0;
-    last = 255;
+    first = script_.colourFirst;
+    last = script_.colourLast;
 }
 
 std::string RecordingGraphics::QueryInfo(std::string_view item)
