@@ -103,8 +103,13 @@ public:
     WindowLimits QueryViewport(int units) override
     {
         WindowLimits w;
-        cpgqvp(units, &w.x1, &w.x2, &w.y1, &w.y2);
-        return w;
+        cpgqvp(0, &w.x1, &w.x2, &w.y1, &w.y2);
+        if (units == 0) return w;
+        // giza measures y from the top of the view surface in every unit but fractions;
+        // PGPLOT measures it from the bottom, as the view surface itself does.
+        const WindowLimits s = QueryViewSurface(units);
+        return {s.x1 + w.x1 * (s.x2 - s.x1), s.x1 + w.x2 * (s.x2 - s.x1), s.y1 + w.y1 * (s.y2 - s.y1),
+                s.y1 + w.y2 * (s.y2 - s.y1)};
     }
     WindowLimits QueryViewSurface(int units) override
     {
