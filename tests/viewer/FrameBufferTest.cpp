@@ -20,6 +20,7 @@ class SetUpSizes : public RendererTest, public testing::WithParamInterface<SizeC
 TEST_P(SetUpSizes, PictureSizePlanesAndMessage)
 {
     const SizeCase& s = GetParam();
+    const int widthBefore = Renderer().width, heightBefore = Renderer().height;
     if (std::string(s.device) == "/CPS10x8") {
         // A 10 x 8 inch viewport at 80 units per inch.
         device_->script().viewSurfaceInches = {0, 10, 0, 8};
@@ -32,8 +33,9 @@ TEST_P(SetUpSizes, PictureSizePlanesAndMessage)
     } else {
         EXPECT_EQ(Start(s.device, s.viewport, {-1, 1, -1, 1}, s.planesWanted, s.mode, 16), s.available);
     }
-    EXPECT_EQ(Renderer().width, s.width);
-    EXPECT_EQ(Renderer().height, s.height);
+    // An unsupported device leaves the picture size as it was (width -1 here).
+    EXPECT_EQ(Renderer().width, s.width < 0 ? widthBefore : s.width);
+    EXPECT_EQ(Renderer().height, s.height < 0 ? heightBefore : s.height);
     EXPECT_EQ(Screen(), std::string(s.message));
     EXPECT_EQ(Renderer().ready, std::string(s.message).empty());
 }
@@ -50,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"TwoByTwoMode2", "/png", {0.1f, 0.10125f, 0.1f, 0.10167f}, 2, 0, 2, 2, 499997, ""},
         SizeCase{"UnderTwoByTwo", "/png", {0.1f, 0.1f, 0.1f, 0.2f}, 1, 1, 1, 61, 32785,
                  " Sorry, the software buffer is too small !\n"},
-        SizeCase{"NullDevice", "/null", {0.1f, 0.9f, 0.1f, 0.9f}, 1, 1, 1, 61, -999,
+        SizeCase{"NullDevice", "/null", {0.1f, 0.9f, 0.1f, 0.9f}, 1, 1, -1, -1, -999,
                  " Sorry, SFBINT does not support this device !\n"}),
     [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 

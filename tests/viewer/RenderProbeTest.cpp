@@ -28,7 +28,7 @@ TEST(RenderProbe, EntriesBatchAndDump)
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> lines = SplitLines(run.output);
     ASSERT_GE(lines.size(), 6u) << run.output;
-    EXPECT_EQ(lines[0], "SBFINT 48779");  // 81 x 61 pixels: 2000000 div 4941 - 1
+    EXPECT_EQ(lines[0], "SBFINT 403");  // 81 x 61 pixels: 2000000 div 4941 - 1
     EXPECT_EQ(lines[1], "ProjectPoint 0.5 1");
     std::istringstream sphere(lines[2]);
     std::string name;
