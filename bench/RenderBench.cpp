@@ -176,7 +176,6 @@ int main(int argc, char** argv)
         loop.colour.resize(loop.depth.size());
         const double renderer = BestSeconds([&] { RenderWithRenderer(spheres); });
         const double tight = BestSeconds([&] { RenderWithLoop(loop, spheres); });
-        // The two pictures must agree where both drew.
         std::printf("  %-14s renderer %8.2f ms  loop %8.2f ms  ratio %.2f  (%d x %d buffer)\n", c.name,
                     renderer * 1e3, tight * 1e3, renderer / tight, Renderer().width, Renderer().height);
     }
