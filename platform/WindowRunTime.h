@@ -66,6 +66,11 @@ public:
     virtual void CloseWithoutAsking() = 0;
 
     virtual FileDialogResult ShowOpenFileDialog(const FileDialogRequest& request) = 0;
+
+    // The window menu's tiling action: the text and graphics windows side by side.
+    virtual void TileWindows() {}
+    // The background colour of the active window.
+    virtual void SetActiveWindowBackground(Colour) {}
 };
 
 // The run time in use; the console form until another is set.

@@ -1,0 +1,175 @@
+#include "UsefulPlot/PlotFrame.h"
+
+#include "fileio_WIN/Environment.h"
+#include "fileio_WIN/Format.h"
+#include "fileio_WIN/Program.h"
+#include "fileio_WIN/Text.h"
+#include "fileio_WIN/Units.h"
+#include "fileio_WIN/Windowed.h"
+#include "platform/Graphics.h"
+#include "platform/WindowRunTime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The device question goes through the units, so it comes in turn with the program's own
+// questions and reads the same input.
+class UnitConsole : public GraphicsConsole {
+public:
+    void Flush() override { FlushUnit(kScreenUnit); }
+    void WriteLine(std::string_view line) override { ::WriteLine(kScreenUnit, line); }
+    bool Ask(std::string_view question, std::string& answer) override
+    {
+        WriteFormatted(kScreenUnit, "(1X,A,$)", question);
+        FlushUnit(kScreenUnit);
+        if (ReadLine(kKeyboardUnit, answer) != 0) {
+            ::WriteLine(kScreenUnit, "");
+            windowed::ErrorStop("End of input at the question \"Graphics device/type\"", 1);
+        }
+        return true;
+    }
+};
+
+float Brightness(const ColourRepresentation& c) { return c.red + c.green + c.blue; }
+}  // namespace
+
+PlotFrameState& PlotFrame()
+{
+    static PlotFrameState state;
+    return state;
+}
+
+void UseUnitsForGraphicsConsole() { SetGraphicsConsole(std::make_unique<UnitConsole>()); }
+
+void StartPlotProgram(std::string_view name, std::string_view version, bool maximise, bool light)
+{
+    Identity().programTitle = std::string(name);
+    Identity().programVersion = std::string(version);
+    Settings().maximiseText = maximise;
+    Settings().whiteBackground = light;
+    PlotFrame() = PlotFrameState{};
+    UseUnitsForGraphicsConsole();
+    windowed::StartProgram();
+}
+
+int OpenScreenDevice(std::string_view refusal)
+{
+    Graphics& graphics = CurrentGraphics();
+    std::string name;
+    bool defined = false;
+    GetLogical("PGPLOT_DEV", name, defined);
+    name = std::string(Stripped(name));
+    while (true) {
+        if (name.empty() || name == "?") AskDeviceName(CurrentGraphicsConsole(), name);
+        if (!IsScreenDeviceName(name)) {
+            WriteFree(kScreenUnit, refusal);
+            name = "?";
+            continue;
+        }
+        const int identifier = graphics.Open(name);
+        if (identifier <= 0) windowed::ErrorStop(kDeviceErrorMessage, 1);
+        PlotFrame().devicesOpen = true;
+        if (graphics.QueryInfo("HARDCOPY") == "YES") {
+            WriteFree(kScreenUnit, refusal);
+            graphics.Close();
+            name = "?";
+            continue;
+        }
+        PlotFrame().screenDevice = identifier;
+        return identifier;
+    }
+}
+
+void SwapScreenColours(int device)
+{
+    Graphics& graphics = CurrentGraphics();
+    graphics.Select(device);
+    PlotFrameState& frame = PlotFrame();
+    if (frame.swapped || graphics.QueryInfo("HARDCOPY") != "NO") return;
+    const ColourRepresentation background = graphics.QueryColour(0);
+    const ColourRepresentation foreground = graphics.QueryColour(1);
+    // The library's window may already draw black on white; swapping would undo that.
+    if (Brightness(background) < Brightness(foreground)) {
+        graphics.SetColour(0, foreground);
+        graphics.SetColour(1, background);
+    }
+    CurrentWindowRunTime().SetActiveWindowBackground(Colour{255, 255, 255});
+    frame.swapped = true;
+}
+
+void MaxAndTrim(std::span<const float> x, std::span<const float> y, int& n, float& ymax)
+{
+    const int count = std::min<int>(n, static_cast<int>(std::min(x.size(), y.size())));
+    for (int i = 1; i < count; ++i) ymax = std::max(ymax, y[static_cast<std::size_t>(i)]);
+    int last = count;
+    while (last > 0 && !(x[static_cast<std::size_t>(last - 1)] > 0.0f)) --last;
+    n = last;
+}
+
+void ReportDevice()
+{
+    Graphics& graphics = CurrentGraphics();
+    static constexpr std::string_view kItems[] = {"version", "state",    "user",     "now",      "device", "file",
+                                                  "type",    "dev/type", "hardcopy", "terminal", "cursor"};
+    for (std::string_view item : kItems) {
+        std::string value = graphics.QueryInfo(item);
+        if (value.size() > 64) value.resize(64);
+        WriteFree(kScreenUnit, std::string(item) + "=" + value);
+    }
+    const WindowLimits surface = graphics.QueryViewSurface(1);
+    const float width = surface.x2 - surface.x1;
+    const float height = surface.y2 - surface.y1;
+    WriteFormatted(kScreenUnit, "(A,F9.2,A,F9.2/A,F9.2,A,F9.2)", " Plot dimensions (x,y; inches): ", width, ", ",
+                   height, "                          (mm): ", width * 25.4f, ", ", height * 25.4f);
+}
+
+void TileWindows() { CurrentWindowRunTime().TileWindows(); }
+
+int OpenHardcopyDevice()
+{
+    const int identifier = CurrentGraphics().Open("?");
+    if (identifier <= 0) EndPlotProgram(kDeviceErrorMessage);
+    return identifier;
+}
+
+void FinishHardcopyPass()
+{
+    Graphics& graphics = CurrentGraphics();
+    graphics.Close();
+    graphics.Select(PlotFrame().screenDevice);
+}
+
+void EndPlotProgram(std::string_view message)
+{
+    if (PlotFrame().devicesOpen) {
+        CurrentGraphics().End();
+        PlotFrame().devicesOpen = false;
+    }
+    const bool failure = message == kDeviceErrorMessage;
+    if (failure) windowed::ErrorStop(message, 1);
+    windowed::ErrorStop(message);
+}
+
+PlotSession::~PlotSession()
+{
+    if (PlotFrame().devicesOpen) {
+        CurrentGraphics().End();
+        PlotFrame().devicesOpen = false;
+    }
+}
+
+void PlottingRange(float lo, float hi, float& from, float& to)
+{
+    const float margin = 0.05f * std::fabs(hi - lo);
+    from = std::min(lo, hi) - margin;
+    to = std::max(lo, hi) + margin;
+    if (from == to) {
+        from -= 1.0f;
+        to += 1.0f;
+    }
+}
+
+bool LimitsCanBeDrawn(float x1, float x2, float y1, float y2) { return x1 != x2 && y1 != y2; }
+
+std::string DiffractionAxisLabel(float largestX) { return largestX <= 12.0f ? "Q / \\A\\u-1\\d" : "2\\gh / degrees"; }

@@ -1,0 +1,243 @@
+// The system's PGPLOT library is giza. Where giza differs from what the programs rely on,
+// the difference is made good here; each rule below was seen in a small probe program.
+#include "platform/DeviceName.h"
+#include "platform/Graphics.h"
+
+#include <cpgplot.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+std::string Upper(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return result;
+}
+
+std::string Trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+class GizaGraphics : public Graphics {
+public:
+    int Open(std::string_view device) override
+    {
+        std::string name = Trimmed(device);
+        // giza's own question reads C stdin, past the keyboard unit, and asks for ever at
+        // the end of input.
+        const bool asked = name.empty() || name == "?";
+        if (asked && !AskDeviceName(CurrentGraphicsConsole(), name)) return 0;
+        int identifier = cpgopen(MapDeviceName(name).c_str());
+        // A name typed at the question is asked for again until one opens, as PGPLOT does.
+        while (asked && identifier <= 0) {
+            CurrentGraphicsConsole().WriteLine(" Cannot open the device " + name);
+            if (!AskDeviceName(CurrentGraphicsConsole(), name)) return 0;
+            identifier = cpgopen(MapDeviceName(name).c_str());
+        }
+        if (identifier > 0) {
+            names_[identifier] = name;
+            selected_ = identifier;
+        }
+        return identifier;
+    }
+
+    void Close() override
+    {
+        if (!names_.count(selected_)) return;
+        cpgask(0);
+        cpgclos();
+        names_.erase(selected_);
+        selected_ = 0;
+    }
+
+    void Select(int identifier) override
+    {
+        if (!names_.count(identifier)) return;
+        cpgslct(identifier);
+        selected_ = identifier;
+    }
+
+    void End() override
+    {
+        // giza's window waits for RETURN on stdin at the end unless its page prompt is off.
+        for (const auto& [identifier, name] : names_) {
+            cpgslct(identifier);
+            cpgask(0);
+        }
+        if (!names_.empty()) cpgend();
+        names_.clear();
+        selected_ = 0;
+    }
+
+    void AskBeforePage(bool ask) override { cpgask(ask ? 1 : 0); }
+    void Page() override { cpgpage(); }
+    void SetPaper(float width, float aspect) override { cpgpap(width, aspect); }
+    void BeginBuffer() override { cpgbbuf(); }
+    void EndBuffer() override { cpgebuf(); }
+
+    void SetViewport(float x1, float x2, float y1, float y2) override { cpgsvp(x1, x2, y1, y2); }
+
+    bool SetWindow(float x1, float x2, float y1, float y2) override
+    {
+        // giza quietly draws in 0..1 instead.
+        if (x1 == x2 || y1 == y2) return false;
+        cpgswin(x1, x2, y1, y2);
+        return true;
+    }
+
+    WindowLimits QueryWindow() override
+    {
+        WindowLimits w;
+        cpgqwin(&w.x1, &w.x2, &w.y1, &w.y2);
+        return w;
+    }
+    WindowLimits QueryViewport(int units) override
+    {
+        WindowLimits w;
+        cpgqvp(0, &w.x1, &w.x2, &w.y1, &w.y2);
+        if (units == 0) return w;
+        // giza measures y from the top of the view surface in every unit but fractions;
+        // PGPLOT measures it from the bottom, as the view surface itself does.
+        const WindowLimits s = QueryViewSurface(units);
+        return {s.x1 + w.x1 * (s.x2 - s.x1), s.x1 + w.x2 * (s.x2 - s.x1), s.y1 + w.y1 * (s.y2 - s.y1),
+                s.y1 + w.y2 * (s.y2 - s.y1)};
+    }
+    WindowLimits QueryViewSurface(int units) override
+    {
+        WindowLimits w;
+        cpgqvsz(units, &w.x1, &w.x2, &w.y1, &w.y2);
+        return w;
+    }
+
+    void Box(std::string_view xOptions, float xTick, int xSubdivisions, std::string_view yOptions, float yTick,
+             int ySubdivisions) override
+    {
+        cpgbox(std::string(xOptions).c_str(), xTick, xSubdivisions, std::string(yOptions).c_str(), yTick,
+               ySubdivisions);
+    }
+
+    // One byte outside ASCII blanks everything giza draws after it on the page.
+    void Label(std::string_view x, std::string_view y, std::string_view top) override
+    {
+        cpglab(DeviceText(x).c_str(), DeviceText(y).c_str(), DeviceText(top).c_str());
+    }
+
+    void Line(std::span<const float> x, std::span<const float> y) override
+    {
+        const auto n = static_cast<int>(std::min(x.size(), y.size()));
+        if (n >= 2) cpgline(n, x.data(), y.data());
+    }
+
+    void FunctionOfX(const std::function<float(float)>& f, int n, float xMin, float xMax) override
+    {
+        if (n < 1) return;
+        std::vector<float> x(static_cast<std::size_t>(n) + 1), y(x.size());
+        for (int i = 0; i <= n; ++i) {
+            x[i] = xMin + (xMax - xMin) * static_cast<float>(i) / static_cast<float>(n);
+            y[i] = f(x[i]);
+        }
+        cpgline(n + 1, x.data(), y.data());
+    }
+
+    void MarginText(std::string_view side, float displacement, float coordinate, float justification,
+                    std::string_view text) override
+    {
+        cpgmtxt(std::string(side).c_str(), displacement, coordinate, justification, DeviceText(text).c_str());
+    }
+
+    void Text(float x, float y, float angle, float justification, std::string_view text) override
+    {
+        cpgptxt(x, y, angle, justification, DeviceText(text).c_str());
+    }
+
+    void Rectangle(float x1, float x2, float y1, float y2) override { cpgrect(x1, x2, y1, y2); }
+
+    void PixelArray(std::span<const int> cells, int columns, int rows, float x1, float x2, float y1,
+                    float y2) override
+    {
+        if (columns < 1 || rows < 1 || cells.size() < static_cast<std::size_t>(columns) * rows) return;
+        cpgpixl(cells.data(), columns, rows, 1, columns, 1, rows, x1, x2, y1, y2);
+    }
+
+    void SetLineStyle(int style) override { cpgsls(style); }
+    void SetLineWidth(int width) override { cpgslw(width); }
+    void SetColourIndex(int index) override { cpgsci(index); }
+
+    ColourRepresentation QueryColour(int index) override
+    {
+        ColourRepresentation c;
+        cpgqcr(index, &c.red, &c.green, &c.blue);
+        return c;
+    }
+    void SetColour(int index, ColourRepresentation c) override { cpgscr(index, c.red, c.green, c.blue); }
+
+    void QueryColourRange(int& first, int& last) override
+    {
+        cpgqcol(&first, &last);
+        // giza answers 271; PGPLOT's programs expect at most 255.
+        last = std::min(last, 255);
+    }
+
+    std::string QueryInfo(std::string_view item) override
+    {
+        const std::string key = Upper(Trimmed(item));
+        const auto device = names_.find(selected_);
+        const std::string name = device == names_.end() ? std::string() : device->second;
+        // giza's USER crashes without a login terminal.
+        if (key == "USER") return UserName();
+        if (device != names_.end()) {
+            // giza says "giza" for every file and its own words for the type; the programs
+            // build device names again from these answers.
+            if (key == "TYPE") return DeviceTypeWord(name);
+            if (key == "FILE") return DeviceFileName(name);
+            if (key == "DEV/TYPE") return name;
+            if (key == "HARDCOPY") return IsScreenDeviceName(name) ? "NO" : "YES";
+        } else if (key == "STATE") {
+            return "CLOSED";
+        } else if (key != "VERSION" && key != "NOW") {
+            return {};
+        }
+        char value[256] = {};
+        int length = static_cast<int>(sizeof value) - 1;
+        cpgqinf(key.c_str(), value, &length);
+        length = std::clamp(length, 0, static_cast<int>(sizeof value) - 1);
+        return Trimmed(std::string_view(value, static_cast<std::size_t>(length)));
+    }
+
+    CursorRead Cursor(float x, float y) override
+    {
+        // The question the user answers at the cursor must be on the screen first.
+        CurrentGraphicsConsole().Flush();
+        CursorRead read;
+        read.x = x;
+        read.y = y;
+        char key = ' ';
+        read.ok = cpgcurs(&read.x, &read.y, &key) == 1;
+        read.key = key;
+        return read;
+    }
+
+private:
+    static std::string UserName()
+    {
+        for (const char* variable : {"USER", "LOGNAME"})
+            if (const char* value = std::getenv(variable); value && *value) return value;
+        if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) return entry->pw_name;
+        return {};
+    }
+
+    std::map<int, std::string> names_;  // the open devices as the programs named them
+    int selected_ = 0;
+};
+}  // namespace
+
+std::unique_ptr<Graphics> MakeGizaGraphics() { return std::make_unique<GizaGraphics>(); }

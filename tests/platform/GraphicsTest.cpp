@@ -1,0 +1,131 @@
+// The graphics adapter's rules that do not need a device: names, files, texts, the device
+// question, and the recording device's answers.
+#include "platform/Graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+struct NameCase {
+    const char* label;
+    const char* device;
+    const char* type;    // as the program named it
+    bool screen;
+    const char* file;    // what the library writes
+};
+
+class DeviceNameRules : public testing::TestWithParam<NameCase> {};
+
+TEST_P(DeviceNameRules, TypeScreenAndFileComeFromTheNameAsGiven)
+{
+    const NameCase& c = GetParam();
+    EXPECT_EQ(DeviceTypeWord(c.device), c.type);
+    EXPECT_EQ(IsScreenDeviceName(c.device), c.screen);
+    EXPECT_EQ(DeviceFileName(c.device), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graphics, DeviceNameRules,
+    testing::Values(NameCase{"Window", "/W9", "W9", true, ""}, NameCase{"LibraryWindow", "/xw", "XW", true, ""},
+                    NameCase{"UpperWindow", " /XW ", "XW", true, ""},
+                    NameCase{"PostScriptNamed", "plot.ps/CPS", "CPS", false, "plot.ps"},
+                    NameCase{"PostScriptWithoutExtension", "plot/CPS", "CPS", false, "plot.ps"},
+                    NameCase{"PortraitPostScript", "a.ps/VCPS", "VCPS", false, "a.ps"},
+                    NameCase{"GifBecomesPng", "pic/GIF", "GIF", false, "pic.png"},
+                    NameCase{"PngOfNoName", "/png", "PNG", false, "giza.png"},
+                    NameCase{"NameWithBlanks", "a b.png/png", "PNG", false, "a b.png"},
+                    NameCase{"DirectoryInName", "out/x.png/png", "PNG", false, "out/x.png"},
+                    NameCase{"NullHasNoFile", "/null", "NULL", false, ""},
+                    NameCase{"Unknown", "/foo", "FOO", false, ""}, NameCase{"NoType", "plot", "", false, ""}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+
+struct TextCase {
+    const char* label;
+    std::string given;
+    std::string sent;
+};
+
+class DeviceTexts : public testing::TestWithParam<TextCase> {};
+
+TEST_P(DeviceTexts, GoToTheLibraryAsAscii)
+{
+    EXPECT_EQ(DeviceText(GetParam().given), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graphics, DeviceTexts,
+    testing::Values(TextCase{"Plain", "r, g(r)", "r, g(r)"},
+                    TextCase{"AngstromByte", std::string("d / ") + char(197), "d / A"},
+                    TextCase{"AngstromEscape", "Q / \\A\\u-1\\d", "Q / A\\u-1\\d"},
+                    TextCase{"OtherEscapesStay", "2\\gh / degrees", "2\\gh / degrees"},
+                    TextCase{"OtherHighByte", std::string("x") + char(0xE9) + "y", "x y"},
+                    TextCase{"Tab", "a\tb", "a b"}),
+    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.label); });
+
+class ScriptedConsole : public GraphicsConsole {
+public:
+    explicit ScriptedConsole(std::deque<std::string> answers) : answers_(std::move(answers)) {}
+    std::string screen;
+    void Flush() override {}
+    void WriteLine(std::string_view line) override { screen += std::string(line) + "\n"; }
+    bool Ask(std::string_view question, std::string& answer) override
+    {
+        screen += question;
+        if (answers_.empty()) return false;
+        answer = answers_.front();
+        answers_.pop_front();
+        return true;
+    }
+
+private:
+    std::deque<std::string> answers_;
+};
+
+TEST(DeviceQuestion, ABlankAnswerTakesTheWindowAndTheEndOfInputGivesNoName)
+{
+    ScriptedConsole blank({"   "});
+    std::string name = "unchanged";
+    ASSERT_TRUE(AskDeviceName(blank, name));
+    EXPECT_EQ(name, "/xw");
+    EXPECT_EQ(blank.screen, kDeviceQuestion);
+
+    ScriptedConsole ended({});
+    EXPECT_FALSE(AskDeviceName(ended, name));
+}
+
+TEST(DeviceQuestion, AQuestionMarkListsTheDevicesAndAsksAgain)
+{
+    ScriptedConsole console({"?", " out.png/png "});
+    std::string name;
+    ASSERT_TRUE(AskDeviceName(console, name));
+    EXPECT_EQ(name, "out.png/png");
+    EXPECT_NE(console.screen.find("/png"), std::string::npos);
+    EXPECT_NE(console.screen.find("/W9"), std::string::npos);
+    // Asked twice: once before the list, once after it.
+    const auto first = console.screen.find(kDeviceQuestion);
+    EXPECT_NE(console.screen.find(kDeviceQuestion, first + 1), std::string::npos);
+}
+
+TEST(RecordingGraphics, AnswersFromTheNameUnlessScripted)
+{
+    RecordingGraphics::Script script;
+    script.opens = {1, -3};
+    script.info["FILE"] = {"scripted.ps"};
+    RecordingGraphics graphics(script);
+    EXPECT_EQ(graphics.Open("/xw"), 1);
+    EXPECT_EQ(graphics.QueryInfo("hardcopy"), "NO");
+    EXPECT_EQ(graphics.QueryInfo("TYPE"), "XW");
+    EXPECT_EQ(graphics.Open("x.ps/CPS"), -3);  // a failed open leaves the screen selected
+    EXPECT_EQ(graphics.QueryInfo("HARDCOPY"), "NO");
+    EXPECT_EQ(graphics.Open("x.ps/CPS"), 2);
+    EXPECT_EQ(graphics.QueryInfo("HARDCOPY"), "YES");
+    EXPECT_EQ(graphics.QueryInfo("FILE"), "scripted.ps");
+    EXPECT_EQ(graphics.QueryInfo("FILE"), "x.ps");
+    EXPECT_FALSE(graphics.SetWindow(1, 1, 0, 2));
+    const std::vector<std::string> expected{"Open /xw", "Open x.ps/CPS", "Open x.ps/CPS", "Window 1 1 0 2"};
+    EXPECT_EQ(graphics.log, expected);
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+// Drives the renderer from standard input, one command per line ("#" starts a comment):
+//   OPEN name [width aspect]          opens a device (page prompt off, paper size, new page)
+//   VIEW fx1 fx2 fy1 fy2 X1 X2 Y1 Y2  viewport (view-surface fractions) and window
+//   <entry> arguments                 a renderer entry by name, arguments in its order:
+//                                     points and colours as 3 numbers, logicals T/F, texts
+//                                     quoted, a colour table as n and its n x 3 numbers, grid
+//                                     values as @file (free format, first index fastest).
+//                                     Out-arguments are left out; after the call a line gives
+//                                     the entry's name and their values (-999 if unwritten).
+//   BATCH ... END                     the lines are read first, then run; their results
+//                                     follow, then "BATCH t" with the seconds the calls took
+//   DUMP file                         "W H", then per pixel from the bottom row "depth colour"
+//   CLOSE                             closes the device
+// A line that cannot be understood ends the run with a message and status 1.
+#include "fileio_WIN/Program.h"
+#include "fileio_WIN/Units.h"
+#include "platform/Graphics.h"
+#include "viewer/render/ColourRamps.h"
+#include "viewer/render/FrameBuffer.h"
+#include "viewer/render/Primitives.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kUnwritten = -999;
+
+[[noreturn]] void Fail(const std::string& message)
+{
+    FlushUnit(kScreenUnit);
+    std::fprintf(stderr, "RenderProbe: %s\n", message.c_str());
+    EndProgram(1);
+}
+
+std::string Format(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+// The words of a line: blanks and commas separate, quoted texts are one word, "#" ends it.
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == ',' || c == '\r') {
+            ++i;
+        } else if (c == '#') {
+            break;
+        } else if (c == '\'' || c == '"') {
+            const std::size_t end = line.find(c, i + 1);
+            if (end == std::string::npos) Fail("unterminated text in: " + line);
+            words.push_back(line.substr(i, end - i + 1));
+            i = end + 1;
+        } else {
+            std::size_t end = i;
+            while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != ',' &&
+                   line[end] != '\r' && line[end] != '#')
+                ++end;
+            words.push_back(line.substr(i, end - i));
+            i = end;
+        }
+    }
+    return words;
+}
+
+// The arguments of one call, taken in order.
+class Arguments {
+public:
+    Arguments(std::string entry, std::vector<std::string> words) : entry_(std::move(entry)), words_(std::move(words)) {}
+
+    double Real()
+    {
+        const std::string& word = Next();
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str(), &end);
+        if (end == word.c_str() || *end != '\0' || !std::isfinite(value))
+            Fail(entry_ + ": \"" + word + "\" is not a number");
+        return value;
+    }
+    float Float() { return static_cast<float>(Real()); }
+    int Integer()
+    {
+        const double value = Real();
+        if (value != std::floor(value) || std::fabs(value) > 2e9) Fail(entry_ + ": not a whole number");
+        return static_cast<int>(value);
+    }
+    bool Logical()
+    {
+        const std::string& word = Next();
+        if (word == "T" || word == "t" || word == ".TRUE." || word == ".true.") return true;
+        if (word == "F" || word == "f" || word == ".FALSE." || word == ".false.") return false;
+        Fail(entry_ + ": \"" + word + "\" is not a logical (T or F)");
+    }
+    Point3 Triple() { return {Float(), Float(), Float()}; }
+    std::vector<Colour3> Table(int& n)
+    {
+        n = Integer();
+        if (n < 0 || n > 100000) Fail(entry_ + ": a colour table of " + std::to_string(n) + " entries");
+        std::vector<Colour3> table(static_cast<std::size_t>(n));
+        for (Colour3& entry : table) entry = Triple();
+        return table;
+    }
+    std::vector<float> Reals(int n)
+    {
+        std::vector<float> values(static_cast<std::size_t>(std::max(n, 0)));
+        for (float& v : values) v = Float();
+        return values;
+    }
+    std::string Text()
+    {
+        const std::string& word = Next();
+        if (word.size() >= 2 && (word[0] == '\'' || word[0] == '"')) return word.substr(1, word.size() - 2);
+        return word;
+    }
+    void Finish() const
+    {
+        if (next_ < words_.size()) Fail(entry_ + ": more arguments than the entry takes");
+    }
+
+private:
+    const std::string& Next()
+    {
+        if (next_ >= words_.size()) Fail(entry_ + ": too few arguments");
+        return words_[next_++];
+    }
+    std::string entry_;
+    std::vector<std::string> words_;
+    std::size_t next_ = 0;
+};
+
+// A call read and ready to run; it returns its result line (empty: none).
+using Call = std::function<std::string()>;
+
+std::string Result(const std::string& entry, std::initializer_list<float> values)
+{
+    std::string line = entry;
+    for (float v : values) line += " " + Format(v);
+    return line;
+}
+
+// Parses an entry's arguments now; the call runs later.
+Call MakeCall(const std::string& entry, Arguments args)
+{
+    Call call;
+    if (entry == "SBFINT") {
+        const Colour3 background = args.Triple();
+        const int index = args.Integer(), mode = args.Integer(), wanted = args.Integer();
+        call = [=] {
+            int available = static_cast<int>(kUnwritten);
+            SBFINT(background, index, mode, wanted, available);
+            return Result(entry, {float(available)});
+        };
+    } else if (entry == "WriteFrameBuffer" || entry == "SaveFrameBuffer") {
+        const int planes = args.Integer();
+        const bool write = entry == "WriteFrameBuffer";
+        call = [=] {
+            write ? WriteFrameBuffer(planes) : SaveFrameBuffer(planes);
+            return std::string();
+        };
+    } else if (entry == "SetSolidShades") {
+        const Colour3 colour = args.Triple();
+        const int first = args.Integer(), last = args.Integer();
+        const float d = args.Float(), s = args.Float(), p = args.Float();
+        call = [=] {
+            SetSolidShades(colour, first, last, d, s, p);
+            return std::string();
+        };
+    } else if (entry == "SetColourScale" || entry == "SetBandedColourScale") {
+        int n = 0;
+        const std::vector<Colour3> table = args.Table(n);
+        const float exponent = args.Float();
+        const int first = args.Integer(), last = args.Integer();
+        if (entry == "SetColourScale") {
+            call = [=] {
+                SetColourScale(table, n, exponent, first, last);
+                return std::string();
+            };
+        } else {
+            const int bands = args.Integer();
+            const float d = args.Float(), s = args.Float(), p = args.Float();
+            call = [=] {
+                SetBandedColourScale(table, n, exponent, first, last, bands, d, s, p);
+                return std::string();
+            };
+        }
+    } else if (entry == "ProjectPoint") {
+        const Point3 eye = args.Triple();
+        const float x = args.Float(), y = args.Float(), z = args.Float();
+        call = [=] {
+            float px = kUnwritten, py = kUnwritten;
+            ProjectPoint(eye, x, y, z, px, py);
+            return Result(entry, {px, py});
+        };
+    } else if (entry == "SurfaceBrightness") {
+        const Point3 eye = args.Triple(), centre = args.Triple(), light = args.Triple(), point = args.Triple();
+        const float diffuse = args.Float(), mirror = args.Float(), guard = args.Float();
+        const bool shine = args.Logical();
+        call = [=] {
+            float brightness = kUnwritten;
+            SurfaceBrightness(eye, centre, light, point, diffuse, mirror, guard, shine, brightness);
+            return Result(entry, {brightness});
+        };
+    } else if (entry == "DrawSphere") {
+        const Point3 eye = args.Triple(), centre = args.Triple();
+        const float radius = args.Float();
+        const int first = args.Integer(), last = args.Integer();
+        const Point3 light = args.Triple();
+        const bool shine = args.Logical();
+        call = [=] {
+            float cx = kUnwritten, cy = kUnwritten, cr = kUnwritten;
+            DrawSphere(eye, centre, radius, first, last, light, shine, cx, cy, cr);
+            return Result(entry, {cx, cy, cr});
+        };
+    } else if (entry == "DrawLine") {
+        const Point3 eye = args.Triple(), a = args.Triple(), b = args.Triple();
+        const int colour = args.Integer(), dashed = args.Integer();
+        call = [=] {
+            DrawLine(eye, a, b, colour, dashed);
+            return std::string();
+        };
+    } else if (entry == "QuantiseRow") {
+        const int n = args.Integer();
+        const std::vector<float> values = args.Reals(n), offsets = args.Reals(n);
+        call = [=] {
+            std::vector<float> out(values.size(), kUnwritten);
+            QuantiseRow(out, values, offsets);
+            std::string line = entry;
+            for (float v : out) line += " " + Format(v);
+            return line;
+        };
+    } else if (entry == "FillArray") {
+        const float value = args.Float();
+        const int n = args.Integer();
+        call = [=] {
+            std::vector<float> out(static_cast<std::size_t>(std::max(n, 0)), kUnwritten);
+            FillArray(out.data(), value, n);
+            std::string line = entry;
+            for (float v : out) line += " " + Format(v);
+            return line;
+        };
+    } else if (entry == "CopyArray") {
+        const int n = args.Integer();
+        const std::vector<float> source = args.Reals(n);
+        call = [=] {
+            std::vector<float> out(source.size(), kUnwritten);
+            CopyArray(source.data(), out.data(), n);
+            std::string line = entry;
+            for (float v : out) line += " " + Format(v);
+            return line;
+        };
+    } else if (entry == "DitherTable") {
+        const int first = args.Integer(), count = args.Integer();
+        if (first < 0 || count < 0 || first + count > kDitherSize) Fail("DitherTable: entries 0..2999 only");
+        call = [=] {
+            std::string line = entry;
+            for (int i = first; i < first + count; ++i) line += " " + Format(DitherTable()[i]);
+            return line;
+        };
+    } else {
+        Fail("unknown entry or command \"" + entry + "\"");
+    }
+    args.Finish();
+    return call;
+}
+
+void Dump(const std::string& path)
+{
+    RendererState& r = Renderer();
+    const std::string temporary = path + ".part";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    if (!file) Fail("cannot write " + path);
+    std::fprintf(file, "%d %d\n", r.width, r.height);
+    if (r.ready) {
+        const long e = static_cast<long>(r.width) * r.height;
+        const float* depth = r.DepthPlane();
+        const float* colour = r.ColourPlane();
+        for (long i = 0; i < e; ++i) std::fprintf(file, "%.9g %.9g\n", depth[i], colour[i]);
+    }
+    const bool written = std::ferror(file) == 0;
+    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        Fail("cannot write " + path);
+    }
+}
+
+void Run()
+{
+    Graphics& graphics = CurrentGraphics();
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::vector<std::string> words = Words(line);
+        if (words.empty()) continue;
+        const std::string command = words.front();
+        Arguments args(command, std::vector<std::string>(words.begin() + 1, words.end()));
+        if (command == "OPEN") {
+            if (words.size() != 2 && words.size() != 4) Fail("OPEN name [width aspect]");
+            const std::string name = args.Text();
+            if (graphics.Open(name) <= 0) Fail("cannot open the device " + name);
+            graphics.AskBeforePage(false);
+            if (words.size() == 4) {
+                const float width = args.Float(), aspect = args.Float();
+                graphics.SetPaper(width, aspect);
+            }
+            graphics.Page();
+        } else if (command == "VIEW") {
+            float v[8];
+            for (float& x : v) x = args.Float();
+            args.Finish();
+            graphics.SetViewport(v[0], v[1], v[2], v[3]);
+            if (!graphics.SetWindow(v[4], v[5], v[6], v[7])) Fail("VIEW: a window of no width or height");
+        } else if (command == "DUMP") {
+            const std::string path = args.Text();
+            args.Finish();
+            Dump(path);
+        } else if (command == "CLOSE") {
+            args.Finish();
+            graphics.AskBeforePage(false);
+            graphics.Close();
+        } else if (command == "BATCH") {
+            args.Finish();
+            std::vector<Call> calls;
+            bool ended = false;
+            while (std::getline(std::cin, line)) {
+                std::vector<std::string> batchWords = Words(line);
+                if (batchWords.empty()) continue;
+                if (batchWords.front() == "END") {
+                    ended = true;
+                    break;
+                }
+                const std::string entry = batchWords.front();
+                calls.push_back(MakeCall(entry, Arguments(entry, {batchWords.begin() + 1, batchWords.end()})));
+            }
+            if (!ended) Fail("BATCH without END");
+            std::vector<std::string> results(calls.size());
+            const auto start = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < calls.size(); ++i) results[i] = calls[i]();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            for (const std::string& result : results)
+                if (!result.empty()) WriteLine(kScreenUnit, result);
+            WriteLine(kScreenUnit, "BATCH " + Format(seconds));
+        } else {
+            const std::string result = MakeCall(command, std::move(args))();
+            if (!result.empty()) WriteLine(kScreenUnit, result);
+        }
+    }
+    graphics.End();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram(argc, argv, Run); }
