@@ -716,7 +716,8 @@ bool FlushUnit(int unit)
     if (!u) return false;
     if (!u->file) return true;
     if (u->standard) return std::fflush(u->file) == 0;
-    if (!Settle(*u, true)) {
+    // Handing the data to the system is enough here; only a commit waits for the disk.
+    if (!Settle(*u, false)) {
         if (u->checked) Fail(unit);
         return false;
     }
