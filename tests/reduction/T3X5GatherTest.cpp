@@ -165,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         AngleCase{"NegativeThroughTheOffset", 0.001, 3, -5, {}, 100, 0, {}, 1000, -1},
         AngleCase{"ZeroAngle", 0, 0, 0, {}, 100, 0, {}, 0, 0},
         AngleCase{"Backwards", 0.001, 200, 0, {}, 100, 0, {}, 0, 160},
+        AngleCase{"StraightBack", 0.001, 179, 0, {}, 100, 0, {}, 1000, 180},
         // sin(2 pi 1000 / 4000) = 1 adds 2 degrees; sin(0 - pi/2) = -1 takes 2 off.
         AngleCase{"FirstEncoderTerm", 0.01, 0, 0, {kTwoDegrees, static_cast<float>(2 * std::numbers::pi / 4000), 0, 0, 0, 0},
                   100, 0, {}, 1000, 12},
