@@ -2,6 +2,7 @@
 
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Format.h"
+#include "fileio_WIN/LineWords.h"
 #include "fileio_WIN/Text.h"
 #include "fileio_WIN/TextRecordReader.h"
 #include "fileio_WIN/Units.h"
@@ -27,33 +28,6 @@ BlockColumns& Columns()
 {
     static BlockColumns columns;
     return columns;
-}
-
-std::string_view FirstWord(std::string_view line)
-{
-    line = LeftAdjusted(line);
-    const auto end = line.find_first_of(" \t");
-    return end == std::string_view::npos ? line : line.substr(0, end);
-}
-
-std::string_view AfterFirstWord(std::string_view line)
-{
-    line = LeftAdjusted(line);
-    const auto end = line.find_first_of(" \t");
-    if (end == std::string_view::npos) return {};
-    line = line.substr(end);
-    const auto next = line.find_first_not_of(" \t");
-    return next == std::string_view::npos ? std::string_view() : line.substr(next);
-}
-
-int WordCount(std::string_view line)
-{
-    int count = 0;
-    while (!FirstWord(line).empty()) {
-        ++count;
-        line = AfterFirstWord(line);
-    }
-    return count;
 }
 
 void ReadKeywords(TextRecordReader& reader, float& monitor, float& denc)

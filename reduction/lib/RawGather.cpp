@@ -1,5 +1,7 @@
 #include "reduction/RawGather.h"
 
+#include "reduction/GatherDialogue.h"
+
 #include "fileio_WIN/CarriageControl.h"
 #include "fileio_WIN/DataFormats.h"
 #include "fileio_WIN/Environment.h"
@@ -17,148 +19,14 @@
 
 namespace {
 
-constexpr int kTextUnit = 1;
+constexpr int kTextUnit = kGatherTextUnit;
 constexpr int kMaxRunsPerPosition = 50;
 constexpr int kLastRunNumber = 99;  // two digits in the file names
-constexpr const char* kCalibrationFilter = "Parameter Files(*.prm):*.prm:All Files(*.*):*.*";
 constexpr const char* kDataFilter = "Raw Data Files(*01.raw,*.sum):*01.raw;*.sum:All Files(*.*):*.*";
 constexpr const char* kSeriesFilter = "Raw Data Files(*01.raw):*01.raw:All Files(*.*):*.*";
 constexpr const char* kPreFilter = "Pre Files(*.pre):*.pre:All Files(*.*):*.*";
 constexpr const char* kSumFilter = "Sum Files(*.sum):*.sum:All Files(*.*):*.*";
 constexpr const char* kSeparators = "/\\]";
-
-// Leaves the data set; the message (may be empty) says why.
-struct SetAbandoned {
-    std::string message;
-};
-
-std::string I3(int value) { return FormatToString("(I3)", value); }
-
-[[noreturn]] void EndOfInputAt(std::string_view question)
-{
-    windowed::ErrorStop("End of input at the question \"" + std::string(Trimmed(question)) + "\"", 1);
-}
-
-std::string AskLine(int indent, std::string_view question, std::string_view hint, std::size_t length = 80)
-{
-    WritePrompt(indent, question, hint);
-    std::string answer;
-    if (ReadLine(kKeyboardUnit, answer) != 0) EndOfInputAt(question);
-    if (answer.size() > length) answer.resize(length);
-    return std::string(Trimmed(answer));
-}
-
-bool AskYes(std::string_view question, std::string_view hint)
-{
-    std::string answer = AskLine(1, question, hint, 7);
-    UpperCase(answer);
-    return answer == "Y";
-}
-
-// A question whose empty answer means yes: only "N" says no.
-bool AskYesDefault(std::string_view question)
-{
-    std::string answer = AskLine(1, question, "[y]/n", 7);
-    UpperCase(answer);
-    return answer != "N";
-}
-
-// A file name question. The answer without trailing blanks; directoryLength covers the part
-// up to and including the last separator. Typed answers that meet the end of input stop.
-struct NameAnswer {
-    std::string name;
-    std::size_t directoryLength = 0;
-    std::string Directory() const { return name.substr(0, directoryLength); }
-    std::string File() const { return name.substr(directoryLength); }
-};
-
-NameAnswer AskName(std::string_view question, std::string_view filter, std::string& directory,
-                   std::string_view extension)
-{
-    NameAnswer result;
-    if (Settings().browseFlag) {
-        std::string name;
-        int directoryLength = 0, baseLength = 0;
-        AskFileName(question, filter, directory, name, extension, directoryLength, baseLength);
-        if (baseLength > 0) result.name = std::string(Trimmed(name));
-    } else {
-        const std::string hint = extension.empty() ? std::string() : ("[." + std::string(extension) + "]").substr(0, 10);
-        result.name = AskLine(1, question, hint, 260);
-    }
-    const auto separator = result.name.find_last_of(kSeparators);
-    result.directoryLength = separator == std::string::npos ? 0 : separator + 1;
-    return result;
-}
-
-// The raw-data directory is used as a prefix: it needs its final separator.
-std::string AsDirectory(std::string_view text)
-{
-    std::string directory(Trimmed(text));
-    if (!directory.empty() && std::string_view(kSeparators).find(directory.back()) == std::string_view::npos)
-        directory += '/';
-    return directory;
-}
-
-// The files of one data set are written under temporary names and take their own names only
-// when the whole set has been written, so an abandoned set leaves nothing half-written.
-class SetOutputs {
-public:
-    SetOutputs() = default;
-    SetOutputs(const SetOutputs&) = delete;
-    SetOutputs& operator=(const SetOutputs&) = delete;
-    // Reached only when the program ends meanwhile: the temporary files go, nothing more.
-    ~SetOutputs() { Remove(); }
-
-    // The temporary name to write instead of `finalName`.
-    std::string Add(const std::string& finalName)
-    {
-        const std::string path = SystemPath(finalName);
-        if (IsProgramInput(path)) throw SetAbandoned{"Output file " + path + " is an input of this run: it is not replaced"};
-        files_.push_back({path + ".part", path});
-        return files_.back().first;
-    }
-
-    // The spectrum output is opened on the last name added.
-    void SpectrumOutputOpened() { spectrumOpen_ = true; }
-
-    void Commit()
-    {
-        CloseSpectrum();
-        for (const auto& [temporary, final] : files_) {
-            if (std::rename(temporary.c_str(), final.c_str()) != 0) {
-                Remove();
-                throw SetAbandoned{"Error writing file " + final};
-            }
-        }
-        files_.clear();
-    }
-
-    void Discard()
-    {
-        CloseSpectrum();
-        Remove();
-    }
-
-private:
-    void CloseSpectrum()
-    {
-        if (spectrumOpen_) CloseSpectrumOutput();
-        spectrumOpen_ = false;
-    }
-
-    void Remove()
-    {
-        for (const auto& file : files_) {
-            for (int unit : {kTextUnit, kSpectrumWriteUnit})
-                if (IsUnitOpen(unit) && UnitPath(unit) == file.first) CloseUnit(unit, true);
-            std::remove(file.first.c_str());
-        }
-        files_.clear();
-    }
-
-    std::vector<std::pair<std::string, std::string>> files_;
-    bool spectrumOpen_ = false;
-};
 
 struct Program {
     bool argumentMode = false;
@@ -194,8 +62,6 @@ ChannelRange ValidRange(const ReductionCalibration& c, int position, int detecto
     return SummedRange(c.FirstChannel(position, detector), c.LastChannel(position, detector));
 }
 
-void EndProgressLine() { WriteControlled(kScreenUnit, "(A)", ""); }
-
 // ---------------------------------------------------------------- start
 
 void ReadArguments(Program& program)
@@ -219,36 +85,10 @@ void ReadArguments(Program& program)
 
 void ReadCalibrationFile(Program& program)
 {
-    std::string logical;
-    bool defined = false;
-    GetLogical("VEXA_CAL_CUR", logical, defined);
-    logical = std::string(Trimmed(logical));
-    std::string name;
-    if (program.argumentMode) {
-        name = AddExtension(logical, "PRM");
-        if (!defined || OpenRead(kTextUnit, name, "") != 0) windowed::ErrorStop("No default calibration file found");
-    } else {
-        if (defined) {
-            WriteControlled(kScreenUnit, "(2X,A)", "Default calibration file is");
-            WriteControlled(kScreenUnit, "(2X,A)", logical);
-        }
-        std::string directory;
-        while (true) {
-            NameAnswer answer = AskName("Enter calibration file", kCalibrationFilter, directory, "prm");
-            name = AddExtension(answer.name.empty() ? logical : answer.name, "PRM");
-            if (!Trimmed(name).empty() && Trimmed(name) != ".PRM" && OpenRead(kTextUnit, name, "") == 0) break;
-        }
-    }
-    WriteControlled(kScreenUnit, "(2X,A)", "Reading calibration parameters from ");
-    WriteControlled(kScreenUnit, "(2X,A)", name);
-    ReadCalibration(kTextUnit, program.parameters);
-    program.calibrationName = name;
-    program.calibration = ReductionCalibrationFrom(program.parameters);
-    const ReductionCalibration& c = program.calibration;
-    // The positions cycle through the runs and the detectors fill the blocks: none of
-    // either leaves nothing to do.
-    if (c.positions < 1) windowed::ErrorStop("Calibration file " + name + " has no detector-bank positions");
-    if (c.detectors < 1) windowed::ErrorStop("Calibration file " + name + " has no detectors");
+    GatherCalibration calibration = ReadGatherCalibration("VEXA_CAL_CUR", program.argumentMode);
+    program.calibrationName = std::move(calibration.name);
+    program.parameters = std::move(calibration.parameters);
+    program.calibration = std::move(calibration.calibration);
 }
 
 // The data name's directory part, when it has one, becomes the directory.
@@ -826,19 +666,10 @@ void RunRawGather()
     if (program.argumentMode) ReadArguments(program);
     ReadCalibrationFile(program);
 
-    std::string rawDirectory;
-    bool defined = false;
-    GetLogical("VEXA_RAW", rawDirectory, defined);
-    program.directory = AsDirectory(rawDirectory);
-    if (defined) {
-        WriteControlled(kScreenUnit, "(2X,A)", "Default raw data directory is");
-        WriteControlled(kScreenUnit, "(2X,A)", program.directory);
-    }
+    program.directory = AskRawDirectory("VEXA_RAW", program.argumentMode);
     if (program.argumentMode) {
         program.dataName = program.argumentInput.base;
     } else {
-        const std::string answer = AskLine(2, "Enter raw data directory", "");
-        if (!answer.empty()) program.directory = AsDirectory(answer);
         TakeDataName(program, AskName("Enter data filename", kDataFilter, program.directory, "raw"));
     }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Writes calibration files and raw runs of the first diffractometer with chosen values, so
-// that what RawGather makes of them can be worked out by hand. Used by the tests and by the
-// MakeRawRuns program.
+// Writes calibration files and raw runs of the two diffractometers with chosen values, so
+// that what RawGather and T3X5Gather make of them can be worked out by hand. Used by the
+// tests and by the MakeRawRuns program.
 #include <array>
 #include <cmath>
 #include <functional>
@@ -181,6 +181,168 @@ inline std::function<long long(int, int)> PeakCounts(long long flat, std::vector
         }
         return static_cast<long long>(std::llround(value));
     };
+}
+
+// ---------------------------------------------------------------- second diffractometer
+
+// A calibration of the second diffractometer: one bank position whose valid "channels" are
+// encoder readings. Values as the file holds them.
+struct T3X5CalibrationSpec {
+    int detectors = 3;
+    float wavelength = 1.5f;
+    float encoderGain = 1000;  // millidegrees per encoder step
+    float angleOffset = 0;     // degrees
+    std::vector<float> detectorAngle;     // degrees; default 10 (d-1)
+    std::vector<float> detectorDistance;  // default 100
+    std::vector<float> detectorHeight;    // default 0
+    std::vector<float> normalisation;     // default 1
+    // Valid encoder range per detector; default 0 to 100000.
+    std::vector<std::array<int, 2>> encoderLimits;
+    std::array<float, 3> sampleOffset{0, 0, 0};  // sx, sy, sz
+    // Two encoder terms: amplitude (millidegrees), period (thousands of steps), phase
+    // (thousands of degrees).
+    std::array<float, 6> encoderTerms{0, 4.096f, 0, 0, 4.096f, 0};
+    std::array<float, 5> geometry{0, 0, 100, 0, 0};  // g1..g5: beam along x with no offsets
+    float smallestAngle = -180, largestAngle = 180;
+
+    void Complete()
+    {
+        const std::size_t n = static_cast<std::size_t>(detectors);
+        if (detectorAngle.empty())
+            for (int d = 0; d < detectors; ++d) detectorAngle.push_back(10.0f * static_cast<float>(d));
+        if (detectorDistance.empty()) detectorDistance.assign(n, 100.0f);
+        if (detectorHeight.empty()) detectorHeight.assign(n, 0.0f);
+        if (normalisation.empty()) normalisation.assign(n, 1.0f);
+        if (encoderLimits.empty()) encoderLimits.assign(n, {0, 100000});
+    }
+};
+
+inline std::string T3X5CalibrationText(T3X5CalibrationSpec s)
+{
+    s.Complete();
+    std::ostringstream out;
+    out.precision(9);
+    const int n = s.detectors;
+    auto flags = [&](int count) {
+        for (int i = 0; i < count; ++i) out << " 0";
+        out << "\n";
+    };
+    out << "T3X5   CALIBRATION PARAMETERS V3   written by MakeRawRuns\n";
+    out << "1 0 0\n1 " << n << " 2\n";
+    out << s.wavelength << " " << s.encoderGain << " " << s.angleOffset;
+    flags(3);
+    out << "1 2 3 0 0 0";
+    flags(6);
+    out << "1 1 0";
+    flags(3);
+    out << "1 2 3 0 0 0";
+    flags(6);
+    out << "1 1";
+    flags(2);
+    for (float g : s.geometry) out << g << " ";
+    flags(5);
+    for (float u : s.sampleOffset) out << u << " ";
+    flags(3);
+    out << "0 0 0";
+    flags(3);
+    for (float w : s.encoderTerms) out << w << " ";
+    flags(6);
+    out << "0 1 0\n";
+    for (std::size_t d = 0; d < static_cast<std::size_t>(n); ++d)
+        out << s.detectorAngle[d] << " " << s.detectorDistance[d] << " " << s.detectorHeight[d] << " 0 0 0\n";
+    out << s.smallestAngle << " " << s.largestAngle << "\n";
+    for (std::size_t d = 0; d < static_cast<std::size_t>(n); ++d)
+        out << s.encoderLimits[d][0] << " " << s.encoderLimits[d][1] << "\n";
+    out << "0 0\n";
+    for (std::size_t d = 0; d < static_cast<std::size_t>(n); ++d) out << s.normalisation[d] << "\n";
+    out << "0\n";
+    return out.str();
+}
+
+// One scan of the detector bank: per step an encoder reading, a count time and the counts.
+struct T3X5Block {
+    std::string monitor = "10000", denc = "5";  // as the value line holds them
+    std::vector<double> encoder;
+    std::vector<double> countTime;
+    // Count of detector d (from 1) at step r (from 0).
+    std::function<double(int detector, int row)> counts = [](int, int) { return 100.0; };
+    // Keyword form: the columns before D1; ENCR and CTIME take the step's values, any other
+    // column 7. With detectorsFirst the detectors come first and these columns after them.
+    std::vector<std::string> otherColumns{"ENCR", "CTIME", "MON"};
+    bool detectorsFirst = false;
+
+    // Steps first, first + step, ... with count time `time` each.
+    static T3X5Block Steps(double first, double step, int count, double time = 1)
+    {
+        T3X5Block b;
+        for (int i = 0; i < count; ++i) {
+            b.encoder.push_back(first + step * i);
+            b.countTime.push_back(time);
+        }
+        return b;
+    }
+};
+
+enum class T3X5Form {
+    Keyword,      // "BLOCK", keyword and value lines, a column line, rows
+    Older23,      // bare rows of 23 words: encoder, count time, monitor, 20 detectors
+    OlderColumns  // bare rows: step number, encoder, count time, monitor, the detectors
+};
+
+struct T3X5RawSpec {
+    int detectors = 3;
+    T3X5Form form = T3X5Form::Keyword;
+    bool instrumentLine = true;  // a first line "INSTRUMENT T3X5" (keyword form)
+    std::vector<T3X5Block> blocks;  // in the older forms the first block is bare, later ones keyword blocks
+    std::string trailer;            // a line after the last block's rows, when not empty
+};
+
+inline std::string T3X5RawText(const T3X5RawSpec& spec)
+{
+    std::ostringstream out;
+    out.precision(9);
+    const int n = spec.detectors;
+    if (spec.instrumentLine && spec.form == T3X5Form::Keyword) out << "INSTRUMENT T3X5 written by MakeRawRuns\n";
+    for (std::size_t b = 0; b < spec.blocks.size(); ++b) {
+        const T3X5Block& block = spec.blocks[b];
+        const bool bare = b == 0 && spec.form != T3X5Form::Keyword;
+        auto other = [&](const std::string& column, std::size_t r) {
+            return column == "ENCR" ? block.encoder[r] : column == "CTIME" ? block.countTime[r] : 7.0;
+        };
+        if (!bare) {
+            out << "BLOCK " << b + 1 << "\n";
+            out << "TITLE MONITOR TEMP DENC\n";
+            out << "scan" << b + 1 << " " << block.monitor << " 300 " << block.denc << "\n";
+            std::ostringstream detectorNames;
+            for (int d = 1; d <= n; ++d) detectorNames << " D" << d;
+            std::string others;
+            for (const std::string& c : block.otherColumns) others += " " + c;
+            out << (block.detectorsFirst ? detectorNames.str() + others : others + detectorNames.str()).substr(1) << "\n";
+        }
+        for (std::size_t r = 0; r < block.encoder.size(); ++r) {
+            std::ostringstream row;
+            row.precision(9);
+            auto detectors = [&](int count) {
+                for (int d = 1; d <= count; ++d) row << " " << (d <= n ? block.counts(d, static_cast<int>(r)) : 0.0);
+            };
+            if (bare && spec.form == T3X5Form::Older23) {
+                row << " " << block.encoder[r] << " " << block.countTime[r] << " 7";
+                detectors(20);
+            } else if (bare) {
+                row << " " << r + 1 << " " << block.encoder[r] << " " << block.countTime[r] << " 7";
+                detectors(n);
+            } else if (block.detectorsFirst) {
+                detectors(n);
+                for (const std::string& c : block.otherColumns) row << " " << other(c, r);
+            } else {
+                for (const std::string& c : block.otherColumns) row << " " << other(c, r);
+                detectors(n);
+            }
+            out << row.str() << "\n";
+        }
+    }
+    if (!spec.trailer.empty()) out << spec.trailer << "\n";
+    return out.str();
 }
 
 }  // namespace rawruns

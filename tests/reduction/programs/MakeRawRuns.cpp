@@ -1,8 +1,12 @@
-// Writes a calibration file or a raw run series of the first diffractometer with chosen values.
+// Writes a calibration file or raw runs of either diffractometer with chosen values.
 //   MakeRawRuns cal FILE [version=3|1] [positions=M] [detectors=N] [monitordeadtime=US] [rate=C]
 //                        [limits=LOW,HIGH]
 //   MakeRawRuns runs BASE FIRST LAST [detectors=N] [monitor=M] [time=T] [encoder=E] [older]
 //                        [counts=constant:V | linear:A,B | peaks:FLAT,CHANNEL,HEIGHT,WIDTH[,...]]
+//   MakeRawRuns t3x5cal FILE [detectors=N] [gain=MDEG] [offset=DEG] [limits=LOW,HIGH]
+//                           [encoder=LOW,HIGH]
+//   MakeRawRuns t3x5raw FILE [detectors=N] [form=keyword|older23|older] [blocks=K]
+//                           [steps=FIRST,STEP,COUNT] [time=T] [outlier=ROW,TIME] [counts=V]
 // Run i of the series is BASE followed by i in two digits and ".raw"; linear counts are
 // A + B * channel; the peaks are Gaussians at raw channels on a flat background.
 #include "tests/reduction/RawRunWriter.h"
@@ -45,8 +49,70 @@ bool WriteFile(const std::string& path, const std::string& text)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: MakeRawRuns cal FILE [options] | MakeRawRuns runs BASE FIRST LAST [options]\n");
+    std::fprintf(stderr, "usage: MakeRawRuns cal FILE [options] | MakeRawRuns runs BASE FIRST LAST [options] |\n"
+                         "       MakeRawRuns t3x5cal FILE [options] | MakeRawRuns t3x5raw FILE [options]\n");
     return 2;
+}
+
+int MakeT3X5Calibration(const std::vector<std::string>& args)
+{
+    rawruns::T3X5CalibrationSpec spec;
+    std::string value;
+    std::vector<double> encoder;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (Option(args[i], "detectors", value)) spec.detectors = std::atoi(value.c_str());
+        else if (Option(args[i], "gain", value)) spec.encoderGain = std::strtof(value.c_str(), nullptr);
+        else if (Option(args[i], "offset", value)) spec.angleOffset = std::strtof(value.c_str(), nullptr);
+        else if (Option(args[i], "limits", value)) {
+            const auto limits = Numbers(value);
+            if (limits.size() != 2) return Usage();
+            spec.smallestAngle = static_cast<float>(limits[0]);
+            spec.largestAngle = static_cast<float>(limits[1]);
+        } else if (Option(args[i], "encoder", value)) {
+            encoder = Numbers(value);
+            if (encoder.size() != 2) return Usage();
+        } else return Usage();
+    }
+    if (!encoder.empty())
+        spec.encoderLimits.assign(static_cast<std::size_t>(spec.detectors),
+                                  {static_cast<int>(encoder[0]), static_cast<int>(encoder[1])});
+    return WriteFile(args[1], rawruns::T3X5CalibrationText(spec)) ? 0 : 1;
+}
+
+int MakeT3X5Raw(const std::vector<std::string>& args)
+{
+    rawruns::T3X5RawSpec spec;
+    std::string value;
+    int blocks = 1;
+    std::vector<double> steps{0, 1, 10};
+    double time = 1, counts = 100;
+    std::vector<double> outlier;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (Option(args[i], "detectors", value)) spec.detectors = std::atoi(value.c_str());
+        else if (Option(args[i], "blocks", value)) blocks = std::atoi(value.c_str());
+        else if (Option(args[i], "time", value)) time = std::atof(value.c_str());
+        else if (Option(args[i], "counts", value)) counts = std::atof(value.c_str());
+        else if (Option(args[i], "form", value)) {
+            if (value == "keyword") spec.form = rawruns::T3X5Form::Keyword;
+            else if (value == "older23") spec.form = rawruns::T3X5Form::Older23;
+            else if (value == "older") spec.form = rawruns::T3X5Form::OlderColumns;
+            else return Usage();
+        } else if (Option(args[i], "steps", value)) {
+            steps = Numbers(value);
+            if (steps.size() != 3) return Usage();
+        } else if (Option(args[i], "outlier", value)) {
+            outlier = Numbers(value);
+            if (outlier.size() != 2) return Usage();
+        } else return Usage();
+    }
+    for (int b = 0; b < blocks; ++b) {
+        rawruns::T3X5Block block = rawruns::T3X5Block::Steps(steps[0], steps[1], static_cast<int>(steps[2]), time);
+        block.counts = [counts](int, int) { return counts; };
+        const auto row = outlier.empty() ? block.countTime.size() : static_cast<std::size_t>(outlier[0]);
+        if (row < block.countTime.size()) block.countTime[row] = outlier[1];
+        spec.blocks.push_back(block);
+    }
+    return WriteFile(args[1], rawruns::T3X5RawText(spec)) ? 0 : 1;
 }
 
 }  // namespace
@@ -73,6 +139,8 @@ int main(int argc, char** argv)
         }
         return WriteFile(args[1], rawruns::CalibrationText(spec)) ? 0 : 1;
     }
+    if (args[0] == "t3x5cal") return MakeT3X5Calibration(args);
+    if (args[0] == "t3x5raw") return MakeT3X5Raw(args);
     if (args[0] != "runs" || args.size() < 4) return Usage();
     const std::string base = args[1];
     const int first = std::atoi(args[2].c_str()), last = std::atoi(args[3].c_str());

@@ -1,0 +1,88 @@
+#pragma once
+// The dialogue and output handling that the raw-data preparation programs share: questions
+// with the end of input handled, file-name questions, the calibration and raw-directory
+// questions, and the outputs of a data set that take their names only when the whole set
+// has been written.
+#include "fileio_WIN/Calibration.h"
+#include "reduction/ReductionCalibration.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The text channel of the calibration file, the raw files and the text outputs.
+constexpr int kGatherTextUnit = 1;
+
+// Leaves the data set; the message (may be empty) says why.
+struct SetAbandoned {
+    std::string message;
+};
+
+// The value in three columns.
+std::string I3(int value);
+
+[[noreturn]] void EndOfInputAt(std::string_view question);
+
+// Asks and reads one answer of at most `length` characters, without trailing blanks.
+std::string AskLine(int indent, std::string_view question, std::string_view hint, std::size_t length = 80);
+// Only "Y" (in either case) says yes.
+bool AskYes(std::string_view question, std::string_view hint);
+// A question whose empty answer means yes: only "N" says no.
+bool AskYesDefault(std::string_view question);
+
+// A file name question. The answer without trailing blanks; directoryLength covers the part
+// up to and including the last separator. Typed answers that meet the end of input stop.
+struct NameAnswer {
+    std::string name;
+    std::size_t directoryLength = 0;
+    std::string Directory() const { return name.substr(0, directoryLength); }
+    std::string File() const { return name.substr(directoryLength); }
+};
+NameAnswer AskName(std::string_view question, std::string_view filter, std::string& directory,
+                   std::string_view extension);
+
+// The raw-data directory is used as a prefix: it gets its final separator.
+std::string AsDirectory(std::string_view text);
+
+// An empty record, so that what follows a progress line starts on a fresh line.
+void EndProgressLine();
+
+// The calibration file of a preparation program, its default named by `logicalName`:
+// in argument mode that file or the stop "No default calibration file found"; otherwise the
+// question, repeated until a file opens. A calibration without positions or detectors stops.
+struct GatherCalibration {
+    std::string name;
+    CalibrationParameters parameters;
+    ReductionCalibration calibration;
+};
+GatherCalibration ReadGatherCalibration(std::string_view logicalName, bool argumentMode);
+
+// The raw-data directory from `logicalName`, shown when defined; not in argument mode the
+// question "Enter raw data directory" may replace it.
+std::string AskRawDirectory(std::string_view logicalName, bool argumentMode);
+
+// The files of one data set are written under temporary names and take their own names only
+// when the whole set has been written, so an abandoned set leaves nothing half-written.
+class SetOutputs {
+public:
+    SetOutputs() = default;
+    SetOutputs(const SetOutputs&) = delete;
+    SetOutputs& operator=(const SetOutputs&) = delete;
+    // Reached only when the program ends meanwhile: the temporary files go, nothing more.
+    ~SetOutputs() { Remove(); }
+
+    // The temporary name to write instead of `finalName`. An input of the run is refused.
+    std::string Add(const std::string& finalName);
+    // The spectrum output is opened on the last name added.
+    void SpectrumOutputOpened() { spectrumOpen_ = true; }
+    void Commit();
+    void Discard();
+
+private:
+    void CloseSpectrum();
+    void Remove();
+
+    std::vector<std::pair<std::string, std::string>> files_;
+    bool spectrumOpen_ = false;
+};

@@ -1,0 +1,171 @@
+#include "reduction/GatherDialogue.h"
+
+#include "fileio_WIN/CarriageControl.h"
+#include "fileio_WIN/DataFormats.h"
+#include "fileio_WIN/Environment.h"
+#include "fileio_WIN/Files.h"
+#include "fileio_WIN/Program.h"
+#include "fileio_WIN/Text.h"
+#include "fileio_WIN/Units.h"
+#include "fileio_WIN/Windowed.h"
+
+#include <cstdio>
+
+namespace {
+constexpr const char* kCalibrationFilter = "Parameter Files(*.prm):*.prm:All Files(*.*):*.*";
+constexpr const char* kSeparators = "/\\]";
+}  // namespace
+
+std::string I3(int value) { return FormatToString("(I3)", value); }
+
+void EndOfInputAt(std::string_view question)
+{
+    windowed::ErrorStop("End of input at the question \"" + std::string(Trimmed(question)) + "\"", 1);
+}
+
+std::string AskLine(int indent, std::string_view question, std::string_view hint, std::size_t length)
+{
+    WritePrompt(indent, question, hint);
+    std::string answer;
+    if (ReadLine(kKeyboardUnit, answer) != 0) EndOfInputAt(question);
+    if (answer.size() > length) answer.resize(length);
+    return std::string(Trimmed(answer));
+}
+
+bool AskYes(std::string_view question, std::string_view hint)
+{
+    std::string answer = AskLine(1, question, hint, 7);
+    UpperCase(answer);
+    return answer == "Y";
+}
+
+bool AskYesDefault(std::string_view question)
+{
+    std::string answer = AskLine(1, question, "[y]/n", 7);
+    UpperCase(answer);
+    return answer != "N";
+}
+
+NameAnswer AskName(std::string_view question, std::string_view filter, std::string& directory,
+                   std::string_view extension)
+{
+    NameAnswer result;
+    if (Settings().browseFlag) {
+        std::string name;
+        int directoryLength = 0, baseLength = 0;
+        AskFileName(question, filter, directory, name, extension, directoryLength, baseLength);
+        if (baseLength > 0) result.name = std::string(Trimmed(name));
+    } else {
+        const std::string hint = extension.empty() ? std::string() : ("[." + std::string(extension) + "]").substr(0, 10);
+        result.name = AskLine(1, question, hint, 260);
+    }
+    const auto separator = result.name.find_last_of(kSeparators);
+    result.directoryLength = separator == std::string::npos ? 0 : separator + 1;
+    return result;
+}
+
+std::string AsDirectory(std::string_view text)
+{
+    std::string directory(Trimmed(text));
+    if (!directory.empty() && std::string_view(kSeparators).find(directory.back()) == std::string_view::npos)
+        directory += '/';
+    return directory;
+}
+
+void EndProgressLine() { WriteControlled(kScreenUnit, "(A)", ""); }
+
+GatherCalibration ReadGatherCalibration(std::string_view logicalName, bool argumentMode)
+{
+    std::string logical;
+    bool defined = false;
+    GetLogical(logicalName, logical, defined);
+    logical = std::string(Trimmed(logical));
+    std::string name;
+    if (argumentMode) {
+        name = AddExtension(logical, "PRM");
+        if (!defined || OpenRead(kGatherTextUnit, name, "") != 0)
+            windowed::ErrorStop("No default calibration file found");
+    } else {
+        if (defined) {
+            WriteControlled(kScreenUnit, "(2X,A)", "Default calibration file is");
+            WriteControlled(kScreenUnit, "(2X,A)", logical);
+        }
+        std::string directory;
+        while (true) {
+            NameAnswer answer = AskName("Enter calibration file", kCalibrationFilter, directory, "prm");
+            name = AddExtension(answer.name.empty() ? logical : answer.name, "PRM");
+            if (!Trimmed(name).empty() && Trimmed(name) != ".PRM" && OpenRead(kGatherTextUnit, name, "") == 0) break;
+        }
+    }
+    WriteControlled(kScreenUnit, "(2X,A)", "Reading calibration parameters from ");
+    WriteControlled(kScreenUnit, "(2X,A)", name);
+    GatherCalibration result;
+    ReadCalibration(kGatherTextUnit, result.parameters);
+    result.name = name;
+    result.calibration = ReductionCalibrationFrom(result.parameters);
+    const ReductionCalibration& c = result.calibration;
+    // The positions give the valid channel ranges and the detectors fill the spectra: none of
+    // either leaves nothing to do.
+    if (c.positions < 1) windowed::ErrorStop("Calibration file " + name + " has no detector-bank positions");
+    if (c.detectors < 1) windowed::ErrorStop("Calibration file " + name + " has no detectors");
+    return result;
+}
+
+std::string AskRawDirectory(std::string_view logicalName, bool argumentMode)
+{
+    std::string rawDirectory;
+    bool defined = false;
+    GetLogical(logicalName, rawDirectory, defined);
+    std::string directory = AsDirectory(rawDirectory);
+    if (defined) {
+        WriteControlled(kScreenUnit, "(2X,A)", "Default raw data directory is");
+        WriteControlled(kScreenUnit, "(2X,A)", directory);
+    }
+    if (!argumentMode) {
+        const std::string answer = AskLine(2, "Enter raw data directory", "");
+        if (!answer.empty()) directory = AsDirectory(answer);
+    }
+    return directory;
+}
+
+std::string SetOutputs::Add(const std::string& finalName)
+{
+    const std::string path = SystemPath(finalName);
+    if (IsProgramInput(path)) throw SetAbandoned{"Output file " + path + " is an input of this run: it is not replaced"};
+    files_.push_back({path + ".part", path});
+    return files_.back().first;
+}
+
+void SetOutputs::Commit()
+{
+    CloseSpectrum();
+    for (const auto& [temporary, final] : files_) {
+        if (std::rename(temporary.c_str(), final.c_str()) != 0) {
+            Remove();
+            throw SetAbandoned{"Error writing file " + final};
+        }
+    }
+    files_.clear();
+}
+
+void SetOutputs::Discard()
+{
+    CloseSpectrum();
+    Remove();
+}
+
+void SetOutputs::CloseSpectrum()
+{
+    if (spectrumOpen_) CloseSpectrumOutput();
+    spectrumOpen_ = false;
+}
+
+void SetOutputs::Remove()
+{
+    for (const auto& file : files_) {
+        for (int unit : {kGatherTextUnit, kSpectrumWriteUnit})
+            if (IsUnitOpen(unit) && UnitPath(unit) == file.first) CloseUnit(unit, true);
+        std::remove(file.first.c_str());
+    }
+    files_.clear();
+}
