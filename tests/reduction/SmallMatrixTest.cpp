@@ -111,7 +111,9 @@ TEST_P(InvertLUReference, EqualsNumpysInverse)
     const std::vector<float> before = A;
     InvertLU(A, out, n, lda);
     for (std::size_t k = 0; k < A.size(); ++k) {
-        if (!std::isnan(before[k])) EXPECT_EQ(A[k], before[k]) << "A changed at " << k;
+        if (!std::isnan(before[k])) {
+            EXPECT_EQ(A[k], before[k]) << "A changed at " << k;
+        }
     }
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < n; ++i)
