@@ -16,10 +16,14 @@
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Units.h"
 #include "reduction/ArrayHelpers.h"
+#include "reduction/NonlinearFit.h"
 #include "reduction/Rebin.h"
+#include "reduction/SmallMatrix.h"
 #include "reduction/Spline.h"
+#include "reduction/Statistics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <span>
@@ -183,6 +187,164 @@ void ProbeRebinData(ProbeInput& in)
     WriteFree(kScreenUnit, histOut);
 }
 
+// ---- the nonlinear fit, its solver, the statistical functions and the small matrix helpers:
+// their messages go to the screen.
+
+void MessagesOnScreen()
+{
+    FitMessageSettings& shared = FitMessages();
+    shared.FitMessageUnit = kScreenUnit;
+    shared.MA10MessageUnit = kScreenUnit;
+    shared.MatrixPrintUnit = kScreenUnit;
+}
+
+int MatrixLength(int leading, int columns) { return leading > 0 && columns > 0 ? leading * columns : 0; }
+
+int StridedLength(int count, int increment) { return count > 0 ? 1 + (count - 1) * std::abs(increment) : 0; }
+
+// V1 exp(-V2 x) + V3; parameters that make it overflow are refused.
+void DecayModel(float x, const std::vector<float>& V, std::vector<float>& D, float& F, int& IFL)
+{
+    const float decay = std::exp(-V[1] * x);
+    F = V[0] * decay + V[2];
+    D[0] = decay;
+    D[1] = -V[0] * x * decay;
+    D[2] = 1.0f;
+    if (!std::isfinite(F) || !std::isfinite(D[1])) IFL = 1;
+}
+
+void ProbeNonlinearFit(ProbeInput& in)
+{
+    MessagesOnScreen();
+    int M = 0, N = 0, IA = 0, MAXIT = 0;
+    in.Read(M, N, IA, MAXIT);
+    if (N != 3) ErrorStop("ReductionProbe NonlinearFit: the model V1 exp(-V2 x) + V3 has 3 parameters, not " +
+                          std::to_string(N));
+    auto X = Sized<float>(M), Y = X, W = X;
+    auto V = Sized<float>(N);
+    in.Read(X, Y, W, V);
+    std::vector<float> F, SD, A;
+    NonlinearFit(DecayModel, X, Y, W, F, M, V, SD, N, A, IA, MAXIT);
+    Separator();
+    WriteArray(F, M);
+    WriteArray(V, N);
+    WriteArray(SD, N);
+    WriteArray(A, MatrixLength(IA, N));
+}
+
+void ProbeMatrixPrint(ProbeInput& in)
+{
+    MessagesOnScreen();
+    int NR = 0, NC = 0, IA = 0;
+    in.Read(NR, NC, IA);
+    auto A = Sized<float>(MatrixLength(IA, NC));
+    in.Read(A);
+    MatrixPrint(A, NR, NC, IA);
+    Separator();
+}
+
+void ProbeMA10(ProbeInput& in)
+{
+    MessagesOnScreen();
+    int N = 0, M = 0, JOB = 0, IA = 0, IB = 0, IFAIL = 0;
+    in.Read(N, M, JOB, IA, IB);
+    auto A = Sized<float>(MatrixLength(IA, N)), B = Sized<float>(MatrixLength(IB, M));
+    in.Read(A, B);
+    MA10(A, B, N, M, IFAIL, JOB, IA, IB);
+    Separator();
+    WriteArray(A, MatrixLength(IA, N));
+    WriteArray(B, MatrixLength(IB, M));
+    WriteFree(kScreenUnit, IFAIL);
+}
+
+void ProbeDotProduct(ProbeInput& in)
+{
+    int N = 0, INCX = 0, INCY = 0;
+    in.Read(N, INCX, INCY);
+    auto X = Sized<float>(StridedLength(N, INCX)), Y = Sized<float>(StridedLength(N, INCY));
+    in.Read(X, Y);
+    const float value = DotProduct(N, X, INCX, Y, INCY);
+    Separator();
+    WriteFree(kScreenUnit, value);
+}
+
+void ProbeSA01A(ProbeInput& in)
+{
+    MessagesOnScreen();
+    float CHI2 = 0, PROB = 0;
+    int NDF = 0;
+    in.Read(CHI2, NDF);
+    SA01A(CHI2, NDF, PROB);
+    Separator();
+    WriteFree(kScreenUnit, PROB);
+}
+
+void ProbeGMMMA(ProbeInput& in)
+{
+    float X = 0, G = 0;
+    int IER = 0;
+    in.Read(X);
+    GMMMA(X, G, IER);
+    Separator();
+    WriteFree(kScreenUnit, G);
+    WriteFree(kScreenUnit, IER);
+}
+
+void ProbeLogGamma(ProbeInput& in)
+{
+    float X = 0;
+    in.Read(X);
+    const float value = LogGamma(X);
+    Separator();
+    WriteFree(kScreenUnit, value);
+}
+
+template <class Argument, float (*Function)(Argument)>
+void ProbeErrorFunction(ProbeInput& in)
+{
+    Argument x = 0;
+    in.Read(x);
+    const float value = Function(x);
+    Separator();
+    WriteFree(kScreenUnit, value);
+}
+
+void ProbeGaussianRandom(ProbeInput& in)
+{
+    float SIGMA = 0, R = 0;
+    in.Read(SIGMA);
+    GaussianRandom(SIGMA, R);
+    Separator();
+    WriteFree(kScreenUnit, R);
+}
+
+void ProbeCentresToEdges(ProbeInput& in)
+{
+    int n = 0;
+    bool edgesGiven = false;
+    in.Read(n, edgesGiven);
+    const int outCount = edgesGiven ? std::max(n, 0) : n + 1;
+    auto values = Sized<float>(edgesGiven ? n + 1 : n);
+    in.Read(values);
+    std::vector<float> out;
+    CentresToEdges(values, n, edgesGiven, out);
+    Separator();
+    WriteFree(kScreenUnit, edgesGiven);
+    WriteArray(out, outCount);
+}
+
+void ProbeInvertLU(ProbeInput& in)
+{
+    int n = 0, lda = 0;
+    in.Read(n, lda);
+    auto A = Sized<float>(MatrixLength(lda, n));
+    in.Read(A);
+    auto inverse = Sized<float>(MatrixLength(lda, n));
+    InvertLU(A, inverse, n, lda);
+    Separator();
+    WriteArray(inverse, MatrixLength(lda, n));
+}
+
 using Probe = std::function<void(ProbeInput&)>;
 
 std::map<std::string, Probe>& Registry()
@@ -206,6 +368,24 @@ const Registration kSplineSmooth("SplineSmooth", ProbeSplineSmooth);
 const Registration kDropZeroErrors("DropZeroErrors", ProbeDropZeroErrors);
 const Registration kCutRange("CutRange", ProbeCutRange);
 const Registration kRebinData("REBIN_DATA", ProbeRebinData);
+
+// Nonlinear fit, positive definite solver, statistical functions and small matrix helpers.
+const Registration kNonlinearFit("NonlinearFit", ProbeNonlinearFit);
+const Registration kMatrixPrint("MatrixPrint", ProbeMatrixPrint);
+const Registration kMA10("MA10", ProbeMA10);
+const Registration kDotProduct("DotProduct", ProbeDotProduct);
+const Registration kSA01A("SA01A", ProbeSA01A);
+const Registration kGMMMA("GMMMA", ProbeGMMMA);
+const Registration kLogGamma("LogGamma", ProbeLogGamma);
+const Registration kErrorFunction("ErrorFunction", ProbeErrorFunction<float, ErrorFunction>);
+const Registration kErrorFunctionD("ErrorFunction:D", ProbeErrorFunction<double, ErrorFunction>);
+const Registration kErrorFunctionComplement("ErrorFunctionComplement",
+                                            ProbeErrorFunction<float, ErrorFunctionComplement>);
+const Registration kErrorFunctionComplementD("ErrorFunctionComplement:D",
+                                             ProbeErrorFunction<double, ErrorFunctionComplement>);
+const Registration kGaussianRandom("GaussianRandom", ProbeGaussianRandom);
+const Registration kCentresToEdges("CentresToEdges", ProbeCentresToEdges);
+const Registration kInvertLU("InvertLU", ProbeInvertLU);
 
 void RunReductionProbe()
 {
