@@ -29,9 +29,12 @@ if [ "$mode" = normal ]; then
 fi
 
 build="${HVZP_SANITIZE_BUILD:-$top/build-sanitize}"
-# Clang 16: the first Debian Clang that takes all of the suite's C++20 (lambdas capturing
-# structured bindings), with libFuzzer and the sanitizer runtimes.
-CXX=clang++-16 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHVZP_SANITIZE=ON "${launcher[@]}" >/dev/null
+# Clang 16: the first Debian Clang that takes the suite's C++20 (lambdas capturing structured
+# bindings), with libFuzzer and the sanitizer runtimes. It refuses such lambdas under
+# -fopenmp, so this build runs the parallel loops on one thread (their results do not
+# depend on the thread count).
+CXX=clang++-16 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHVZP_SANITIZE=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_OpenMP=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 reports="$build/sanitizer-reports"
 rm -rf "$reports"

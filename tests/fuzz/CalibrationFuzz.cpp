@@ -2,6 +2,7 @@
 // that the record read keeps within its own capacities.
 #include "fileio_WIN/Calibration.h"
 #include "fileio_WIN/Files.h"
+#include "fileio_WIN/Program.h"
 #include "fileio_WIN/Units.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -28,7 +28,7 @@ constexpr Layout kLayouts[] = {
     {"(A6,1X,F8.4,I5)", "afi"},
     {"(I5,3F10.5)", "ifff"},
     {"(2X,A6,L3,E12.4)", "ald"},
-    {"(T5,I3,TL2,F6.2)", "if"},
+    {"(T8,I3,T1,A6,TR5,F6.2)", "iaf"},
     {"(3(I2,1X),/,F5.1)", "iiif"},
     {"(F10.0,D14.6,G12.4)", "fdf"},
     {"(I1,I10,I3)", "iii"},
@@ -84,9 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (text.find('*') != std::string::npos) continue;
             Values again;
             FuzzCheck(ReadFormattedTargetsFromString(text, layout.format, Targets(again, layout.kinds)) == 0,
-                      "a record written cannot be read back");
-            FuzzCheck(FormatValuesToString(layout.format, Written(again, layout.kinds)) == text,
-                      "a record changed on the way through its layout");
+                      std::string("a record written with ") + layout.format + " cannot be read back: [" + text +
+                          "]: " + LastReadError());
+            const std::string second = FormatValuesToString(layout.format, Written(again, layout.kinds));
+            FuzzCheck(second == text, std::string("a record changed on the way through ") + layout.format + ": [" +
+                                          text + "] became [" + second + "]");
         }
     });
     return 0;

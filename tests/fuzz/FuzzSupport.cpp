@@ -96,5 +96,5 @@ void FuzzCheck(bool condition, std::string_view what)
     std::abort();
 }
 
-bool SameReal(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
-bool SameReal(double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameReal(float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+bool SameReal(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }

@@ -37,6 +37,7 @@ bool RunReader(F&& f)
 // keeps the input.
 void FuzzCheck(bool condition, std::string_view what);
 
-// Equality of reals as written and read back: the same bits, or both not a number.
+// Equality of reals as written and read back: equal (a zero may lose its sign), or both not
+// a number.
 bool SameReal(float a, float b);
 bool SameReal(double a, double b);
