@@ -80,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Values v;
             if (ReadFormattedTargets(unit, layout.format, Targets(v, layout.kinds)) != 0) break;
             const std::string text = FormatValuesToString(layout.format, Written(v, layout.kinds));
-            // A value too wide for its field is written as asterisks, which are no number.
-            if (text.find('*') != std::string::npos) continue;
+            // A value too wide for its field is written as asterisks, which are no number; a
+            // carriage return read into a text ends up at a line end, where reading drops it.
+            if (text.find_first_of("*\r") != std::string::npos) continue;
             Values again;
             FuzzCheck(ReadFormattedTargetsFromString(text, layout.format, Targets(again, layout.kinds)) == 0,
                       std::string("a record written with ") + layout.format + " cannot be read back: [" + text +
