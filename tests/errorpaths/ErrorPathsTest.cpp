@@ -1,0 +1,159 @@
+// The error-path table: each row runs a program of the build in a fresh directory on one
+// kind of bad input (a missing input, a malformed input, an answer of the wrong kind, an
+// output that cannot be written) and expects a message naming the file or the question, a
+// non-zero status, the inputs untouched and no file left behind. A new program joins by
+// adding its rows to kRows.
+#include "../support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ErrorPath {
+    std::string name;
+    std::string program;
+    std::vector<std::string> arguments;
+    // Files made before the run; a content "@path" is the file of that path in the repository.
+    std::vector<std::pair<std::string, std::string>> files;
+    // Symbolic links made before the run: name, target.
+    std::vector<std::pair<std::string, std::string>> links;
+    std::string keyboard;  // standard input
+    // Every fragment must appear in what the program writes.
+    std::vector<std::string> messages;
+    int status = 1;
+    // Why the row cannot pass yet; such a row is built but disabled.
+    std::string pending;
+};
+
+// Answers to PairStats up to the configurations: r spacing and rmax, no Q range, no totals.
+const std::string kPairStatsStart = "0.1 6\n0 0 0\nF\n";
+const std::pair<std::string, std::string> kCrystal{"box.cfg", "@Examples/nacl.cfg1"};
+const std::string kDataSpectrum = "2\n title\n1 2\n3 4\n";
+
+std::vector<ErrorPath> Rows()
+{
+    return {
+        // ---- PairStats
+        {"PairStatsMissingParameterFile", "PairStats", {"nothere"}, {}, {}, "",
+         {"Cannot open parameter file nothere.par"}},
+        {"PairStatsMissingConfiguration", "PairStats", {"answers"},
+         {{"answers.par", kPairStatsStart + "1\nmissing\nout\n"}}, {}, "", {" Error reading configurations"}},
+        {"PairStatsConfigurationOfAnotherKind", "PairStats", {"answers"},
+         {{"answers.par", kPairStatsStart + "1\nbad\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"PairStatsConfigurationWithAWordForACount", "PairStats", {"answers"},
+         {{"answers.par", kPairStatsStart + "1\nhalf\nout\n"},
+          {"half.cfg", " (Version 3 format configuration file)\n title\n\n 1 1 1 moves\n 1 saved\n\n"
+                       "   xx molecules\n"}},
+         {}, "", {"half.cfg", "cannot read 'xx' as a whole number"}},
+        {"PairStatsConfigurationCutShort", "PairStats", {"answers"},
+         {{"answers.par", kPairStatsStart + "1\nshort\nout\n"},
+          {"short.cfg", " (Version 3 format configuration file)\n title\n\n 1 1 1 moves\n 1 saved\n\n"
+                        "   8 molecules\n 1 types\n 1 sites\n 0 Euler\n\n F\n vectors\n 5 0 0\n 0 5 0\n 0 0 5\n\n"
+                        " 8 molecules of type 1\n 1 sites\n 0 0 0\n 0.1 0.1 0.1\n"}},
+         {}, "", {"short.cfg"}},
+        {"PairStatsWordForANumber", "PairStats", {"answers"}, {{"answers.par", "0.1 six\n"}}, {}, "",
+         {"Cannot read the answer to \"r spacing, rmax >\""}},
+        {"PairStatsWordForALogical", "PairStats", {"answers"}, {{"answers.par", "0.1 6\n0 0 0\nmaybe\n"}}, {}, "",
+         {"\"Calculate totals ? [T,F] >\""}},
+        {"PairStatsParameterFileEndsEarly", "PairStats", {"answers"}, {{"answers.par", "0.1 6\n0 0 0\n"}}, {}, "",
+         {"The parameter file ends before the question \"Calculate totals ? [T,F] >\""}},
+        {"PairStatsKeyboardInputEnds", "PairStats", {}, {}, {}, "0.1 6\n", {"\"Q min, Q spacing, Qmax >\""}},
+        {"PairStatsTemplateValueMissing", "PairStats", {"template", "answers"},
+         {{"template.par", "'1' 6\n0 0 0\n"}}, {}, "", {"Error reading parameter file"}},
+        {"PairStatsOutputInAMissingFolder", "PairStats", {"answers"},
+         {{"answers.par", kPairStatsStart + "1\nbox\nnofolder/out\n"}, kCrystal}, {}, "",
+         {"Cannot open output file nofolder/out.grs"}},
+        {"PairStatsOutputReplacesAnInput", "PairStats", {"answers"},
+         {{"answers.par", kPairStatsStart + "1\nbox\nbox.cfg\n"}, kCrystal}, {}, "",
+         {"box.cfg is an input of this run"}},
+        {"PairStatsOutputCannotBeWritten", "PairStats", {"answers"},
+         {{"answers.par", kPairStatsStart + "1\nbox\nfull\n"}, kCrystal}, {{"full.grs", "/dev/full"}}, "",
+         {"Error writing file", "full.grs"}, 1,
+         "a failed write is not yet reported: the program ends with status 0 and no message"},
+
+        // ---- the dialogue as every program meets it (test program DialogueDemo)
+        {"DialogueWordForAnInteger", "DialogueDemo", {"answers"}, {{"answers.par", "three\n"}}, {}, "",
+         {"Cannot read the answer to \"No. of configurations >\""}},
+        {"DialogueLetterNeverValid", "DialogueDemo", {"answers"},
+         {{"answers.par", "3\n0.1 6\nT\ntitle\nout\nZ\n"}}, {}, "", {"\"Choose A, B or C >\""}},
+        {"DialogueTemplateWithUnclosedQuote", "DialogueDemo", {"template", "answers", "3"},
+         {{"template.par", "'1\n"}}, {}, "", {"Error reading parameter file"}},
+
+        // ---- spectrum files (test program DataFormatProbe)
+        {"SpectrumMissingInput", "DataFormatProbe", {"convert", "in.dat", "1", "DATA", "out.dat", "DATA"}, {}, {},
+         "", {"in.dat"}},
+        {"SpectrumWordForANumber", "DataFormatProbe", {"convert", "in.dat", "1", "DATA", "out.dat", "DATA"},
+         {{"in.dat", "2\n title\n1 2\n3 x4\n"}}, {}, "", {"in.dat", "x4"}},
+        {"SpectrumOutputInAMissingFolder", "DataFormatProbe",
+         {"convert", "in.dat", "1", "DATA", "nofolder/out.dat", "DATA"}, {{"in.dat", kDataSpectrum}}, {}, "",
+         {"nofolder/out.dat"}},
+        {"SpectrumOutputCannotBeWritten", "DataFormatProbe", {"convert", "in.dat", "1", "DATA", "out.dat", "DATA"},
+         {{"in.dat", kDataSpectrum}}, {{"out.dat", "/dev/full"}}, "", {"Error writing file", "out.dat"}},
+
+        // ---- configuration files (test program ConfigurationCheck)
+        {"ConfigurationMissing", "ConfigurationCheck", {"nothere.cfg"}, {}, {}, "", {"Cannot open nothere.cfg"}, 2},
+    };
+}
+
+std::set<std::string> Listing(const fs::path& directory)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(directory))
+        names.insert(fs::relative(entry.path(), directory).string());
+    return names;
+}
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const ErrorPath& row, std::ostream* out) { *out << row.name; }
+
+class ErrorPaths : public testing::TestWithParam<ErrorPath> {};
+
+TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
+{
+    const ErrorPath& row = GetParam();
+    TempDirectory dir;
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const auto& [name, content] : row.files) {
+        const std::string text =
+            content.starts_with("@") ? ReadWholeFile(fs::path(HVZP_SOURCE_DIR) / content.substr(1)) : content;
+        ASSERT_FALSE(text.empty()) << name;
+        dir.Write(name, text);
+        inputs.emplace_back(name, text);
+    }
+    for (const auto& [name, target] : row.links) fs::create_symlink(target, dir / name);
+    const std::set<std::string> before = Listing(dir.path());
+
+    const ProgramRun run = RunBuiltProgram(row.program, row.arguments, row.keyboard, dir.path());
+
+    EXPECT_EQ(run.status, row.status) << run.output;
+    EXPECT_NE(run.status, 0);
+    for (const std::string& message : row.messages)
+        EXPECT_NE(run.output.find(message), std::string::npos) << "expected \"" << message << "\" in:\n" << run.output;
+    EXPECT_EQ(Listing(dir.path()), before) << "files were left behind or removed";
+    for (const auto& [name, text] : inputs) EXPECT_EQ(dir.Read(name), text) << name << " was changed";
+}
+
+std::vector<ErrorPath> Select(bool pending)
+{
+    std::vector<ErrorPath> rows = Rows();
+    std::erase_if(rows, [&](const ErrorPath& row) { return row.pending.empty() == pending; });
+    return rows;
+}
+
+std::string RowName(const testing::TestParamInfo<ErrorPath>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ErrorPaths, testing::ValuesIn(Select(false)), RowName);
+// Rows waiting for a behaviour that is still being built (see each row's `pending`).
+INSTANTIATE_TEST_SUITE_P(DISABLED_Pending, ErrorPaths, testing::ValuesIn(Select(true)), RowName);
+
+}  // namespace
