@@ -78,8 +78,7 @@ std::vector<ErrorPath> Rows()
          {"box.cfg is an input of this run"}},
         {"PairStatsOutputCannotBeWritten", "PairStats", {"answers"},
          {{"answers.par", kPairStatsStart + "1\nbox\nfull\n"}, kCrystal}, {{"full.grs", "/dev/full"}}, "",
-         {"Error writing file", "full.grs"}, 1,
-         "a failed write is not yet reported: the program ends with status 0 and no message"},
+         {"Error writing file", "full.grs"}},
 
         // ---- the dialogue as every program meets it (test program DialogueDemo)
         {"DialogueWordForAnInteger", "DialogueDemo", {"answers"}, {{"answers.par", "three\n"}}, {}, "",
