@@ -1,7 +1,7 @@
 // PairStats end to end: configurations written here, the program run from a parameter file,
 // its plot file read back and checked against neighbour shells, ideal-gas normalisation and
 // a direct sum over pairs.
-#include "UsefulAnalyzeCfg/PlotFile.h"
+#include "config/PlotFile.h"
 #include "config/Box.h"
 #include "config/Configuration.h"
 #include "fileio_WIN/Files.h"

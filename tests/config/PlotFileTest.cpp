@@ -1,4 +1,4 @@
-#include "UsefulAnalyzeCfg/PlotFile.h"
+#include "config/PlotFile.h"
 
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Units.h"
