@@ -11,9 +11,10 @@
 
 std::string SeriesExtension(int count, int index, std::string_view kind)
 {
-    std::string extension = "." + std::string(kind);
-    if (count == 1) return extension;
-    return extension + std::to_string(index);
+    std::string extension(1, '.');
+    extension.append(kind);
+    if (count != 1) extension.append(std::to_string(index));
+    return extension;
 }
 
 int AskSetCount(const DialogueChannels& dialogue)
@@ -74,7 +75,8 @@ int OpenSeriesMember(ConfigurationSeries& series, int index)
 
 void AnnounceMember(const ConfigurationSeries& series)
 {
-    WriteFormatted(kScreenUnit, "(1X,2A)", std::string(Trimmed(series.base)), std::string(Trimmed(series.extension)));
+    WriteFormatted(kScreenUnit, "(1X,2A)", "Processing " + std::string(Trimmed(series.base)),
+                   std::string(Trimmed(series.extension)));
 }
 
 void ReadAtomicMember(int unit, AtomicConfiguration& c, int atomCapacity, int typeCapacity)
