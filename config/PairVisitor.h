@@ -33,27 +33,41 @@ inline float PairDistance(const float* first, const float* second, const Matrix3
     return std::sqrt(MinimumImageSquare(metric, truncated, second, first));
 }
 
-// A pair offered by the search. `square` is the squared Cartesian distance of the two
-// wrapped positions, close to the exact one: |sqrt(square) - Distance()| is at most
-// PairSearch::tolerance() + PairSearch::relativeTolerance() * sqrt(square). It is the exact
-// squared minimum-image distance when `exact` is set.
+// A pair offered by the search, given by the two slots of its particles in the search's
+// own order (PairSearch::BySlot puts per-particle data in that order). `square` is the
+// squared Cartesian distance of the two wrapped positions, close to the exact one:
+// |sqrt(square) - Distance()| is at most PairSearch::tolerance() +
+// PairSearch::relativeTolerance() * sqrt(square). It is the exact squared minimum-image
+// distance when `exact` is set.
 struct PairCandidate {
-    int i = 0, j = 0;  // i > j
+    int slotA = 0, slotB = 0;
     float square = 0;
     bool exact = false;
-    const float* xi = nullptr;
-    const float* xj = nullptr;
+    const int* index = nullptr;      // particle of each slot
+    const float* reduced = nullptr;  // coordinates of each slot
     const Matrix3* metric = nullptr;
     bool truncated = false;
 
-    float Distance() const { return PairDistance(xi, xj, *metric, truncated); }
+    int i() const { return std::max(index[slotA], index[slotB]); }
+    int j() const { return std::min(index[slotA], index[slotB]); }
+    // The exact distance, measured from the higher particle number as the plain loop does.
+    float Distance() const
+    {
+        const bool aFirst = index[slotA] > index[slotB];
+        return PairDistance(Position(aFirst ? slotA : slotB), Position(aFirst ? slotB : slotA), *metric, truncated);
+    }
     // The minimum-image difference x_i - x_j in reduced coordinates.
     std::array<float, 3> Difference() const
     {
+        const float* xi = Position(index[slotA] > index[slotB] ? slotA : slotB);
+        const float* xj = Position(index[slotA] > index[slotB] ? slotB : slotA);
         std::array<float, 3> d{xi[0] - xj[0], xi[1] - xj[1], xi[2] - xj[2]};
         FoldDifference(d, truncated);
         return d;
     }
+
+private:
+    const float* Position(int slot) const { return reduced + 3 * static_cast<std::size_t>(slot); }
 };
 
 class PairSearch {
@@ -72,6 +86,15 @@ public:
     float tolerance() const { return tolerance_; }
     static constexpr float relativeTolerance() { return 1e-5f; }
 
+    // Per-particle data in the order of the slots of the candidates.
+    template <class T>
+    std::vector<T> BySlot(std::span<const T> perParticle) const
+    {
+        std::vector<T> bySlot(index_.size());
+        for (std::size_t slot = 0; slot < index_.size(); ++slot) bySlot[slot] = perParticle[index_[slot]];
+        return bySlot;
+    }
+
     // Every pair whose exact distance is at most the cut-off is offered (and some beyond it):
     // visit(Local&, const PairCandidate&).
     template <class Local, class Visit>
@@ -86,7 +109,7 @@ public:
             initial,
             [&visit, cutoff](Local& local, const PairCandidate& pair) {
                 const float r = pair.Distance();
-                if (r < cutoff) visit(local, pair.i, pair.j, r);
+                if (r < cutoff) visit(local, pair.i(), pair.j(), r);
             },
             threads);
     }
@@ -100,19 +123,29 @@ private:
 
     template <class Local, class Fn>
     void Plain(std::vector<Local>& perThread, Fn& visit, int threadCount) const;
+    PairCandidate Candidate() const
+    {
+        PairCandidate pair;
+        pair.index = index_.data();
+        pair.reduced = reduced_.data();
+        pair.metric = &metric_;
+        pair.truncated = truncated_;
+        return pair;
+    }
 
-    std::span<const float> xyz_;
     int atoms_ = 0;
     Matrix3 metric_;
     bool truncated_ = false;
     float cutoff_ = 0;
-    bool plain_ = true;      // no cells: the plain loop
+    bool plain_ = true;       // no cells: the plain loop
     bool halfShell_ = false;  // each pair of cells once, with the Cartesian filter
     bool filter_ = false;
     int n_[3] = {1, 1, 1}, reach_[3] = {0, 0, 0};
     std::array<double, 9> u_{};  // upper-triangular U with U^T U = G
-    std::vector<int> start_, index_;
-    std::vector<float> reduced_, cx_, cy_, cz_;
+    std::vector<int> start_;
+    std::vector<int> index_;       // particle of each slot (slots are sorted by cell)
+    std::vector<float> reduced_;   // coordinates of each slot, as given
+    std::vector<float> cx_, cy_, cz_;  // Cartesian, of the wrapped position of each slot
     float limit_ = 0;  // squared Cartesian distance beyond which no pair lies within the cut-off
     float tolerance_ = 0;
     std::vector<std::array<int, 3>> offsets_;
@@ -159,16 +192,13 @@ void PairSearch::Plain(std::vector<Local>& perThread, Fn& visit, int threadCount
         Local& local = perThread[pair_search_detail::ThreadNumber()];
 #pragma omp for schedule(dynamic, 16)
         for (int i = 0; i < atoms; ++i) {
-            PairCandidate pair;
-            pair.i = i;
-            pair.xi = &xyz_[3 * static_cast<std::size_t>(i)];
-            pair.metric = &metric_;
-            pair.truncated = truncated_;
+            PairCandidate pair = Candidate();
+            pair.slotA = i;
             pair.exact = true;
+            const float* xi = &reduced_[3 * static_cast<std::size_t>(i)];
             for (int j = 0; j < i; ++j) {
-                pair.j = j;
-                pair.xj = &xyz_[3 * static_cast<std::size_t>(j)];
-                pair.square = MinimumImageSquare(metric_, truncated_, pair.xj, pair.xi);
+                pair.slotB = j;
+                pair.square = MinimumImageSquare(metric_, truncated_, &reduced_[3 * static_cast<std::size_t>(j)], xi);
                 visit(local, pair);
             }
         }
@@ -191,19 +221,11 @@ std::vector<Local> PairSearch::VisitCandidates(const Local& initial, Fn visit, i
     const auto& u = u_;
     const float limit = limit_;
 
-    // A candidate of two slots: the higher particle index first, as the plain loop measures it.
-    auto offer = [&](Local& local, int slotA, int slotB, float r2, bool exact) {
-        const bool aFirst = index_[slotA] > index_[slotB];
-        const int high = aFirst ? slotA : slotB, low = aFirst ? slotB : slotA;
-        PairCandidate pair;
-        pair.i = index_[high];
-        pair.j = index_[low];
+    auto offer = [&](Local& local, int slotA, int slotB, float r2) {
+        PairCandidate pair = Candidate();
+        pair.slotA = slotA;
+        pair.slotB = slotB;
         pair.square = r2;
-        pair.exact = exact;
-        pair.xi = &reduced_[3 * static_cast<std::size_t>(high)];
-        pair.xj = &reduced_[3 * static_cast<std::size_t>(low)];
-        pair.metric = &metric_;
-        pair.truncated = truncated_;
         visit(local, pair);
     };
 
@@ -220,7 +242,7 @@ std::vector<Local> PairSearch::VisitCandidates(const Local& initial, Fn visit, i
                         const float dx = cx_[slotJ] - cx_[slotI], dy = cy_[slotJ] - cy_[slotI],
                                     dz = cz_[slotJ] - cz_[slotI];
                         const float r2 = dx * dx + dy * dy + dz * dz;
-                        if (r2 <= limit) offer(local, slotI, slotJ, r2, false);
+                        if (r2 <= limit) offer(local, slotI, slotJ, r2);
                     }
                 const int h[3] = {home / (n[1] * n[2]), (home / n[2]) % n[1], home % n[2]};
                 for (const auto& o : offsets_) {
@@ -242,7 +264,7 @@ std::vector<Local> PairSearch::VisitCandidates(const Local& initial, Fn visit, i
                         for (int slotJ = otherFirst; slotJ < otherLast; ++slotJ) {
                             const float dx = cx_[slotJ] - px, dy = cy_[slotJ] - py, dz = cz_[slotJ] - pz;
                             const float r2 = dx * dx + dy * dy + dz * dz;
-                            if (r2 <= limit) offer(local, slotI, slotJ, r2, false);
+                            if (r2 <= limit) offer(local, slotI, slotJ, r2);
                         }
                     }
                 }
@@ -314,11 +336,8 @@ std::vector<Local> PairSearch::VisitCandidates(const Local& initial, Fn visit, i
                         window(centre1, 1, visits);
                     }
                 }
-                PairCandidate pair;
-                pair.i = i;
-                pair.xi = xi;
-                pair.metric = &metric_;
-                pair.truncated = truncated_;
+                PairCandidate pair = Candidate();
+                pair.slotA = slotI;
                 for (const Visit& visit_ : visits) {
                     const int end = start_[visit_.cell + 1];
                     if (filter_) {
@@ -330,8 +349,7 @@ std::vector<Local> PairSearch::VisitCandidates(const Local& initial, Fn visit, i
                             const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
                             const float r2 = dx * dx + dy * dy + dz * dz;
                             if (r2 > limit) continue;
-                            pair.j = j;
-                            pair.xj = &reduced_[3 * static_cast<std::size_t>(slot)];
+                            pair.slotB = slot;
                             pair.square = r2;
                             pair.exact = false;
                             visit(local, pair);
@@ -340,11 +358,10 @@ std::vector<Local> PairSearch::VisitCandidates(const Local& initial, Fn visit, i
                         // Windows that wrap onto themselves reach a cell through two images:
                         // every pair is measured exactly.
                         for (int slot = start_[visit_.cell]; slot < end; ++slot) {
-                            const int j = index_[slot];
-                            if (j >= i) break;
-                            pair.j = j;
-                            pair.xj = &reduced_[3 * static_cast<std::size_t>(slot)];
-                            pair.square = MinimumImageSquare(metric_, truncated_, pair.xj, xi);
+                            if (index_[slot] >= i) break;
+                            pair.slotB = slot;
+                            pair.square = MinimumImageSquare(metric_, truncated_,
+                                                             &reduced_[3 * static_cast<std::size_t>(slot)], xi);
                             pair.exact = true;
                             visit(local, pair);
                         }

@@ -39,30 +39,39 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
     const PairSearch search(xyz, s.atomCount, s.metric, s.truncated, static_cast<float>(rc));
     std::vector<int> type(static_cast<std::size_t>(s.atomCount));
     for (int i = 0; i < s.atomCount; ++i) type[i] = TypeOfAtom(i, s.ends);
+    const std::vector<int> slotType = search.BySlot<int>(type);
     const float inverseWidth = 1.0f / s.dr;
     const float tolerance = search.tolerance() / s.dr + 1e-5f;  // in bins
     const float relativeTolerance = PairSearch::relativeTolerance();
     const int binCount = s.binCount, typeCount = s.typeCount;
+    // Where the bins of the partial of each ordered type pair begin.
+    std::vector<std::size_t> partialStart(static_cast<std::size_t>(typeCount) * typeCount);
+    for (int a = 0; a < typeCount; ++a)
+        for (int b = 0; b < typeCount; ++b)
+            partialStart[a * typeCount + b] =
+                static_cast<std::size_t>(PartialIndex(std::min(a, b) + 1, std::max(a, b) + 1, typeCount) - 1) * binCount;
 
     // The bin from the search's distance when that lies safely inside a bin, else from the
     // exact distance of the minimum-image rule.
+    const int* typeOfSlot = slotType.data();
+    const std::size_t* start = partialStart.data();
+    const float dr = s.dr;
     const auto perThread = search.VisitCandidates(
-        std::vector<std::int64_t>(size, 0), [&](std::vector<std::int64_t>& local, const PairCandidate& pair) {
+        std::vector<std::int64_t>(size, 0),
+        [=](std::vector<std::int64_t>& local, const PairCandidate& pair) {
             int bin;
             if (pair.exact) {
-                bin = DistanceBin(std::sqrt(pair.square), s.dr);
+                bin = DistanceBin(std::sqrt(pair.square), dr);
             } else {
                 const float x = std::sqrt(pair.square) * inverseWidth;
                 const float whole = std::floor(x);
                 if (std::fabs(x - whole - 0.5f) > tolerance + relativeTolerance * x)
                     bin = static_cast<int>(whole) + (x - whole > 0.5f ? 1 : 0);
                 else
-                    bin = DistanceBin(pair.Distance(), s.dr);
+                    bin = DistanceBin(pair.Distance(), dr);
             }
             if (bin < 1 || bin > binCount) return;
-            const int ti = type[pair.i], tj = type[pair.j];
-            const int p = PartialIndex(std::min(ti, tj) + 1, std::max(ti, tj) + 1, typeCount);
-            ++local[static_cast<std::size_t>(p - 1) * binCount + (bin - 1)];
+            ++local[start[typeOfSlot[pair.slotA] * typeCount + typeOfSlot[pair.slotB]] + (bin - 1)];
         },
         threads);
     // Integer counts per thread, added in thread order.

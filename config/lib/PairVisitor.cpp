@@ -43,7 +43,7 @@ bool ReducedReach(const Matrix3& metric, std::array<double, 3>& reach)
 
 PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, const Matrix3& metric, bool truncated,
                        float cutoff)
-    : xyz_(coordinates), atoms_(particleCount), metric_(metric), truncated_(truncated), cutoff_(cutoff)
+    : atoms_(particleCount), metric_(metric), truncated_(truncated), cutoff_(cutoff)
 {
     using pair_search_detail::Wrapped;
     if (atoms_ < 2) return;
@@ -63,6 +63,10 @@ PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, co
     // take the plain loop.
     const double rc = static_cast<double>(cutoff);
     std::array<double, 3> unitReach{};
+    // The plain loop's slots are the particles themselves.
+    index_.resize(atoms_);
+    for (int i = 0; i < atoms_; ++i) index_[i] = i;
+    reduced_.assign(coordinates.begin(), coordinates.begin() + 3 * static_cast<std::size_t>(atoms_));
     if (!inRange || !(rc > 0) || !std::isfinite(rc) || !CartesianFactor(metric, u_) ||
         !ReducedReach(metric, unitReach))
         return;
@@ -102,9 +106,7 @@ PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, co
         ++start_[c + 1];
     }
     for (int c = 0; c < cellCount; ++c) start_[c + 1] += start_[c];
-    index_.resize(atoms_);
-    reduced_.resize(3 * static_cast<std::size_t>(atoms_));  // as given, for the exact distance
-    cx_.resize(atoms_);                                     // Cartesian, of the wrapped position
+    cx_.resize(atoms_);
     cy_.resize(atoms_);
     cz_.resize(atoms_);
     const auto& u = u_;

@@ -199,8 +199,8 @@ TEST(PairSearch, CandidateDifferenceIsTheMinimumImage)
         1);
     ASSERT_EQ(perThread.at(0).size(), 1u);
     const PairCandidate& pair = perThread[0][0];
-    EXPECT_EQ(pair.i, 1);
-    EXPECT_EQ(pair.j, 0);
+    EXPECT_EQ(pair.i(), 1);
+    EXPECT_EQ(pair.j(), 0);
     EXPECT_NEAR(pair.Difference()[0], -0.2f, 1e-6f);
     EXPECT_NEAR(pair.Distance(), 1.0f, 1e-5f);
     EXPECT_NEAR(std::sqrt(pair.square), 1.0f, search.tolerance() + 1e-5f);
