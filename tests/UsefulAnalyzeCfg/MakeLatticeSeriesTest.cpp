@@ -14,6 +14,8 @@ struct MakerCase {
     const char* expected;  // a line of the first file written, or the message
 };
 
+void PrintTo(const MakerCase& c, std::ostream* os) { *os << c.name; }
+
 class MakeLatticeSeriesRuns : public testing::TestWithParam<MakerCase> {};
 
 TEST_P(MakeLatticeSeriesRuns, WriteTheSeriesOrRefuse)

@@ -39,6 +39,8 @@ struct ShellCase {
     std::vector<std::int64_t> pairs;  // (1,1), (1,2), (2,2)
 };
 
+void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
+
 class PairsWithinShells : public testing::TestWithParam<ShellCase> {};
 
 // Per site: 6 unlike neighbours at 1, 12 like ones at sqrt 2, 8 unlike ones at sqrt 3; each
@@ -98,6 +100,8 @@ struct Failure {
     const char* answers;
     const char* message;
 };
+
+void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
 
 class PairCountFailures : public testing::TestWithParam<Failure> {};
 

@@ -266,6 +266,8 @@ struct Refusal {
     const char* absent = nullptr;  // must not be on the screen
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 class PairStatsRefuses : public testing::TestWithParam<Refusal> {};
 
 TEST_P(PairStatsRefuses, WithAMessageAndNoOutput)

@@ -20,6 +20,8 @@ struct ExtensionCase {
     const char* extension;
 };
 
+void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.name; }
+
 class SeriesExtensions : public testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(SeriesExtensions, NumberWithoutBlanksOrZeros)
@@ -115,6 +117,8 @@ struct StopCase {
     int count;
     const char* message;
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class SeriesStops : public testing::TestWithParam<StopCase> {};
 

@@ -64,6 +64,8 @@ struct BoxCase {
     float cutoff;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<float> RandomPositions(const BoxCase& c, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -114,6 +116,8 @@ struct OddPositions {
     const char* name;
     float x, y, z;
 };
+
+void PrintTo(const OddPositions& c, std::ostream* os) { *os << c.name; }
 
 class PairSearchOddPositions : public testing::TestWithParam<OddPositions> {};
 

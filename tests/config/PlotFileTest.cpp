@@ -79,6 +79,8 @@ struct ClaimCase {
     std::size_t graphsKept;
 };
 
+void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.name; }
+
 class PlotFileClaims : public testing::TestWithParam<ClaimCase> {};
 
 TEST_P(PlotFileClaims, EndTheReadingAndKeepEarlierBlocks)

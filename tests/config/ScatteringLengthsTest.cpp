@@ -16,6 +16,8 @@ struct LengthCase {
     const char* message;
 };
 
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
 class ScatteringLengthLines : public testing::TestWithParam<LengthCase> {};
 
 TEST_P(ScatteringLengthLines, GiveLengthsOrStop)
