@@ -283,7 +283,9 @@ TEST_P(PairStatsRefuses, WithAMessageAndNoOutput)
     const ProgramRun run = RunPairStats(dir, f.answers);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(f.message), std::string::npos) << run.output;
-    if (f.absent) EXPECT_EQ(run.output.find(f.absent), std::string::npos) << run.output;
+    if (f.absent) {
+        EXPECT_EQ(run.output.find(f.absent), std::string::npos) << run.output;
+    }
     EXPECT_FALSE(dir.Exists("out.grs"));
     EXPECT_FALSE(dir.Exists(".grs"));
 }

@@ -111,7 +111,8 @@ TEST(PlotFile, ManyGraphsAndPointsAreAllKept)
     // 300 graphs in one group and 5000 points: beyond any display limit, all kept.
     std::string text = " PLOTS\n 5000 300\n";
     for (int r = 0; r < 5000; ++r) {
-        text += " " + std::to_string(r);
+        text += ' ';
+        text += std::to_string(r);
         for (int c = 0; c < 300; ++c) text += c == 299 ? " 9" : " 1";
         text += "\n";
     }
