@@ -115,7 +115,7 @@ public:
     }
 
 private:
-    struct Visit {
+    struct CellVisit {
         int cell;
         float sx, sy, sz;  // Cartesian shift of the cell's image
     };
@@ -278,11 +278,11 @@ std::vector<Local> PairSearch::VisitCandidates(const Local& initial, Fn visit, i
         Local& local = perThread[pair_search_detail::ThreadNumber()];
         std::vector<int> visited(static_cast<std::size_t>(cellCount), -1);
         int stamp = 0;
-        std::vector<Visit> homeVisits, visits;
+        std::vector<CellVisit> homeVisits, visits;
 
         // The cells of the window around a centre cell (given unwrapped), each with the
         // Cartesian shift of its image, appended to `out` unless already stamped.
-        auto window = [&](const int centre[3], int image, std::vector<Visit>& out) {
+        auto window = [&](const int centre[3], int image, std::vector<CellVisit>& out) {
             int count[3], wrapped[3][kMaxCellsPerEdge];
             double shift[3][kMaxCellsPerEdge];
             for (int k = 0; k < 3; ++k) {
@@ -332,18 +332,18 @@ std::vector<Local> PairSearch::VisitCandidates(const Local& initial, Fn visit, i
                         std::copy(centre1, centre1 + 3, lastCentre1);
                         ++stamp;
                         visits = homeVisits;
-                        for (const Visit& v : visits) visited[v.cell] = stamp;
+                        for (const CellVisit& v : visits) visited[v.cell] = stamp;
                         window(centre1, 1, visits);
                     }
                 }
                 PairCandidate pair = Candidate();
                 pair.slotA = slotI;
-                for (const Visit& visit_ : visits) {
-                    const int end = start_[visit_.cell + 1];
+                for (const CellVisit& target : visits) {
+                    const int end = start_[target.cell + 1];
                     if (filter_) {
-                        const float px = cx_[slotI] - visit_.sx, py = cy_[slotI] - visit_.sy,
-                                    pz = cz_[slotI] - visit_.sz;
-                        for (int slot = start_[visit_.cell]; slot < end; ++slot) {
+                        const float px = cx_[slotI] - target.sx, py = cy_[slotI] - target.sy,
+                                    pz = cz_[slotI] - target.sz;
+                        for (int slot = start_[target.cell]; slot < end; ++slot) {
                             const int j = index_[slot];
                             if (j >= i) break;  // each pair once, as (i, j < i)
                             const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
@@ -357,7 +357,7 @@ std::vector<Local> PairSearch::VisitCandidates(const Local& initial, Fn visit, i
                     } else {
                         // Windows that wrap onto themselves reach a cell through two images:
                         // every pair is measured exactly.
-                        for (int slot = start_[visit_.cell]; slot < end; ++slot) {
+                        for (int slot = start_[target.cell]; slot < end; ++slot) {
                             if (index_[slot] >= i) break;
                             pair.slotB = slot;
                             pair.square = MinimumImageSquare(metric_, truncated_,

@@ -71,9 +71,18 @@ PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, co
         !ReducedReach(metric, unitReach))
         return;
 
+    // A bound on the difference between the two ways of measuring a pair: single-precision
+    // coordinates of a box of this size (absolute) and of the distance (relative), with a
+    // wide safety factor. The cells and the Cartesian filter reach that much farther, so that
+    // no pair within the cut-off is lost to rounding.
+    const double extent = 2.0 * (std::fabs(u_[0]) + std::fabs(u_[1]) + std::fabs(u_[2]) + std::fabs(u_[4]) +
+                                 std::fabs(u_[5]) + std::fabs(u_[8]));
+    tolerance_ = static_cast<float>(4e-6 * extent);
+    const double reachRadius = (rc + tolerance_) * (1.0 + 2.0 * relativeTolerance());
+
     bool wholeBox = true, separate = !truncated;
     for (int k = 0; k < 3; ++k) {
-        const double window = rc * unitReach[k];  // a pair within rc differs by at most this
+        const double window = reachRadius * unitReach[k];  // a pair within reach differs by at most this
         const double cells = std::floor(4.0 / window);  // cells half a window wide
         n_[k] = cells >= kMaxCellsPerEdge ? kMaxCellsPerEdge : std::max(1, static_cast<int>(cells));
         const double cellReach = std::floor(window / (2.0 / n_[k])) + 1;
@@ -121,13 +130,7 @@ PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, co
         cy_[slot] = static_cast<float>(u[4] * w1 + u[5] * w2);
         cz_[slot] = static_cast<float>(u[8] * w2);
     }
-    limit_ = static_cast<float>(rc * rc * 1.000001 + 1e-6);
-    // A bound on the difference between the two ways of measuring a pair: single-precision
-    // coordinates of a box of this size (absolute) and of the distance (relative), with a
-    // wide safety factor.
-    const double extent = 2.0 * (std::fabs(u[0]) + std::fabs(u[1]) + std::fabs(u[2]) + std::fabs(u[4]) +
-                                 std::fabs(u[5]) + std::fabs(u[8]));
-    tolerance_ = static_cast<float>(4e-6 * extent);
+    limit_ = static_cast<float>(reachRadius * reachRadius * 1.000001 + 1e-6);
 
     if (halfShell_) {
         // Each pair of cells once: a home cell with itself and with half of its window.

@@ -190,6 +190,43 @@ TEST(PairSearch, NeighbourCountsOfASimpleCubicLattice)
     }
 }
 
+// A lattice puts thousands of pairs at exactly the lattice distances; cut-offs at, just below
+// and just above them show that no pair is lost or added by the Cartesian filter's rounding.
+struct LatticeCutoff {
+    const char* name;
+    float cutoff;
+};
+
+void PrintTo(const LatticeCutoff& c, std::ostream* os) { *os << c.name; }
+
+class PairSearchLatticeCutoffs : public testing::TestWithParam<LatticeCutoff> {};
+
+TEST_P(PairSearchLatticeCutoffs, MatchThePlainLoop)
+{
+    const int n = 20;  // spacing 1 in a cube of edge 20
+    std::vector<float> xyz;
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            for (int c = 0; c < n; ++c)
+                for (int k : {a, b, c}) xyz.push_back(2.0f * (k + 0.5f) / n - 1.0f);
+    const Matrix3 metric = MetricOf({10, 0, 0, 0, 10, 0, 0, 0, 10});
+    const float cutoff = GetParam().cutoff;
+    const std::vector<Pair> expected = PlainPairs(xyz, metric, false, cutoff);
+    EXPECT_TRUE(SearchPairs(xyz, metric, false, cutoff, 4) == expected) << expected.size() << " pairs expected";
+}
+
+const LatticeCutoff kLatticeCutoffs[] = {
+    {"below_the_first_shell", std::nextafter(1.0f, 0.0f)},
+    {"at_the_first_shell", 1.0f},
+    {"above_the_first_shell", std::nextafter(1.0f, 2.0f)},
+    {"at_the_second_shell", std::sqrt(2.0f)},
+    {"above_the_second_shell", std::nextafter(std::sqrt(2.0f), 2.0f)},
+    {"at_the_fourth_shell", 2.0f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cutoffs, PairSearchLatticeCutoffs, testing::ValuesIn(kLatticeCutoffs),
+                         [](const testing::TestParamInfo<LatticeCutoff>& info) { return std::string(info.param.name); });
+
 TEST(PairSearch, CandidateDifferenceIsTheMinimumImage)
 {
     // Across the face: x_i - x_j = 1.8 folds to -0.2.
