@@ -1,9 +1,11 @@
 #pragma once
 // Pair-distance histograms by partial (type pair) under the minimum-image rule of reduced
-// box coordinates. The fast form visits only neighbouring cells and runs on all cores but
-// counts exactly the pairs, in exactly the bins, that the plain loop over all pairs counts:
-// every distance is computed by the same routine from the same atom order.
+// box coordinates. The fast form goes through the pair search (config/PairVisitor.h) on all
+// cores but counts exactly the pairs, in exactly the bins, that the plain loop over all pairs
+// counts: every distance is computed by the same routine from the same atom order.
 #include "config/Box.h"
+#include "config/ConfigurationSeries.h"
+#include "config/PairVisitor.h"
 
 #include <array>
 #include <cmath>
@@ -20,17 +22,6 @@ struct PairHistogramSetup {
     Matrix3 metric;                 // metric tensor of the box
     bool truncated = false;         // truncated-octahedral box
 };
-
-// Partial index (from 1) of the type pair a <= b (types from 1): (1,1), (1,2) .. (nt,nt).
-inline int PartialIndex(int a, int b, int typeCount) { return (2 * typeCount - a) * (a - 1) / 2 + b; }
-inline int PartialCount(int typeCount) { return typeCount * (typeCount + 1) / 2; }
-
-// The minimum-image distance of two atoms given by reduced coordinates: the difference of
-// the first minus the second, by the box's minimum-image rule.
-inline float PairDistance(const float* first, const float* second, const Matrix3& metric, bool truncated)
-{
-    return std::sqrt(MinimumImageSquare(metric, truncated, second, first));
-}
 
 // The bin of a distance: r/dr rounded half away from zero (-1 beyond any bin).
 inline int DistanceBin(float r, float dr)

@@ -1,12 +1,11 @@
 // PairStats: partial pair distribution functions g(r) of a series of atomic configurations,
 // the neutron-weighted totals and their transforms to reciprocal space, as one plot file.
-#include "UsefulAnalyzeCfg/ConfigurationSeries.h"
+#include "UsefulAnalyzeCfg/PairFunctions.h"
 #include "UsefulAnalyzeCfg/PairHistogram.h"
-#include "UsefulAnalyzeCfg/PairStatistics.h"
-#include "UsefulAnalyzeCfg/PlotFile.h"
 #include "config/Box.h"
-#include "config/ScatteringTables.h"
-#include "config/WordParser.h"
+#include "config/ConfigurationSeries.h"
+#include "config/PlotFile.h"
+#include "config/ScatteringLengths.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -14,45 +13,52 @@
 #include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
 constexpr int kMaxTypes = 20;
 constexpr int kMaxBins = 4000;
+constexpr int kMaxQPoints = 100000;
 
-// The scattering lengths, in 10^-12 cm, of the types named on one answer line: numbers are
-// lengths in fm, words are symbols of the neutron table.
-std::vector<float> AskScatteringLengths(const DialogueChannels& dialogue)
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+// The lengths of the types in 10^-12 cm; types not given have length 0.
+std::vector<float> AskLengthsOfTypes(const DialogueChannels& dialogue)
 {
     int wanted = 0;
     Ask(dialogue, "No. of types > ", wanted);
-    std::string line = FixedText(AskText(dialogue, "Symbols or scattering lengths > ", 80), 80);
-    std::vector<float> lengths(kMaxTypes, 0.0f);
-    for (int t = 0; t < wanted; ++t) {
-        int integerValue = 0, kind = 0;
-        float realValue = 0;
-        std::string word(20, ' ');
-        ReadToken(line, integerValue, realValue, FixedField{word, 20}, kind);
-        if (kind == -1) ErrorStop("Too few symbols/scattering lengths were given");
-        float femtometres = realValue;
-        if (kind == 0) {
-            int z = 0, status = 0;
-            float first = 0, third = 0, fourth = 0;
-            LookupNeutronTable(z, word, first, femtometres, third, fourth, status);
-            if (status != 0) ErrorStop("Symbol not found: " + std::string(Trimmed(word)));
-        }
-        if (t < kMaxTypes) lengths[t] = femtometres * 0.1f;
-    }
+    if (wanted < 1) ErrorStop("The number of types must be at least 1 (it was " + std::to_string(wanted) + ")");
+    std::vector<float> lengths = AskScatteringLengths(dialogue, "Symbols or scattering lengths > ", wanted);
     WriteFree(kScreenUnit, "Scattering lengths:");
-    for (int t = 0; t < wanted && t < kMaxTypes; ++t) WriteFree(kScreenUnit, lengths[t]);
+    for (std::size_t t = 0; t < lengths.size() && t < kMaxTypes; ++t) WriteFree(kScreenUnit, lengths[t]);
     WriteFree(kScreenUnit);
+    lengths.resize(kMaxTypes, 0.0f);
     return lengths;
 }
 
-std::vector<int> TypeCounts(const AtomicConfiguration& c)
+// The number of Q points, int((Qmax - Qmin)/dQ), checked before it becomes an integer.
+int QPointCount(float qMin, float dQ, float qMax)
 {
-    return std::vector<int>(c.atomsOfType.begin(), c.atomsOfType.begin() + c.typeCount);
+    const float points = (qMax - qMin) / dQ;
+    if (!(points < static_cast<float>(kMaxQPoints) + 1.0f))
+        ErrorStop("Too many Q points: at most " + std::to_string(kMaxQPoints) + " ((Qmax - Qmin) / Q spacing is " +
+                  Number(points) + ")");
+    return points > 0 ? static_cast<int>(points) : 0;
+}
+
+void StopUnlessFinite(const std::vector<std::vector<float>>& columns)
+{
+    for (const auto& column : columns)
+        for (float v : column)
+            if (!std::isfinite(v)) ErrorStop("The results are not finite numbers: nothing is written");
 }
 
 void RunPairStats()
@@ -67,51 +73,50 @@ void RunPairStats()
     Ask(dialogue, "Calculate totals ? [T,F] > ", totals);
     if (!(dr > 0) || !(rmax > 0)) ErrorStop("The r spacing and rmax must be positive");
     if (qMax > 0 && !(dQ > 0)) ErrorStop("The Q spacing must be positive");
+    const int qPoints = qMax > 0 ? QPointCount(qMin, dQ, qMax) : 0;
     std::vector<float> lengths(kMaxTypes, 0.0f);
-    if (totals) lengths = AskScatteringLengths(dialogue);
+    if (totals) lengths = AskLengthsOfTypes(dialogue);
 
     ConfigurationSeries series = AskSeries(dialogue, "Input file(s) [.cfg*] > ");
     AtomicConfiguration configuration;
     PairHistogramSetup setup;
     BoxMetric box;
-    std::vector<int> firstTypes;
     std::vector<std::int64_t> counts, sums;
-    for (int index = 1; index <= series.count; ++index) {
-        const int unit = OpenSeriesMember(series, index);
-        if (unit < 0) break;
-        ReadAtomicMember(unit, configuration);
-        CloseUnit(unit);
-        series.read = index;
-        if (index == 1) {
-            firstTypes = TypeCounts(configuration);
-            box = SetupBox(configuration.box, configuration.truncated);
-            setup.atomCount = configuration.atomCount;
-            setup.typeCount = configuration.typeCount;
-            setup.ends.assign(firstTypes.size(), 0);
-            for (std::size_t t = 0; t < firstTypes.size(); ++t)
-                setup.ends[t] = firstTypes[t] + (t ? setup.ends[t - 1] : 0);
-            setup.dr = dr;
-            const float reach = std::min(box.inscribedRadius, rmax);
-            const double bins = static_cast<double>(reach) / static_cast<double>(dr);
-            if (bins > kMaxBins)
-                ErrorStop("Too many bins: at most " + std::to_string(kMaxBins) + " (rmax / r spacing is " +
-                          std::to_string(static_cast<long long>(bins)) + ")");
-            setup.binCount = static_cast<int>(reach / dr);
-            setup.metric = box.metric;
-            setup.truncated = configuration.truncated;
-            sums.assign(static_cast<std::size_t>(PartialCount(setup.typeCount)) * setup.binCount, 0);
-        } else if (TypeCounts(configuration) != firstTypes) {
-            ErrorStop("Configuration " + std::string(Trimmed(NameWithExtension(series.base, series.extension))) +
-                      " has other atom types or counts than the first of the series");
-        }
-        HistogramPairs(configuration.coordinates, setup, counts);
+    SeriesSteps<AtomicConfiguration> steps;
+    steps.read = AtomicReader(30000, kMaxTypes);
+    steps.composition = AtomicComposition;
+    steps.first = [&](AtomicConfiguration& c) {
+        box = SetupBox(c.box, c.truncated);
+        if (!(box.volume > 0) || !std::isfinite(box.volume) || !(box.inscribedRadius > 0))
+            ErrorStop("The box of " + std::string(Trimmed(NameWithExtension(series.base, series.extension))) +
+                      " has no volume");
+        const std::vector<int> types = AtomicComposition(c);
+        setup.atomCount = c.atomCount;
+        setup.typeCount = c.typeCount;
+        setup.ends = TypeEnds(types);
+        setup.dr = dr;
+        const float reach = std::min(box.inscribedRadius, rmax);
+        const double bins = static_cast<double>(reach) / static_cast<double>(dr);
+        if (!(bins <= kMaxBins))
+            ErrorStop("Too many bins: at most " + std::to_string(kMaxBins) + " (rmax / r spacing is " + Number(bins) +
+                      ")");
+        setup.binCount = static_cast<int>(reach / dr);
+        setup.metric = box.metric;
+        setup.truncated = c.truncated;
+        sums.assign(static_cast<std::size_t>(PartialCount(setup.typeCount)) * setup.binCount, 0);
+    };
+    steps.each = [&](AtomicConfiguration& c) {
+        HistogramPairs(c.coordinates, setup, counts);
         for (std::size_t k = 0; k < sums.size(); ++k) sums[k] += counts[k];
-    }
+    };
+    ReadSeries<AtomicConfiguration>({&series, 1}, configuration, steps);
 
     const std::string output = AskFile(dialogue, "Output file [.grs] > ");
     if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
+    if (Trimmed(output).empty()) ErrorStop("No output file name was given");
+    if (configuration.atomCount < 1) ErrorStop("The configurations hold no atoms: there is nothing to normalise");
 
-    const std::vector<int> types = TypeCounts(configuration);
+    const std::vector<int> types = AtomicComposition(configuration);
     const int nt = configuration.typeCount;
     const int np = PartialCount(nt);
     const int bins = setup.binCount;
@@ -125,29 +130,44 @@ void RunPairStats()
             WriteFree(kScreenUnit, "Type " + std::to_string(t + 1) + " has no atoms: its partials are written as 0");
 
     TotalFunctions total;
+    std::vector<float> b(lengths.begin(), lengths.begin() + std::min(nt, kMaxTypes));
+    b.resize(static_cast<std::size_t>(nt), 0.0f);
     if (totals) {
-        std::vector<float> b(lengths.begin(), lengths.begin() + std::min(nt, kMaxTypes));
-        b.resize(static_cast<std::size_t>(nt), 0.0f);
         total = TotalsFromPartials(g, dr, box.volume, types, b);
         if (total.meanScatteringLength == 0.0f)
             ErrorStop("The mean scattering length is 0: the totals cannot be normalised");
     }
     std::vector<float> q;
     PartialTable transforms;
-    std::vector<float> weights;
+    std::vector<float> f, normalised;
     if (qMax > 0) {
-        q = QValues(qMin, dQ, qMax);
+        q = QValues(qMin, dQ, qPoints);
         transforms = SineTransforms(g, dr, q, configuration.atomCount, box.volume);
         for (int p = 0; p < np; ++p)
             if (emptyPartial[p]) std::fill(transforms[p].begin(), transforms[p].end(), 0.0f);
+        if (totals) {
+            const std::vector<float> weights = NeutronWeights(types, b);
+            const float meanSquared = total.meanScatteringLength * total.meanScatteringLength;
+            f.resize(q.size());
+            normalised.resize(q.size());
+            for (std::size_t i = 0; i < q.size(); ++i) {
+                float sum = 0;
+                for (int p = 0; p < np; ++p) sum += weights[p] * transforms[p][i];
+                f[i] = sum;
+                normalised[i] = 1.0f + sum / meanSquared;
+            }
+        }
     }
-
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, output, ".grs") != 0) ErrorStop("Cannot open output file " + NameWithExtension(output, ".grs"));
-    PlotFileWriter writer(unit);
-    writer.Title(configuration.title);
     std::vector<float> r(static_cast<std::size_t>(bins));
     for (int bin = 1; bin <= bins; ++bin) r[bin - 1] = static_cast<float>(bin) * dr;
+    for (const auto* table : {&g, &transforms}) StopUnlessFinite(*table);
+    StopUnlessFinite({r, q, total.G, total.rho, total.T, f, normalised});
+
+    const int unit = FreeUnit();
+    const std::string path = NameWithExtension(output, ".grs");
+    if (OpenWrite(unit, output, ".grs") != 0) ErrorStop("Cannot open output file " + path);
+    PlotFileWriter writer(unit);
+    writer.Title(configuration.title);
     writer.Block("r, g(r)", "PLOTS", r, g, "(1X,40G14.6)");
     if (totals) {
         writer.EndGroup();
@@ -157,20 +177,11 @@ void RunPairStats()
         writer.EndGroup();
         writer.Block("Q, A(Q)-1", "PLOTS", q, transforms, "(1X,40G14.6)");
         if (totals) {
-            weights = NeutronWeights(types, std::vector<float>(lengths.begin(), lengths.begin() + nt));
-            const float meanSquared = total.meanScatteringLength * total.meanScatteringLength;
-            std::vector<float> f(q.size()), normalised(q.size());
-            for (std::size_t i = 0; i < q.size(); ++i) {
-                float sum = 0;
-                for (int p = 0; p < np; ++p) sum += weights[p] * transforms[p][i];
-                f[i] = sum;
-                normalised[i] = 1.0f + sum / meanSquared;
-            }
             writer.EndGroup();
             writer.Block("Q, Skzq(Q), Sfz(Q)", "PLOTS", q, {f, normalised}, "");
         }
     }
-    CloseUnit(unit);
+    if (!CloseUnit(unit)) ErrorStop("Error writing file " + path);
 }
 
 }  // namespace

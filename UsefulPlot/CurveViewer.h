@@ -1,7 +1,7 @@
 #pragma once
 // CurveViewer: plot files drawn group by group, up to 25 graphs of a group as panels of one
 // page with common limits, with new limits and a hardcopy copy on request.
-#include "UsefulAnalyzeCfg/PlotFile.h"
+#include "config/PlotFile.h"
 #include "platform/Graphics.h"
 
 #include <string>
@@ -39,9 +39,6 @@ int ChooseGroup(const std::vector<PlotGroup>& groups, const std::vector<int>& sh
 // One page of the group on the selected device: page title, the first `count` graphs as
 // panels in the window, their curves unless the group is a bar chart.
 void DrawGroup(const PlotGroup& group, int count, const WindowLimits& window, const std::string& title);
-
-// True when the file has a "TITLE" line followed by the title line.
-bool PlotFileHasTitle(const std::string& name);
 
 // The program: its questions on the keyboard unit, its plots on the current graphics device.
 void RunCurveViewer();

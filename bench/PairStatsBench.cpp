@@ -4,7 +4,7 @@
 //   - a tight Cartesian cell-list count of the pairs within 10 Angstrom written only for
 //     this measurement (the floor for any pair-counting program),
 // and prints the ratios. Usage: PairStatsBench [atoms ...]   (default 8000 30000)
-#include "UsefulAnalyzeCfg/ConfigurationSeries.h"
+#include "config/ConfigurationSeries.h"
 #include "UsefulAnalyzeCfg/PairHistogram.h"
 #include "config/Box.h"
 #include "config/Configuration.h"

@@ -172,18 +172,6 @@ void DrawGroup(const PlotGroup& group, int count, const WindowLimits& window, co
     }
 }
 
-bool PlotFileHasTitle(const std::string& name)
-{
-    const int unit = FreeUnit();
-    if (OpenRead(unit, name, "") != 0) return false;
-    bool found = false;
-    std::string line;
-    while (!found && ReadLine(unit, line) == 0)
-        if (PlotKeyword(line) == "TITLE") found = ReadLine(unit, line) == 0;
-    CloseUnit(unit);
-    return found;
-}
-
 void RunCurveViewer()
 {
     PlotSession session;
@@ -204,7 +192,7 @@ void RunCurveViewer()
         ShownFile file;
         if (!ReadPlotFile(name, file.contents)) {
             WriteFree(kScreenUnit, "Cannot read the plot file " + name);
-        } else if (PlotFileHasTitle(name) || !file.contents.title.empty()) {
+        } else if (file.contents.hasTitle) {
             title = file.contents.title;
         }
         for (const PlotGroup& group : file.contents.groups)

@@ -1,7 +1,7 @@
 // PairStats end to end: configurations written here, the program run from a parameter file,
 // its plot file read back and checked against neighbour shells, ideal-gas normalisation and
 // a direct sum over pairs.
-#include "UsefulAnalyzeCfg/PlotFile.h"
+#include "config/PlotFile.h"
 #include "config/Box.h"
 #include "config/Configuration.h"
 #include "fileio_WIN/Files.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -254,6 +255,90 @@ TEST(PairStats, FailuresStopWithAMessageAndWriteNothing)
         EXPECT_NE(run.output.find(f.message), std::string::npos) << f.name << ": " << run.output;
         EXPECT_FALSE(dir.Exists("out.grs")) << f.name;
     }
+}
+
+// Inputs that once gave NaN output, a crash, an endless run or a hidden file: each stops with
+// a clear message, status 1 and no output file.
+struct Refusal {
+    const char* name;
+    const char* answers;
+    const char* message;          // expected on the screen
+    const char* absent = nullptr;  // must not be on the screen
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+class PairStatsRefuses : public testing::TestWithParam<Refusal> {};
+
+TEST_P(PairStatsRefuses, WithAMessageAndNoOutput)
+{
+    const Refusal& f = GetParam();
+    TempDirectory dir;
+    WriteCubicConfiguration(dir, "box.cfg", 7.0f, {100, 100}, RandomPositions(200, 1));
+    WriteCubicConfiguration(dir, "empty.cfg", 7.0f, {0, 0}, {});
+    WriteCubicConfiguration(dir, "flat.cfg", 0.0f, {10}, RandomPositions(10, 2));
+    WriteCubicConfiguration(dir, "run.cfg1", 7.0f, {100, 100}, RandomPositions(200, 1));
+    std::filesystem::create_directory(dir / "run.cfg2");
+    WriteCubicConfiguration(dir, "run.cfg3", 7.0f, {100, 100}, RandomPositions(200, 1));
+    const ProgramRun run = RunPairStats(dir, f.answers);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(f.message), std::string::npos) << run.output;
+    if (f.absent) {
+        EXPECT_EQ(run.output.find(f.absent), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(dir.Exists("out.grs"));
+    EXPECT_FALSE(dir.Exists(".grs"));
+}
+
+const Refusal kRefusals[] = {
+    {"no_atoms_with_totals", "0.1 6\n0 0 0\nT\n2\n1 2\n1\nempty\nout\n", " The configurations hold no atoms"},
+    {"no_atoms_without_totals", "0.1 6\n0 0 0\nF\n1\nempty\nout\n", " The configurations hold no atoms"},
+    {"q_grid_beyond_its_limit", "0.1 6\n0 0.0001 1e6\nF\n1\nbox\nout\n", " Too many Q points: at most 100000"},
+    {"q_grid_of_ten_billion", "0.1 6\n0 1 1e10\nF\n1\nbox\nout\n", " Too many Q points: at most 100000"},
+    {"tiny_r_spacing", "1e-30 6\n0 0 0\nF\n1\nbox\nout\n", " Too many bins: at most 4000 (rmax / r spacing is 6e+30)",
+     "-9223372036854775808"},
+    {"blank_output_name", "0.1 6\n0 0 0\nF\n1\nbox\n   ! no name\n", " No output file name was given"},
+    {"negative_type_count", "0.1 6\n0 0 0\nT\n-1\n", " The number of types must be at least 1 (it was -1)"},
+    {"zero_type_count", "0.1 6\n0 0 0\nT\n0\n", " The number of types must be at least 1 (it was 0)"},
+    {"member_that_is_a_folder", "0.1 6\n0 0 0\nF\n3\nrun\nout\n", "cannot open "},
+    {"box_without_volume", "0.1 6\n0 0 0\nF\n1\nflat\nout\n", "flat.cfg"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PairStatsRefuses, testing::ValuesIn(kRefusals),
+                         [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST(PairStats, AQGridAtItsLimitIsWritten)
+{
+    TempDirectory dir;
+    WriteCubicConfiguration(dir, "box.cfg", 7.0f, {20}, RandomPositions(20, 4));
+    // (100000.5 - 0.5) / 1 = 100000 points exactly.
+    const ProgramRun run = RunPairStats(dir, "0.5 6\n0.5 1 100000.5\nF\n1\nbox\nout\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto lines = SplitLines(dir.Read("out.grs"));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " 100000 1"), lines.end());
+}
+
+TEST(PairStats, AtomsFarOutsideTheBoxAreCountedAsThePlainLoopCountsThem)
+{
+    // Three atoms: two 1 A apart inside a box of edge 10, one at 1e30 along x; with rmax 1.2
+    // only the pair of the first two (distance 1, bin 10 of dr 0.1) can fall in a bin unless
+    // the far atom folds onto a nearby image, which the minimum-image rule puts at
+    // x_i - x_j = -1 (half the box, 5 A) from each: beyond rmax. So g has one pair.
+    TempDirectory dir;
+    // Written by hand: the writer's layout cannot hold 1e30.
+    dir.Write("far.cfg", " (Version 3 format configuration file)\n far\n\n 0 0 0 moves\n 0 saved\n\n 3 molecules\n"
+                         " 1 types\n 1 largest\n 0 Euler\n\n F (Box is not truncated octahedral)\n Defining vectors\n"
+                         " 5 0 0\n 0 5 0\n 0 0 5\n\n 3 molecules of type  1\n 1 atomic sites\n 0 0 0\n\n"
+                         " 0 0 0\n 0.2 0 0\n 1e30 0 0\n");
+    const ProgramRun run = RunPairStats(dir, "0.1 1.2\n0 0 0\nF\n1\nfar\nout\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const PlotFileContents c = ReadOutput(dir, "out.grs");
+    const PlotGraph& g = c.groups.at(0).graphs.at(0);
+    ASSERT_EQ(g.x.size(), 12u);
+    // One pair in bin 10: g = V / (dr^3 2 pi b^2 K) * count / (n n) = 1000 / (0.001 * 2 pi * 100 * 9).
+    const double expected = 1000.0 / (0.001 * 2 * kPi * 100 * 9);
+    for (std::size_t b = 0; b < g.x.size(); ++b)
+        EXPECT_NEAR(g.curves[0][b], b == 9 ? expected : 0.0, 1e-3 * expected) << "bin " << b + 1;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The plot-file reader on any bytes; what it read is written back with the plot-file writer
 // (a "CURVES" block per graph, in free format, so the values are exact) and must read back
 // to the same title, groups, graphs and values.
-#include "UsefulAnalyzeCfg/PlotFile.h"
+#include "config/PlotFile.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Units.h"
 #include "tests/fuzz/FuzzSupport.h"

@@ -11,6 +11,8 @@
 #include "fileio_WIN/Units.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 
 static void RunMakeLatticeSeries()
@@ -30,7 +32,11 @@ static void RunMakeLatticeSeries()
     ReadFreeFromString(text, count);
     int seed = 2024;
     if (GetArgument(6, text) > 0) ReadFreeFromString(text, seed);
-    if (cells < 1 || a <= 0 || count < 1) ErrorStop("cells, lattice constant and count must be positive");
+    if (cells < 1 || !(a > 0) || count < 1) ErrorStop("cells, lattice constant and count must be positive");
+    // 8 atoms per cell must stay a count the configuration file can hold.
+    if (8 * static_cast<std::int64_t>(cells) * cells * cells > std::numeric_limits<int>::max())
+        ErrorStop("Too many cells: 8 cells^3 atoms must stay below " + std::to_string(std::numeric_limits<int>::max()));
+    if (count > 99) ErrorStop("At most 99 configurations in a series");
     std::mt19937 random(static_cast<unsigned>(seed));
     std::normal_distribution<float> gauss(0.0f, displacement);
     const float half = 0.5f * cells * a;

@@ -1,8 +1,11 @@
-#include "UsefulAnalyzeCfg/PlotFile.h"
+#include "config/PlotFile.h"
 
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Units.h"
+
+#include <cstdint>
+#include <filesystem>
 
 std::string_view PlotKeyword(std::string_view line)
 {
@@ -22,6 +25,9 @@ bool ReadPlotFile(const std::string& name, PlotFileContents& contents)
     contents = PlotFileContents{};
     const int unit = FreeUnit();
     if (OpenRead(unit, name, "") != 0) return false;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(UnitPath(unit), error);
+    const std::uintmax_t fileSize = error ? 0 : size;
     std::vector<PlotGroup> groups(1);
     std::string line;
     while (ReadLine(unit, line) == 0) {
@@ -29,20 +35,23 @@ bool ReadPlotFile(const std::string& name, PlotFileContents& contents)
         if (keyword == "TITLE") {
             if (ReadLine(unit, line) != 0) break;
             contents.title = line.substr(0, 80);
+            contents.hasTitle = true;
         } else if (keyword == "PLOTS" || keyword == "CURVES") {
-            int rows = 0, columns = 0;
+            std::int64_t rows = 0, columns = 0;
             if (ReadFree(unit, rows, columns) != 0 || rows < 0 || columns < 0) break;
-            std::vector<float> x(static_cast<std::size_t>(rows));
-            std::vector<std::vector<float>> ys(static_cast<std::size_t>(columns), std::vector<float>(x.size()));
+            // Every value of a row takes at least one character of the file.
+            if (static_cast<std::uintmax_t>(columns) >= fileSize) break;
+            std::vector<float> x;
+            std::vector<std::vector<float>> ys(static_cast<std::size_t>(columns));
             std::vector<float> row(static_cast<std::size_t>(columns) + 1);
             bool complete = true;
-            for (int r = 0; r < rows && complete; ++r) {
+            for (std::int64_t r = 0; r < rows; ++r) {
                 if (ReadFree(unit, row) != 0) {
                     complete = false;
                     break;
                 }
-                x[r] = row[0];
-                for (int c = 0; c < columns; ++c) ys[c][r] = row[c + 1];
+                x.push_back(row[0]);
+                for (std::size_t c = 0; c < ys.size(); ++c) ys[c].push_back(row[c + 1]);
             }
             if (!complete) break;
             if (keyword == "PLOTS") {

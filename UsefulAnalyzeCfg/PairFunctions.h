@@ -1,6 +1,6 @@
 #pragma once
-// From summed pair counts to partial g(r), the neutron-weighted totals and the sine
-// transforms to reciprocal space.
+// Pair functions: from summed pair counts to partial g(r), the neutron-weighted totals and
+// the sine transforms to reciprocal space.
 #include <cstdint>
 #include <vector>
 
@@ -26,8 +26,9 @@ std::vector<float> NeutronWeights(const std::vector<int>& typeCounts, const std:
 TotalFunctions TotalsFromPartials(const PartialTable& g, float dr, float volume, const std::vector<int>& typeCounts,
                                   const std::vector<float>& scatteringLengths);
 
-// The Q values Qmin + i dQ, i = 0 .. int((Qmax - Qmin)/dQ) - 1.
-std::vector<float> QValues(float qMin, float dQ, float qMax);
+// The Q values Qmin + i dQ, i = 0 .. count - 1 (count is int((Qmax - Qmin)/dQ), which the
+// caller checks against its limit).
+std::vector<float> QValues(float qMin, float dQ, int count);
 
 // A(Q) - 1 of each partial: (4 pi N dr / V) / Q * sum r sin(Qr) (g - 1), with the limit
 // (4 pi N dr / V) * sum r^2 (g - 1) at Q = 0. Stored [p - 1][i].

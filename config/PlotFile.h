@@ -18,12 +18,16 @@ struct PlotGroup {
 
 struct PlotFileContents {
     std::string title;              // up to 80 characters, empty without "TITLE"
+    bool hasTitle = false;          // a "TITLE" line was found (a viewer keeps its old title otherwise)
     std::vector<PlotGroup> groups;  // only groups that hold graphs
 };
 
 // Reads a plot file. False when the file cannot be opened. A block whose rows end early
 // ends the reading; what was complete before it is kept. The reader keeps every group,
-// graph and curve (the plot programs apply their own display limits).
+// graph, curve and point it finds, however many (each program applies its own limits with
+// its own message). Nothing is sized from a count line: the rows grow as they are read, and
+// a count line claiming more columns than the file has characters ends the reading like a
+// block that ends early.
 bool ReadPlotFile(const std::string& name, PlotFileContents& contents);
 
 // The keyword of a line ("" when it is not a keyword line).

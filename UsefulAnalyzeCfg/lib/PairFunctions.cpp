@@ -1,4 +1,4 @@
-#include "UsefulAnalyzeCfg/PairStatistics.h"
+#include "UsefulAnalyzeCfg/PairFunctions.h"
 
 #include "UsefulAnalyzeCfg/PairHistogram.h"
 
@@ -74,11 +74,10 @@ TotalFunctions TotalsFromPartials(const PartialTable& g, float dr, float volume,
     return totals;
 }
 
-std::vector<float> QValues(float qMin, float dQ, float qMax)
+std::vector<float> QValues(float qMin, float dQ, int count)
 {
     std::vector<float> q;
-    const int n = static_cast<int>((qMax - qMin) / dQ);
-    for (int i = 0; i < n; ++i) q.push_back(qMin + static_cast<float>(i) * dQ);
+    for (int i = 0; i < count; ++i) q.push_back(qMin + static_cast<float>(i) * dQ);
     return q;
 }
 

@@ -1,4 +1,4 @@
-#include "UsefulAnalyzeCfg/PlotFile.h"
+#include "config/PlotFile.h"
 
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Units.h"
@@ -61,6 +61,67 @@ TEST(PlotFile, RowsOverSeveralLinesAndShortBlocks)
     ASSERT_EQ(c.groups[0].graphs.size(), 3u);
     EXPECT_EQ(c.groups[0].graphs[2].curves[0], (std::vector<float>{4, 8}));
     EXPECT_EQ(c.title, "");
+    EXPECT_FALSE(c.hasTitle);
+}
+
+TEST(PlotFile, TitleIsReportedEvenWhenBlank)
+{
+    EXPECT_TRUE(ReadText(" TITLE\n\n PLOTS\n 1 1\n 1 2\n").hasTitle);
+    EXPECT_FALSE(ReadText(" PLOTS\n 1 1\n 1 2\n").hasTitle);
+    EXPECT_FALSE(ReadText(" TITLE\n").hasTitle);  // the title line itself is missing
+}
+
+// Count lines that claim more than the file holds end the reading as a short block does,
+// without sizing anything from the claim; what came before is kept.
+struct ClaimCase {
+    const char* name;
+    const char* block;
+    std::size_t graphsKept;
+};
+
+void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.name; }
+
+class PlotFileClaims : public testing::TestWithParam<ClaimCase> {};
+
+TEST_P(PlotFileClaims, EndTheReadingAndKeepEarlierBlocks)
+{
+    const ClaimCase& c = GetParam();
+    const PlotFileContents contents = ReadText(std::string(" TITLE\n t\n PLOTS\n 2 1\n 1 5\n 2 6\n ENDGROUP\n") + c.block);
+    std::size_t graphs = 0;
+    for (const auto& g : contents.groups) graphs += g.graphs.size();
+    EXPECT_EQ(graphs, c.graphsKept);
+    EXPECT_EQ(contents.groups.at(0).graphs.at(0).curves.at(0), (std::vector<float>{5, 6}));
+}
+
+const ClaimCase kClaims[] = {
+    {"two_billion_rows", " PLOTS\n 2000000000 1\n 1 2\n", 1},
+    {"two_billion_columns", " CURVES\n 1 2000000000\n 1 2\n", 1},
+    {"columns_beyond_the_file", " PLOTS\n 0 500\n", 1},
+    {"rows_beyond_int", " PLOTS\n 9000000000 1\n 1 2\n", 1},
+    {"negative_count", " PLOTS\n -3 1\n 1 2\n", 1},
+    {"claim_met_with_no_rows", " PLOTS\n 0 3\n", 4},
+    {"claim_met_with_repeats", " PLOTS\n 2 3\n 1 3*7\n 2 3*8\n", 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Claims, PlotFileClaims, testing::ValuesIn(kClaims),
+                         [](const testing::TestParamInfo<ClaimCase>& info) { return std::string(info.param.name); });
+
+TEST(PlotFile, ManyGraphsAndPointsAreAllKept)
+{
+    // 300 graphs in one group and 5000 points: beyond any display limit, all kept.
+    std::string text = " PLOTS\n 5000 300\n";
+    for (int r = 0; r < 5000; ++r) {
+        text += ' ';
+        text += std::to_string(r);
+        for (int c = 0; c < 300; ++c) text += c == 299 ? " 9" : " 1";
+        text += "\n";
+    }
+    const PlotFileContents contents = ReadText(text);
+    ASSERT_EQ(contents.groups.size(), 1u);
+    ASSERT_EQ(contents.groups[0].graphs.size(), 300u);
+    EXPECT_EQ(contents.groups[0].graphs[299].x.size(), 5000u);
+    EXPECT_EQ(contents.groups[0].graphs[299].x[4999], 4999.0f);
+    EXPECT_EQ(contents.groups[0].graphs[299].curves[0][4999], 9.0f);
 }
 
 TEST(PlotFile, WriterOutputReadsBack)

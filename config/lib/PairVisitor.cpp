@@ -1,0 +1,142 @@
+#include "config/PairVisitor.h"
+
+#include "fileio_WIN/Dialogue.h"
+
+#include <string>
+
+namespace {
+
+// An upper-triangular U with U^T U = G: Cartesian coordinates whose plain distances are the
+// box distances. False for a metric that is not positive definite.
+bool CartesianFactor(const Matrix3& metric, std::array<double, 9>& u)
+{
+    u.fill(0);
+    const auto& g = metric.values;  // symmetric: the storage order does not matter
+    const double g00 = g[0], g01 = g[3], g02 = g[6], g11 = g[4], g12 = g[7], g22 = g[8];
+    if (!(g00 > 0)) return false;
+    u[0] = std::sqrt(g00);
+    u[1] = g01 / u[0];
+    u[2] = g02 / u[0];
+    const double a = g11 - u[1] * u[1];
+    if (!(a > 0)) return false;
+    u[4] = std::sqrt(a);
+    u[5] = (g12 - u[1] * u[2]) / u[4];
+    const double b = g22 - u[2] * u[2] - u[5] * u[5];
+    if (!(b > 0)) return false;
+    u[8] = std::sqrt(b);
+    return std::isfinite(u[0] + u[1] + u[2] + u[4] + u[5] + u[8]);
+}
+
+// sqrt((G^-1)_kk): how far in reduced coordinate k a unit Cartesian distance reaches.
+bool ReducedReach(const Matrix3& metric, std::array<double, 3>& reach)
+{
+    const auto& m = metric.values;
+    const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], k = m[8];
+    const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+    if (!(det > 0) || !std::isfinite(det)) return false;
+    reach = {std::sqrt(std::max((e * k - f * h) / det, 0.0)), std::sqrt(std::max((a * k - c * g) / det, 0.0)),
+             std::sqrt(std::max((a * e - b * d) / det, 0.0))};
+    return true;
+}
+
+}  // namespace
+
+PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, const Matrix3& metric, bool truncated,
+                       float cutoff)
+    : atoms_(particleCount), metric_(metric), truncated_(truncated), cutoff_(cutoff)
+{
+    using pair_search_detail::Wrapped;
+    if (atoms_ < 2) return;
+    if (coordinates.size() < 3 * static_cast<std::size_t>(atoms_))
+        ErrorStop("Pair search: " + std::to_string(atoms_) + " particles but only " +
+                  std::to_string(coordinates.size()) + " coordinates");
+    bool inRange = true;
+    for (int i = 0; i < atoms_; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const float x = coordinates[3 * static_cast<std::size_t>(i) + k];
+            if (!std::isfinite(x))
+                ErrorStop("Particle " + std::to_string(i + 1) + " has a coordinate that is not a finite number");
+            if (!(std::fabs(x) <= 2.0f)) inRange = false;
+        }
+    // Pairs beyond the cut-off are left to the caller; a cut-off that is not a positive
+    // finite number, a box without a Cartesian factor, or positions far outside the box
+    // take the plain loop.
+    const double rc = static_cast<double>(cutoff);
+    std::array<double, 3> unitReach{};
+    // The plain loop's slots are the particles themselves.
+    index_.resize(atoms_);
+    for (int i = 0; i < atoms_; ++i) index_[i] = i;
+    reduced_.assign(coordinates.begin(), coordinates.begin() + 3 * static_cast<std::size_t>(atoms_));
+    if (!inRange || !(rc > 0) || !std::isfinite(rc) || !CartesianFactor(metric, u_) ||
+        !ReducedReach(metric, unitReach))
+        return;
+
+    // A bound on the difference between the two ways of measuring a pair: single-precision
+    // coordinates of a box of this size (absolute) and of the distance (relative), with a
+    // wide safety factor. The cells and the Cartesian filter reach that much farther, so that
+    // no pair within the cut-off is lost to rounding.
+    const double extent = 2.0 * (std::fabs(u_[0]) + std::fabs(u_[1]) + std::fabs(u_[2]) + std::fabs(u_[4]) +
+                                 std::fabs(u_[5]) + std::fabs(u_[8]));
+    tolerance_ = static_cast<float>(4e-6 * extent);
+    const double reachRadius = (rc + tolerance_) * (1.0 + 2.0 * relativeTolerance());
+
+    bool wholeBox = true, separate = !truncated;
+    for (int k = 0; k < 3; ++k) {
+        const double window = reachRadius * unitReach[k];  // a pair within reach differs by at most this
+        const double cells = std::floor(4.0 / window);  // cells half a window wide
+        n_[k] = cells >= kMaxCellsPerEdge ? kMaxCellsPerEdge : std::max(1, static_cast<int>(cells));
+        const double cellReach = std::floor(window / (2.0 / n_[k])) + 1;
+        reach_[k] = cellReach > kMaxCellsPerEdge ? kMaxCellsPerEdge : static_cast<int>(cellReach);
+        if (2 * reach_[k] + 1 < n_[k]) wholeBox = false;
+        if (n_[k] >= 4 * reach_[k] + 3) separate = true;  // the two windows of a truncated box cannot meet
+    }
+    if (wholeBox && !truncated) return;
+    plain_ = false;
+    // With windows that wrap onto themselves or meet, a cell can be reached through two
+    // images; then every pair found is measured exactly, without the Cartesian filter.
+    filter_ = separate;
+    for (int k = 0; k < 3; ++k)
+        if (2 * reach_[k] + 1 > n_[k]) filter_ = false;
+    halfShell_ = filter_ && !truncated;
+
+    // Particles sorted by cell, original index ascending within a cell.
+    const int* n = n_;
+    const int cellCount = n[0] * n[1] * n[2];
+    auto cellCoordinate = [&](float w, int k) {
+        return std::min(static_cast<int>((w + 1.0f) * 0.5f * static_cast<float>(n[k])), n[k] - 1);
+    };
+    std::vector<int> cellOf(static_cast<std::size_t>(atoms_));
+    start_.assign(static_cast<std::size_t>(cellCount) + 1, 0);
+    for (int i = 0; i < atoms_; ++i) {
+        const float* x = &coordinates[3 * static_cast<std::size_t>(i)];
+        const int c = (cellCoordinate(Wrapped(x[0]), 0) * n[1] + cellCoordinate(Wrapped(x[1]), 1)) * n[2] +
+                      cellCoordinate(Wrapped(x[2]), 2);
+        cellOf[i] = c;
+        ++start_[c + 1];
+    }
+    for (int c = 0; c < cellCount; ++c) start_[c + 1] += start_[c];
+    cx_.resize(atoms_);
+    cy_.resize(atoms_);
+    cz_.resize(atoms_);
+    const auto& u = u_;
+    std::vector<int> fill(start_.begin(), start_.end() - 1);
+    for (int i = 0; i < atoms_; ++i) {
+        const float* x = &coordinates[3 * static_cast<std::size_t>(i)];
+        const int slot = fill[cellOf[i]]++;
+        index_[slot] = i;
+        const double w0 = Wrapped(x[0]), w1 = Wrapped(x[1]), w2 = Wrapped(x[2]);
+        for (int k = 0; k < 3; ++k) reduced_[3 * static_cast<std::size_t>(slot) + k] = x[k];
+        cx_[slot] = static_cast<float>(u[0] * w0 + u[1] * w1 + u[2] * w2);
+        cy_[slot] = static_cast<float>(u[4] * w1 + u[5] * w2);
+        cz_[slot] = static_cast<float>(u[8] * w2);
+    }
+    limit_ = static_cast<float>(reachRadius * reachRadius * 1.000001 + 1e-6);
+
+    if (halfShell_) {
+        // Each pair of cells once: a home cell with itself and with half of its window.
+        for (int a = -reach_[0]; a <= reach_[0]; ++a)
+            for (int b = -reach_[1]; b <= reach_[1]; ++b)
+                for (int c = -reach_[2]; c <= reach_[2]; ++c)
+                    if (a > 0 || (a == 0 && (b > 0 || (b == 0 && c > 0)))) offsets_.push_back({a, b, c});
+    }
+}

@@ -1,0 +1,263 @@
+// The pair search against a plain loop over all pairs: the same pairs, the same single-
+// precision distances, on any number of threads, for every box shape and cut-off regime.
+#include "config/PairVisitor.h"
+
+#include "tests/support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <tuple>
+
+namespace {
+
+// Metric tensor of three half-edge vectors given as the columns of h (row by row), in double
+// precision: independent of the box routines.
+Matrix3 MetricOf(const std::array<double, 9>& h)
+{
+    Matrix3 g;
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k) s += h[3 * k + a] * h[3 * k + b];
+            g(a, b) = static_cast<float>(s);
+        }
+    return g;
+}
+
+using Pair = std::tuple<int, int, float>;  // i > j, distance
+
+// The oracle: every pair, measured as the plain loop measures it.
+std::vector<Pair> PlainPairs(const std::vector<float>& xyz, const Matrix3& metric, bool truncated, float cutoff)
+{
+    std::vector<Pair> pairs;
+    const int atoms = static_cast<int>(xyz.size() / 3);
+    for (int i = 0; i < atoms; ++i)
+        for (int j = 0; j < i; ++j) {
+            const float r = PairDistance(&xyz[3 * i], &xyz[3 * j], metric, truncated);
+            if (r < cutoff) pairs.emplace_back(i, j, r);
+        }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+std::vector<Pair> SearchPairs(const std::vector<float>& xyz, const Matrix3& metric, bool truncated, float cutoff,
+                              int threads)
+{
+    const PairSearch search(xyz, static_cast<int>(xyz.size() / 3), metric, truncated, cutoff);
+    const auto perThread = search.VisitPairs(
+        std::vector<Pair>{}, [](std::vector<Pair>& local, int i, int j, float r) { local.emplace_back(i, j, r); },
+        threads);
+    std::vector<Pair> pairs;
+    for (const auto& local : perThread) pairs.insert(pairs.end(), local.begin(), local.end());
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+struct BoxCase {
+    const char* name;
+    std::array<double, 9> halfEdges;  // columns are the half-edge vectors
+    bool truncated;
+    int atoms;
+    float cutoff;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<float> RandomPositions(const BoxCase& c, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> xyz;
+    while (static_cast<int>(xyz.size()) < 3 * c.atoms) {
+        const float x = uniform(random), y = uniform(random), z = uniform(random);
+        if (c.truncated && std::fabs(x) + std::fabs(y) + std::fabs(z) > 1.5f) continue;
+        xyz.insert(xyz.end(), {x, y, z});
+    }
+    xyz[0] = 1.0f;  // on the faces of the box
+    xyz[4] = -1.0f;
+    return xyz;
+}
+
+class PairSearchBoxes : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(PairSearchBoxes, VisitsThePairsOfThePlainLoopWithTheirDistances)
+{
+    const BoxCase& c = GetParam();
+    const std::vector<float> xyz = RandomPositions(c, 777);
+    const Matrix3 metric = MetricOf(c.halfEdges);
+    const std::vector<Pair> expected = PlainPairs(xyz, metric, c.truncated, c.cutoff);
+    ASSERT_GT(expected.size(), 200u);
+    for (int threads : {1, 3, 8}) {
+        const std::vector<Pair> found = SearchPairs(xyz, metric, c.truncated, c.cutoff, threads);
+        ASSERT_EQ(found.size(), expected.size()) << threads << " threads";
+        EXPECT_TRUE(found == expected) << threads << " threads";  // distances compared exactly
+    }
+}
+
+const BoxCase kBoxes[] = {
+    {"cubic_small_cutoff", {10, 0, 0, 0, 10, 0, 0, 0, 10}, false, 2000, 2.5f},
+    {"cubic_cutoff_half_box", {10, 0, 0, 0, 10, 0, 0, 0, 10}, false, 800, 10.0f},
+    {"cubic_cutoff_beyond_half_box", {6, 0, 0, 0, 6, 0, 0, 0, 6}, false, 300, 9.0f},
+    {"triclinic", {9, 2.5, 1.5, 0, 8, -2, 0, 0, 11}, false, 2000, 3.0f},
+    {"long_thin", {30, 0, 0, 0, 5, 0, 0, 0, 5}, false, 1500, 4.0f},
+    {"truncated_octahedron", {10, 0, 0, 0, 10, 0, 0, 0, 10}, true, 2000, 2.5f},
+    {"truncated_octahedron_large_cutoff", {10, 0, 0, 0, 10, 0, 0, 0, 10}, true, 1000, 8.6f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PairSearchBoxes, testing::ValuesIn(kBoxes),
+                         [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+// Positions that lie outside the box (as a file may hold them) or far beyond it: the pairs
+// and distances are still those of the plain loop.
+struct OddPositions {
+    const char* name;
+    float x, y, z;
+};
+
+void PrintTo(const OddPositions& c, std::ostream* os) { *os << c.name; }
+
+class PairSearchOddPositions : public testing::TestWithParam<OddPositions> {};
+
+TEST_P(PairSearchOddPositions, AreMeasuredAsThePlainLoopMeasuresThem)
+{
+    const OddPositions& odd = GetParam();
+    const BoxCase c{"cube", {8, 0, 0, 0, 8, 0, 0, 0, 8}, false, 1500, 2.0f};
+    std::vector<float> xyz = RandomPositions(c, 31);
+    for (int k = 10; k < 20; ++k) {
+        xyz[3 * k] = odd.x;
+        xyz[3 * k + 1] = odd.y;
+        xyz[3 * k + 2] = odd.z;
+    }
+    const Matrix3 metric = MetricOf(c.halfEdges);
+    EXPECT_TRUE(SearchPairs(xyz, metric, false, c.cutoff, 3) == PlainPairs(xyz, metric, false, c.cutoff));
+}
+
+const OddPositions kOddPositions[] = {
+    {"just_beyond_the_faces", 1.0000001f, -1.0000001f, 1.5f},
+    {"within_two_box_lengths", 1.9f, -1.7f, 0.3f},
+    {"far_beyond_the_box", 1e30f, -1e30f, 3.0f},
+    {"largest_finite", 3.4e38f, -3.4e38f, 0.0f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Positions, PairSearchOddPositions, testing::ValuesIn(kOddPositions),
+                         [](const testing::TestParamInfo<OddPositions>& info) { return std::string(info.param.name); });
+
+TEST(PairSearch, NonFiniteCoordinateStopsWithTheParticleNumber)
+{
+    TempDirectory dir;
+    std::vector<float> xyz(30, 0.25f);
+    xyz[13] = std::nanf("");
+    const StopResult stop = CaptureStop(dir, [&] {
+        PairSearch search(xyz, 10, MetricOf({5, 0, 0, 0, 5, 0, 0, 0, 5}), false, 1.0f);
+    });
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_NE(stop.output.find("Particle 5 has a coordinate that is not a finite number"), std::string::npos)
+        << stop.output;
+}
+
+TEST(PairSearch, NeighbourCountsOfASimpleCubicLattice)
+{
+    // 6 x 6 x 6 sites of spacing 1 in a cube of edge 6: within 1.05 six neighbours, within
+    // 1.5 also the 12 face diagonals, within 1.8 also the 8 body diagonals.
+    const int n = 6;
+    std::vector<float> xyz;
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            for (int c = 0; c < n; ++c)
+                for (int k : {a, b, c}) xyz.push_back(2.0f * (k + 0.5f) / n - 1.0f);
+    const Matrix3 metric = MetricOf({3, 0, 0, 0, 3, 0, 0, 0, 3});
+    const std::pair<float, int> shells[] = {{1.05f, 6}, {1.5f, 18}, {1.8f, 26}};
+    for (const auto& [cutoff, neighbours] : shells) {
+        const PairSearch search(xyz, n * n * n, metric, false, cutoff);
+        for (int threads : {1, 4}) {
+            const auto perThread = search.VisitPairs(
+                std::vector<int>(n * n * n, 0),
+                [](std::vector<int>& count, int i, int j, float) {
+                    ++count[i];
+                    ++count[j];
+                },
+                threads);
+            std::vector<int> total(n * n * n, 0);
+            for (const auto& local : perThread)
+                for (std::size_t k = 0; k < total.size(); ++k) total[k] += local[k];
+            EXPECT_EQ(std::count(total.begin(), total.end(), neighbours), n * n * n)
+                << "cut-off " << cutoff << ", " << threads << " threads";
+        }
+    }
+}
+
+// A lattice puts thousands of pairs at exactly the lattice distances; cut-offs at, just below
+// and just above them show that no pair is lost or added by the Cartesian filter's rounding.
+struct LatticeCutoff {
+    const char* name;
+    float cutoff;
+};
+
+void PrintTo(const LatticeCutoff& c, std::ostream* os) { *os << c.name; }
+
+class PairSearchLatticeCutoffs : public testing::TestWithParam<LatticeCutoff> {};
+
+TEST_P(PairSearchLatticeCutoffs, MatchThePlainLoop)
+{
+    const int n = 20;  // spacing 1 in a cube of edge 20
+    std::vector<float> xyz;
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            for (int c = 0; c < n; ++c)
+                for (int k : {a, b, c}) xyz.push_back(2.0f * (k + 0.5f) / n - 1.0f);
+    const Matrix3 metric = MetricOf({10, 0, 0, 0, 10, 0, 0, 0, 10});
+    const float cutoff = GetParam().cutoff;
+    const std::vector<Pair> expected = PlainPairs(xyz, metric, false, cutoff);
+    EXPECT_TRUE(SearchPairs(xyz, metric, false, cutoff, 4) == expected) << expected.size() << " pairs expected";
+}
+
+const LatticeCutoff kLatticeCutoffs[] = {
+    {"below_the_first_shell", std::nextafter(1.0f, 0.0f)},
+    {"at_the_first_shell", 1.0f},
+    {"above_the_first_shell", std::nextafter(1.0f, 2.0f)},
+    {"at_the_second_shell", std::sqrt(2.0f)},
+    {"above_the_second_shell", std::nextafter(std::sqrt(2.0f), 2.0f)},
+    {"at_the_fourth_shell", 2.0f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cutoffs, PairSearchLatticeCutoffs, testing::ValuesIn(kLatticeCutoffs),
+                         [](const testing::TestParamInfo<LatticeCutoff>& info) { return std::string(info.param.name); });
+
+TEST(PairSearch, CandidateDifferenceIsTheMinimumImage)
+{
+    // Across the face: x_i - x_j = 1.8 folds to -0.2.
+    const std::vector<float> xyz{-0.9f, 0.0f, 0.0f, 0.9f, 0.0f, 0.0f};
+    const Matrix3 metric = MetricOf({5, 0, 0, 0, 5, 0, 0, 0, 5});
+    const PairSearch search(xyz, 2, metric, false, 2.0f);
+    const auto perThread = search.VisitCandidates(
+        std::vector<PairCandidate>{}, [](std::vector<PairCandidate>& local, const PairCandidate& pair) {
+            local.push_back(pair);
+        },
+        1);
+    ASSERT_EQ(perThread.at(0).size(), 1u);
+    const PairCandidate& pair = perThread[0][0];
+    EXPECT_EQ(pair.i(), 1);
+    EXPECT_EQ(pair.j(), 0);
+    EXPECT_NEAR(pair.Difference()[0], -0.2f, 1e-6f);
+    EXPECT_NEAR(pair.Distance(), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::sqrt(pair.square), 1.0f, search.tolerance() + 1e-5f);
+}
+
+TEST(PairSearch, FewerThanTwoParticlesVisitNothing)
+{
+    const Matrix3 metric = MetricOf({5, 0, 0, 0, 5, 0, 0, 0, 5});
+    for (int atoms : {0, 1}) {
+        const std::vector<float> xyz(3 * atoms, 0.0f);
+        const PairSearch search(xyz, atoms, metric, false, 3.0f);
+        const auto perThread = search.VisitPairs(0, [](int& n, int, int, float) { ++n; }, 2);
+        int total = 0;
+        for (int n : perThread) total += n;
+        EXPECT_EQ(total, 0) << atoms;
+    }
+}
+
+}  // namespace
