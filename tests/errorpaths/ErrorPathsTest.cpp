@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,6 +33,8 @@ struct ErrorPath {
     int status = 1;
     // Why the row cannot pass yet; such a row is built but disabled.
     std::string pending;
+    // Settings for the run (an empty value removes the variable).
+    std::map<std::string, std::string> environment;
 };
 
 // Answers to PairStats up to the configurations: r spacing and rmax, no Q range, no totals.
@@ -101,6 +104,28 @@ std::vector<ErrorPath> Rows()
 
         // ---- configuration files (test program ConfigurationCheck)
         {"ConfigurationMissing", "ConfigurationCheck", {"nothere.cfg"}, {}, {}, "", {"Cannot open nothere.cfg"}, 2},
+
+        // ---- RawGather (arguments: raw run, output)
+        {"RawGatherNoCalibration", "RawGather", {"run01.raw", "out.sum"}, {}, {}, "",
+         {"No default calibration file found"}, 1, "", {{"VEXA_CAL_CUR", ""}, {"HVZPBATCH", "TRUE"}}},
+        {"RawGatherMalformedCalibration", "RawGather", {"run01.raw", "out.sum"}, {{"cal.prm", "garbage\n"}}, {},
+         "", {"cal.prm", "cannot read 'garbage' as a number"}, 1, "",
+         {{"VEXA_CAL_CUR", "cal"}, {"HVZPBATCH", "TRUE"}}},
+        {"RawGatherKeyboardInputEnds", "RawGather", {}, {}, {}, "",
+         {"End of input at the question \"Enter calibration file\""}, 1, "",
+         {{"VEXA_CAL_CUR", ""}, {"HVZPBATCH", "TRUE"}}},
+
+        // ---- T3X5Gather
+        {"T3X5GatherMalformedCalibration", "T3X5Gather", {"run01", "out.sq"}, {{"cal.prm", "garbage\n"}}, {}, "",
+         {"cal.prm", "cannot read 'garbage' as a number"}, 1, "",
+         {{"T3X5_CAL_CUR", "cal"}, {"HVZPBATCH", "TRUE"}}},
+        {"T3X5GatherKeyboardInputEnds", "T3X5Gather", {}, {}, {}, "",
+         {"End of input at the question \"Enter calibration file\""}, 1, "",
+         {{"T3X5_CAL_CUR", ""}, {"HVZPBATCH", "TRUE"}}},
+
+        // ---- CurveViewer
+        {"CurveViewerKeyboardInputEnds", "CurveViewer", {}, {}, {}, "", {"File to plot"}, 1, "",
+         {{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/null"}}},
     };
 }
 
@@ -132,7 +157,7 @@ TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
     for (const auto& [name, target] : row.links) fs::create_symlink(target, dir / name);
     const std::set<std::string> before = Listing(dir.path());
 
-    const ProgramRun run = RunBuiltProgram(row.program, row.arguments, row.keyboard, dir.path());
+    const ProgramRun run = RunBuiltProgram(row.program, row.arguments, row.keyboard, dir.path(), row.environment);
 
     EXPECT_EQ(run.status, row.status) << run.output;
     EXPECT_NE(run.status, 0);
