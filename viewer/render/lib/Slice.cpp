@@ -199,6 +199,22 @@ void DrawDensitySlice(const Point3& eye, const SliceCell& cell, std::span<const 
 
     const double numerator = nw;
     const double denominatorAtFoot = double(nx) * ex + double(ny) * ey + double(nz) * ez;
+    auto planeDepth = [&](double x, double y) { return (1 - numerator / (denominatorAtFoot - nx * x - ny * y)) * ez; };
+    if (outline >= 0) {
+        // An outline pixel lies up to half a pixel off the edge, where the plane may be nearer
+        // than the line by far more than the tolerance: the fill must also clear the plane's
+        // depth change across a pixel, or it paints over a good part of the outline. The
+        // change is largest at a corner.
+        const double du = (double(state.viewport.X2) - state.viewport.X1) / (state.width - 1);
+        const double dv = (double(state.viewport.Y2) - state.viewport.Y1) / (state.height - 1);
+        double change = 0;
+        for (int i = 0; i < count; ++i) {
+            const double z = planeDepth(xs[i], ys[i]);
+            change = std::max(change, std::fabs(planeDepth(xs[i] + du, ys[i]) - z) +
+                                          std::fabs(planeDepth(xs[i], ys[i] + dv) - z));
+        }
+        tolerance += static_cast<float>(change);
+    }
     const float invRange = 1 / (high - low);
     const float span = static_cast<float>(last - first);
     float* depth = state.DepthPlane();
