@@ -4,7 +4,9 @@
 //   <entry> arguments                 a renderer entry by name, arguments in its order:
 //                                     points and colours as 3 numbers, logicals T/F, texts
 //                                     quoted, a colour table as n and its n x 3 numbers, grid
-//                                     values as @file (free format, first index fastest).
+//                                     values as @file (free format, first index fastest),
+//                                     a polygon as n and its n points, a cut list as 12
+//                                     slots of a logical and a point.
 //                                     Out-arguments are left out; after the call a line gives
 //                                     the entry's name and their values (-999 if unwritten).
 //   BATCH ... END                     the lines are read first, then run; their results
@@ -17,8 +19,12 @@
 #include "platform/Graphics.h"
 #include "viewer/render/ColourRamps.h"
 #include "viewer/render/FrameBuffer.h"
+#include "viewer/render/Label.h"
 #include "viewer/render/Primitives.h"
+#include "viewer/render/Slice.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -118,6 +124,29 @@ public:
     {
         std::vector<float> values(static_cast<std::size_t>(std::max(n, 0)));
         for (float& v : values) v = Float();
+        return values;
+    }
+    std::vector<Point3> Points(int n)
+    {
+        std::vector<Point3> points(static_cast<std::size_t>(std::max(n, 0)));
+        for (Point3& p : points) p = Triple();
+        return points;
+    }
+    // Grid values from "@file": every number of the file in order.
+    std::vector<float> Grid()
+    {
+        const std::string& word = Next();
+        if (word.size() < 2 || word[0] != '@') Fail(entry_ + ": grid values are given as @file");
+        std::ifstream in(word.substr(1));
+        if (!in) Fail(entry_ + ": cannot read " + word.substr(1));
+        std::vector<float> values;
+        std::string number;
+        while (in >> number) {
+            char* end = nullptr;
+            const double value = std::strtod(number.c_str(), &end);
+            if (end == number.c_str() || *end != '\0') Fail(entry_ + ": \"" + number + "\" in " + word.substr(1) + " is not a number");
+            values.push_back(static_cast<float>(value));
+        }
         return values;
     }
     std::string Text()
@@ -230,6 +259,124 @@ Call MakeCall(const std::string& entry, Arguments args)
         const int colour = args.Integer(), dashed = args.Integer();
         call = [=] {
             DrawLine(eye, a, b, colour, dashed);
+            return std::string();
+        };
+    } else if (entry == "DrawPolygon") {
+        const Point3 eye = args.Triple();
+        const int n = args.Integer();
+        if (n < 0 || n > 100000) Fail(entry + ": a polygon of " + std::to_string(n) + " vertices");
+        const std::vector<Point3> vertices = args.Points(n);
+        const int first = args.Integer(), last = args.Integer();
+        const Point3 light = args.Triple();
+        call = [=] {
+            DrawPolygon(eye, n, vertices, first, last, light);
+            return std::string();
+        };
+    } else if (entry == "RingAngles") {
+        const bool valid = args.Logical();
+        const int count = args.Integer(), m = args.Integer();
+        const float halfTurn = args.Float();
+        if (m < 0 || m > 100000) Fail(entry + ": tables of " + std::to_string(m) + " angles");
+        call = [=] {
+            bool v = valid;
+            int c = count;
+            float factor = kUnwritten;
+            std::vector<float> sines(static_cast<std::size_t>(m), kUnwritten), cosines = sines;
+            RingAngles(v, c, m, sines, cosines, halfTurn, factor);
+            std::string line = Result(entry, {v ? 1.0f : 0.0f, float(c), factor});
+            for (float s : sines) line += " " + Format(s);
+            for (float s : cosines) line += " " + Format(s);
+            return line;
+        };
+    } else if (entry == "DrawRod") {
+        const Point3 eye = args.Triple(), a = args.Triple(), b = args.Triple();
+        const float radius = args.Float();
+        const int first = args.Integer(), last = args.Integer();
+        const Point3 light = args.Triple();
+        const int sides = args.Integer();
+        const bool caps = args.Logical();
+        call = [=] {
+            DrawRod(eye, a, b, radius, first, last, light, sides, caps);
+            return std::string();
+        };
+    } else if (entry == "DrawCone") {
+        const Point3 eye = args.Triple(), base = args.Triple(), apex = args.Triple();
+        const float radius = args.Float();
+        const int first = args.Integer(), last = args.Integer();
+        const Point3 light = args.Triple();
+        const int sides = args.Integer();
+        call = [=] {
+            DrawCone(eye, base, apex, radius, first, last, light, sides);
+            return std::string();
+        };
+    } else if (entry == "CutEdgeByPlane") {
+        const Point3 a = args.Triple(), b = args.Triple(), normal = args.Triple(), p = args.Triple();
+        const int count = args.Integer();
+        call = [=] {
+            bool cut = true;
+            Point3 x{kUnwritten, kUnwritten, kUnwritten};
+            int c = count;
+            CutEdgeByPlane(a, b, normal[0], normal[1], normal[2], p, cut, x, c);
+            return Result(entry, {cut ? 1.0f : 0.0f, x[0], x[1], x[2], float(c)});
+        };
+    } else if (entry == "OrderSlicePoints") {
+        const Point3 eye = args.Triple();
+        CutFlags cuts{};
+        CutPoints points{};
+        for (int slot = 0; slot < kCellEdges; ++slot) {
+            cuts[slot] = args.Logical();
+            points[slot] = args.Triple();
+        }
+        const int count = args.Integer();
+        const Point3 normal = args.Triple();
+        const int outline = args.Integer();
+        call = [=] {
+            std::array<float, kCellEdges> xs, ys;
+            xs.fill(kUnwritten);
+            ys.fill(kUnwritten);
+            float tolerance = kUnwritten;
+            OrderSlicePoints(eye, cuts, points, count, normal[0], normal[1], normal[2], xs, ys, outline, tolerance);
+            std::string line = Result(entry, {tolerance});
+            for (int i = 0; i < std::clamp(count, 0, kCellEdges); ++i) line += " " + Format(xs[i]) + " " + Format(ys[i]);
+            return line;
+        };
+    } else if (entry == "SliceValue") {
+        const Point3 p = args.Triple();
+        const std::vector<float> values = args.Grid();
+        const int n1 = args.Integer(), n2 = args.Integer(), n3 = args.Integer();
+        std::array<float, 9> inverse;
+        for (float& x : inverse) x = args.Float();
+        const float low = args.Float(), invRange = args.Float();
+        call = [=] {
+            float t = kUnwritten;
+            SliceValue(p, values, n1, n2, n3, inverse, low, invRange, t);
+            return Result(entry, {t});
+        };
+    } else if (entry == "DrawDensitySlice") {
+        const Point3 eye = args.Triple();
+        SliceCell cell;
+        for (Point3& corner : cell) corner = args.Triple();
+        const std::vector<float> values = args.Grid();
+        const int n1 = args.Integer(), n2 = args.Integer(), n3 = args.Integer();
+        const float low = args.Float(), high = args.Float();
+        const int first = args.Integer(), last = args.Integer();
+        const Point3 normal = args.Triple(), point = args.Triple();
+        const int outline = args.Integer();
+        call = [=] {
+            DrawDensitySlice(eye, cell, values, n1, n2, n3, low, high, first, last, normal, point, outline);
+            return std::string();
+        };
+    } else if (entry == "DrawLabel") {
+        const Point3 eye = args.Triple();
+        const std::string text = args.Text();
+        const int colour = args.Integer();
+        const Point3 position = args.Triple();
+        const float justification = args.Float();
+        std::array<float, 6> orientation;
+        for (float& x : orientation) x = args.Float();
+        const float height = args.Float();
+        call = [=] {
+            DrawLabel(eye, text, colour, position, justification, orientation, height);
             return std::string();
         };
     } else if (entry == "QuantiseRow") {
