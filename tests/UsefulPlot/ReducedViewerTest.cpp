@@ -162,7 +162,7 @@ TEST_P(ReducedViewerFailure, EndsWithAMessageAndStatusOne)
 INSTANTIATE_TEST_SUITE_P(
     ReducedViewer, ReducedViewerFailure,
     testing::Values(ReducedFailure{"MissingFile", "none\nD\n", "No such file none.fq"},
-                    ReducedFailure{"WrongFormat", "run\nG\n", "run.fq"},
+                    ReducedFailure{"WrongFormat", "run\nG\n", "Error reading file run.fq"},
                     ReducedFailure{"NoPositiveX", "neg\nD\n", "No point of neg.fq has a positive x"},
                     ReducedFailure{"EndOfInputAtTheFormat", "run\nq\n", "End of input"}),
     [](const testing::TestParamInfo<ReducedFailure>& info) { return std::string(info.param.label); });
