@@ -2,6 +2,9 @@
 // What the plot programs share: start-up, the screen device, the colour swap, the spectrum
 // trim, the device report, tiling, the hardcopy pass, limits and the axis rule, and the end.
 // Drawing goes through the current graphics device (platform/Graphics.h).
+#include "fileio_WIN/Dialogue.h"
+#include "platform/Graphics.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,3 +76,20 @@ bool LimitsCanBeDrawn(float x1, float x2, float y1, float y2);
 
 // The x label for diffraction data: Q in inverse Angstrom up to 12, else the angle 2 theta.
 std::string DiffractionAxisLabel(float largestX);
+
+// A window of no width or height (all y equal, all y 0) widened by 1 on each side of that
+// direction, so that it can be drawn.
+void WidenEmptyWindow(WindowLimits& window);
+
+// Asks for the four limits x1, x2, y1, y2 until they can be drawn, writing "Limits invalid"
+// after each set of no width or height; reversed limits are taken as typed.
+WindowLimits AskDrawableLimits(const DialogueChannels& channels, std::string_view question);
+
+// The limits dialogue of the detector-bank and structure-factor plots: " Old limits " with
+// the window at columns 14, 21, 28 and 35, then new limits asked after " New limits > ".
+WindowLimits ChangeLimitsShowingOldOnes(const DialogueChannels& channels, const WindowLimits& window);
+
+// The end of a drawing: when the selected device is a hardcopy device its picture is
+// finished (closed) and the screen selected again; true when that happened. Some programs
+// ask for the device type first, as their hardcopy pass always did.
+bool FinishIfHardcopy(bool askDeviceType);

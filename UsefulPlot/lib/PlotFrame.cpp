@@ -173,3 +173,40 @@ void PlottingRange(float lo, float hi, float& from, float& to)
 bool LimitsCanBeDrawn(float x1, float x2, float y1, float y2) { return x1 != x2 && y1 != y2; }
 
 std::string DiffractionAxisLabel(float largestX) { return largestX <= 12.0f ? "Q / \\A\\u-1\\d" : "2\\gh / degrees"; }
+
+void WidenEmptyWindow(WindowLimits& window)
+{
+    if (window.x1 == window.x2) {
+        window.x1 -= 1.0f;
+        window.x2 += 1.0f;
+    }
+    if (window.y1 == window.y2) {
+        window.y1 -= 1.0f;
+        window.y2 += 1.0f;
+    }
+}
+
+WindowLimits AskDrawableLimits(const DialogueChannels& channels, std::string_view question)
+{
+    while (true) {
+        WindowLimits typed;
+        Ask(channels, question, typed.x1, typed.x2, typed.y1, typed.y2);
+        if (LimitsCanBeDrawn(typed.x1, typed.x2, typed.y1, typed.y2)) return typed;
+        WriteFree(kScreenUnit, "Limits invalid");
+    }
+}
+
+WindowLimits ChangeLimitsShowingOldOnes(const DialogueChannels& channels, const WindowLimits& window)
+{
+    WriteFormatted(kScreenUnit, "(A,4(1X,F6.2))", " Old limits ", window.x1, window.x2, window.y1, window.y2);
+    return AskDrawableLimits(channels, "New limits > ");
+}
+
+bool FinishIfHardcopy(bool askDeviceType)
+{
+    Graphics& graphics = CurrentGraphics();
+    if (graphics.QueryInfo("HARDCOPY") != "YES") return false;
+    if (askDeviceType) graphics.QueryInfo("DEV/TYPE");
+    FinishHardcopyPass();
+    return true;
+}

@@ -4,6 +4,7 @@
 #include "fileio_WIN/Text.h"
 #include "fileio_WIN/TextRecordReader.h"
 #include "fileio_WIN/Units.h"
+#include "fileio_WIN/Windowed.h"
 
 #include <algorithm>
 #include <limits>
@@ -25,7 +26,13 @@ public:
         if (reader_.ReadLine(first) != 0) Stop("the first line");
         if (first.size() > 80) first.resize(80);
         int& version = p_.version;
-        if (first.find("CALIBRATION PARAMETERS V3") != std::string::npos) version = 3;
+        // Older build: only the older headers; a version 2 header must say so in full.
+        const bool older = windowed::SelectedBuild() == windowed::Build::Older;
+        if (older) {
+            if (first.find("CALIBRATION PARAMETERS V2") != std::string::npos) version = 2;
+            else if (first.find("CALIBRATION") != std::string::npos) version = 1;
+            else version = 0;
+        } else if (first.find("CALIBRATION PARAMETERS V3") != std::string::npos) version = 3;
         else if (first.find("V2") != std::string::npos) version = 2;
         else if (first.find("CALIBRATION") != std::string::npos) version = 1;
         else version = 0;

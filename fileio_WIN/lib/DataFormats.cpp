@@ -9,6 +9,7 @@
 #include "fileio_WIN/Text.h"
 #include "fileio_WIN/TextRecordReader.h"
 #include "fileio_WIN/Units.h"
+#include "fileio_WIN/Windowed.h"
 
 #include <algorithm>
 #include <array>
@@ -60,6 +61,16 @@ std::string TrimmedName(std::string_view fileName)
             WriteFormatted(settings.logUnit, "(1X,A)", failureDetail);
     }
     ErrorStop(Cut80(message));
+}
+
+// Older build: no DATAE format. A word beginning "DATAE" is read and written as DATA (the
+// errors of a file read back are 0.01, the errors of an output are not written).
+SpectrumFormat FormatInThisBuild(std::string_view word)
+{
+    const SpectrumFormat format = FormatOfWord(word);
+    if (format == SpectrumFormat::DataE && windowed::SelectedBuild() == windowed::Build::Older)
+        return SpectrumFormat::Data;
+    return format;
 }
 
 bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
@@ -313,7 +324,7 @@ void ReadSpectrum(Spectrum& spectrum, std::string_view fileName, int block, std:
         result = kSpectrumNoFile;
     } else {
         ResolveFormat(format);
-        switch (FormatOfWord(format)) {
+        switch (FormatInThisBuild(format)) {
         case SpectrumFormat::Genie: {
             int spectra = 0;
             ReadGenie(read, name, block, spectra, result);
@@ -329,7 +340,7 @@ void ReadSpectrum(Spectrum& spectrum, std::string_view fileName, int block, std:
                 break;
             }
             TextRecordReader reader(kSpectrumReadUnit, name);
-            const SpectrumFormat kind = FormatOfWord(format);
+            const SpectrumFormat kind = FormatInThisBuild(format);
             result = kind == SpectrumFormat::Text ? ReadTextBlock(reader, block, read)
                                                   : ReadDataBlock(reader, block, kind == SpectrumFormat::DataE, read);
             CloseUnit(kSpectrumReadUnit);
@@ -378,7 +389,7 @@ void OpenSpectrumOutput(std::string_view fileName, std::string_view format, int 
     ResolveFormat(state.format);
 
     int result = kSpectrumDone;
-    switch (FormatOfWord(state.format)) {
+    switch (FormatInThisBuild(state.format)) {
     case SpectrumFormat::Genie:
         if (pointCount < 0)
             ErrorStop("A GENIE file cannot be sized for " + std::to_string(pointCount) + " points");
@@ -405,7 +416,7 @@ void WriteSpectrum(const Spectrum& spectrum, int& status)
 {
     SpectrumOutputState& state = OutputState();
     const int unit = kSpectrumWriteUnit;
-    switch (FormatOfWord(state.format)) {
+    switch (FormatInThisBuild(state.format)) {
     case SpectrumFormat::Genie: {
         const bool quiet = status == 0;
         int result = 0;
@@ -433,7 +444,7 @@ void WriteSpectrum(const Spectrum& spectrum, int& status)
     }
     case SpectrumFormat::DataE:
     case SpectrumFormat::Data: {
-        const bool withErrors = FormatOfWord(state.format) == SpectrumFormat::DataE;
+        const bool withErrors = FormatInThisBuild(state.format) == SpectrumFormat::DataE;
         RequireSpectrumValues(spectrum, withErrors);
         WriteFree(unit, spectrum.n);
         WriteFormatted(unit, "(A)", spectrum.title);
@@ -453,7 +464,7 @@ void WriteSpectrum(const Spectrum& spectrum, int& status)
 void CloseSpectrumOutput()
 {
     SpectrumOutputState& state = OutputState();
-    if (FormatOfWord(state.format) == SpectrumFormat::Genie) {
+    if (FormatInThisBuild(state.format) == SpectrumFormat::Genie) {
         int ignored = 0;
         WriteGenie(Spectrum{}, state.xLength, kGenieFinishFile, "", ignored);
         return;
