@@ -15,7 +15,11 @@
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Units.h"
+#include "reduction/AbsorptionAnnulus.h"
 #include "reduction/ArrayHelpers.h"
+#include "reduction/CylinderCorrections.h"
+#include "reduction/DoubleScattering.h"
+#include "reduction/GaussIntegrate.h"
 #include "reduction/NonlinearFit.h"
 #include "reduction/Rebin.h"
 #include "reduction/SmallMatrix.h"
@@ -23,6 +27,7 @@
 #include "reduction/Statistics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -345,6 +350,70 @@ void ProbeInvertLU(ProbeInput& in)
     WriteArray(inverse, MatrixLength(lda, n));
 }
 
+// ---- the cylinder absorption corrections and the multiple-scattering estimate: their
+// messages go to the screen.
+
+void ProbeCylinderCorrections(ProbeInput& in)
+{
+    float tth = 0, r1 = 0, r2 = 0, r3 = 0, r4 = 0, sw = 0, muS = 0, muC = 0, muF = 0;
+    in.Read(tth, r1, r2, r3, r4, sw, muS, muC, muF);
+    float aSample = 0, aCan = 0, aCanSample = 0, aFurnaceAll = 0, aFurnaceCan = 0, aFurnace = 0;
+    CylinderCorrections(tth, r1, r2, r3, r4, sw, muS, muC, muF, aSample, aCan, aCanSample, aFurnaceAll, aFurnaceCan,
+                        aFurnace);
+    Separator();
+    for (const float v : {muC, muF, aSample, aCan, aCanSample, aFurnaceAll, aFurnaceCan, aFurnace})
+        WriteFree(kScreenUnit, v);
+}
+
+void ProbeAnnulusAttenuation(ProbeInput& in)
+{
+    float t = 0, R1 = 0, R2 = 0, annulusIn = 0, annulusOut = 0, sampleIn = 0, sampleOut = 0;
+    in.Read(t, R1, R2, annulusIn, annulusOut, sampleIn, sampleOut);
+    float sampleFactor = 0, annulusFactor = 0, annulusWithSample = 0;
+    AnnulusAttenuation(t, R1, R2, annulusIn, annulusOut, sampleIn, sampleOut, sampleFactor, annulusFactor,
+                       annulusWithSample);
+    Separator();
+    for (const float v : {sampleFactor, annulusFactor, annulusWithSample}) WriteFree(kScreenUnit, v);
+}
+
+void ProbeDoubleScattering(ProbeInput& in)
+{
+    float R = 0, H = 0, mu = 0, muSc = 0;
+    in.Read(R, H, mu, muSc);
+    double result = 0;
+    DoubleScattering(R, H, mu, muSc, result);
+    Separator();
+    WriteFree(kScreenUnit, result);
+}
+
+void ProbeDoubleScatteringDirect(ProbeInput& in)
+{
+    double a = 0, b = 0, result = 0;
+    in.Read(a, b);
+    DoubleScatteringDirect(a, b, result);
+    Separator();
+    WriteFree(kScreenUnit, result);
+}
+
+void ProbeSecondScatterAverage(ProbeInput& in)
+{
+    std::array<double, 3> omega{};
+    double alpha = 0, a = 0, b = 0;
+    in.Read(omega, alpha, a, b);
+    const double value = SecondScatterAverage(omega, alpha, a, b);
+    Separator();
+    WriteFree(kScreenUnit, value);
+}
+
+void ProbeIlluminatedArea(ProbeInput& in)
+{
+    float r = 0, w = 0;
+    in.Read(r, w);
+    const float value = IlluminatedArea(r, w);
+    Separator();
+    WriteFree(kScreenUnit, value);
+}
+
 using Probe = std::function<void(ProbeInput&)>;
 
 std::map<std::string, Probe>& Registry()
@@ -386,6 +455,14 @@ const Registration kErrorFunctionComplementD("ErrorFunctionComplement:D",
 const Registration kGaussianRandom("GaussianRandom", ProbeGaussianRandom);
 const Registration kCentresToEdges("CentresToEdges", ProbeCentresToEdges);
 const Registration kInvertLU("InvertLU", ProbeInvertLU);
+
+// Cylinder absorption corrections and multiple scattering.
+const Registration kCylinderCorrections("CylinderCorrections", ProbeCylinderCorrections);
+const Registration kAnnulusAttenuation("AnnulusAttenuation", ProbeAnnulusAttenuation);
+const Registration kDoubleScattering("DoubleScattering", ProbeDoubleScattering);
+const Registration kDoubleScatteringDirect("DoubleScatteringDirect", ProbeDoubleScatteringDirect);
+const Registration kSecondScatterAverage("SecondScatterAverage", ProbeSecondScatterAverage);
+const Registration kIlluminatedArea("IlluminatedArea", ProbeIlluminatedArea);
 
 void RunReductionProbe()
 {
