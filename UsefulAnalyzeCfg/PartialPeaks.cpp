@@ -14,6 +14,7 @@
 #include "fileio_WIN/Units.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ namespace {
 constexpr int kMaxTypes = 20;
 constexpr int kMaxPartials = 210;
 constexpr const char* kRow = "(1X,I3,I6,8F10.5)";
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
 
 struct SetSums {
     double count = 0;
@@ -63,7 +71,7 @@ void RunPartialPeaks()
     }
     float dr = 0;
     Ask(dialogue, "deltar > ", dr);
-    if (!(dr > 0) || !std::isfinite(dr)) ErrorStop("deltar must be positive (it was " + FreeFormatString(dr) + ")");
+    if (!(dr > 0) || !std::isfinite(dr)) ErrorStop("deltar must be positive (it was " + Number(dr) + ")");
     bool background = false, listing = false;
     Ask(dialogue, "Fit linear background [T/F] > ", background);
     Ask(dialogue, "Output individual fit results [T/F] > ", listing);
@@ -73,7 +81,7 @@ void RunPartialPeaks()
         const int points = WindowPoints(rmin[k - 1], rmax[k - 1], dr);
         if (points < 0)
             ErrorStop("The window of partial " + std::to_string(k) + " needs more than " +
-                      std::to_string(kPeakHistogramCapacity) + " histogram points of " + FreeFormatString(dr));
+                      std::to_string(kPeakHistogramCapacity) + " histogram points of " + Number(dr));
         if (points < freeParameters)
             ErrorStop("The window of partial " + std::to_string(k) + " holds " + std::to_string(points) +
                       " histogram points: at least " + std::to_string(freeParameters) + " are needed for the fit");

@@ -133,7 +133,7 @@ private:
 // dimension np) becomes its inverse and the n x k right-hand sides b (leading dimension np)
 // the solutions. The pivot is the element of largest magnitude among the rows and columns
 // not yet used, the last one in row-by-row order on a tie. Returns 0, 1 (a pivot column
-// chosen twice) or 2 (a zero or non-finite pivot); on a failure the elimination stops there
+// chosen twice) or 2 (a zero pivot, or one that is not a number); on a failure the elimination stops there
 // and m and b hold no result. `pivots`, when given, receives the row and column of each pass.
 int InvertMatrix(std::span<float> m, int n, int np, std::span<float> b, int k,
                  std::vector<std::array<int, 2>>* pivots = nullptr);

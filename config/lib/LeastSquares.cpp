@@ -241,7 +241,7 @@ int InvertMatrix(std::span<float> m, int n, int np, std::span<float> b, int k, s
         indxc[i - 1] = icol;
         if (pivots) pivots->push_back({irow, icol});
         const float pivot = m[at(icol, icol)];
-        if (pivot == 0.0f || !std::isfinite(pivot)) return 2;
+        if (pivot == 0.0f || std::isnan(pivot)) return 2;
         const float pivinv = 1.0f / pivot;
         m[at(icol, icol)] = 1.0f;
         for (int c = 1; c <= n; ++c) m[at(icol, c)] *= pivinv;

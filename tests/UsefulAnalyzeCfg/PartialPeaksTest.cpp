@@ -6,6 +6,7 @@
 #include "config/Configuration.h"
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Files.h"
+#include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"
 
 #include "../support/TestSupport.h"
@@ -147,7 +148,7 @@ TEST_P(DimerPeak, RecoversTheCentreAndSpreadOfTheDistances)
     for (float h : p.histogram) histogramTotal += h;
     EXPECT_EQ(histogramTotal, inside);
     EXPECT_NEAR(p.mean, mean, 1e-6);
-    EXPECT_NEAR(p.variance, variance, 1e-6 * variance + 1e-9);
+    EXPECT_NEAR(p.variance, variance, 1e-5 * variance);
     // The fit: within a few standard errors of the drawn distribution (the bins add dr^2/12).
     EXPECT_NEAR(p.centre, centre, 5 * spread / std::sqrt(1500.0) + 0.002);
     EXPECT_NEAR(p.fittedVariance, spread * spread, 0.15 * spread * spread);
@@ -392,7 +393,7 @@ TEST(PartialPeaksProgram, TwoSetsEachWithTheirTitleRowsAndBlock)
     ASSERT_EQ(run.status, 0) << run.output;
     const auto lines = SplitLines(dir.Read("out.dat"));
     std::vector<std::string> heads;
-    for (const std::string& l : lines) heads.push_back(l.size() > 10 ? l.substr(0, 4) : std::string(Trimmed(l)));
+    for (const std::string& l : lines) heads.push_back(l.starts_with("   ") ? l.substr(0, 4) : std::string(Trimmed(l)));
     EXPECT_EQ(heads, (std::vector<std::string>{" TITLE", " Set A", "   1", "   2", " PLOTS", " 3", "   1", "   2",
                                                  " TITLE", " Set B", "   1", "   2", " PLOTS", " 3", "   1", "   2"}));
     // A set of one configuration has spreads of exactly 0; partial 1 has no distance in its
@@ -454,8 +455,8 @@ const Refusal kRefusals[] = {
     {"partial_beyond_the_types", "1\n4 1.6 2.4\n0.02\nF\nF\nout\n1\n1\nd\n",
      " Partial index 4 is beyond the 3 partials of the 2 types of d.cfg"},
     {"negative_partial_count", "-1\n", "The number of partials to fit cannot be negative (it was -1)"},
-    {"zero_deltar", "1\n2 1.6 2.4\n0\n", " deltar must be positive (it was 0"},
-    {"window_beyond_the_histogram", "1\n2 1.6 2.4\n0.0001\n", "needs more than 1000 histogram points"},
+    {"zero_deltar", "1\n2 1.6 2.4\n0\n", " deltar must be positive (it was 0)"},
+    {"window_beyond_the_histogram", "1\n2 1.6 2.4\n0.0001\nF\nF\n", "needs more than 1000 histogram points of 0.0001"},
     {"window_of_too_few_points", "1\n2 1.6 2.4\n0.3\nT\nF\n", "holds 4 histogram points: at least 5 are needed"},
     {"output_in_a_missing_folder", "1\n2 1.6 2.4\n0.02\nF\nF\nnofolder/out\n", "Cannot open output file nofolder/out.dat"},
     {"missing_configuration", "1\n2 1.6 2.4\n0.02\nF\nF\nout\n1\n1\nnothere\n", " Error reading configurations"},

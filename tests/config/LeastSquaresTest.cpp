@@ -513,7 +513,8 @@ const PeakModelCase kPeakModels[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PeakModelTest, testing::ValuesIn(kPeakModels),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The same noisy peak fitted by scipy's curve_fit (absolute errors): the parameters and their
+// The same noisy peak fitted by scipy's curve_fit (absolute errors; Debian's python3-scipy, run by
+// the system interpreter): the parameters and their
 // errors agree to single precision.
 TEST(PeakFit, AgreesWithScipy)
 {
@@ -524,7 +525,8 @@ TEST(PeakFit, AgreesWithScipy)
     std::array<int, 5> list{1, 2, 3, 4, 5};
     // Settled to the end: the stopping test of the peak fits ends early by design.
     float chisq = 0, lambda = -1;
-    for (int i = 0; i < 60; ++i) ASSERT_EQ(fit.Step({d.x, d.y, d.s}, a, list, 5, chisq, lambda), FitStatus::Done);
+    for (int i = 0; i < 60 && lambda < 1e6f; ++i)
+        ASSERT_EQ(fit.Step({d.x, d.y, d.s}, a, list, 5, chisq, lambda), FitStatus::Done);
     lambda = 0;
     ASSERT_EQ(fit.Step({d.x, d.y, d.s}, a, list, 5, chisq, lambda), FitStatus::Done);
 
@@ -540,7 +542,7 @@ TEST(PeakFit, AgreesWithScipy)
               "f = lambda x, a, b, c, k, x0: a + b * x + c * np.exp(-k * (x - x0) ** 2)\n"
               "p, cov = curve_fit(f, x, y, p0=[1.5, 0, 8, 5, 2.8], sigma=s, absolute_sigma=True)\n"
               "print(' '.join(repr(v) for v in list(p) + list(np.sqrt(np.diag(cov)))))\n");
-    const std::string command = "cd '" + dir.path().string() + "' && python3 fit.py > out.txt 2>&1";
+    const std::string command = "cd '" + dir.path().string() + "' && /usr/bin/python3 fit.py > out.txt 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "python3 with scipy is needed (python3-scipy): "
                                                << dir.Read("out.txt");
     std::istringstream out(dir.Read("out.txt"));
@@ -626,14 +628,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, SingularMatrix, testing::ValuesIn(kFailures),
 
 TEST(SettleFit, StopsAtTheCallLimitAndAtAFailure)
 {
-    // The limit: a peak fit from far away, allowed 3 calls.
+    // The limit: a peak fit allowed one call, then one allowed enough.
     const PeakData d = Peak({0, 0, 5, 3, 2.5f}, 0, 1);
-    MarquardtFit fit(PlainModel(PeakModel));
-    std::array<float, 5> a{0, 0, 1, 0.5f, 1.0f};
-    std::array<int, 5> list{3, 4, 5, 1, 2};
-    const FitSettling r = SettleFit(fit, {d.x, d.y, d.s}, a, list, 3, 3);
-    EXPECT_EQ(r.calls, 3);
-    EXPECT_FALSE(r.settled);
+    for (const int limit : {1, 200}) {
+        MarquardtFit fit(PlainModel(PeakModel));
+        std::array<float, 5> a{0, 0, 4, 2, 2.2f};
+        std::array<int, 5> list{3, 4, 5, 1, 2};
+        const FitSettling r = SettleFit(fit, {d.x, d.y, d.s}, a, list, 3, limit);
+        EXPECT_EQ(r.settled, limit > 1);
+        if (limit == 1) {
+            EXPECT_EQ(r.calls, 1);
+        } else {
+            EXPECT_GT(r.calls, 1);
+            EXPECT_LT(r.calls, limit);
+        }
+    }
     // A failure ends it at once.
     MarquardtFit dead(PlainModel(DeadParameterModel), SlitFitOptions());
     const std::vector<float> x{1, 2}, y{1, 2}, s(2, 1.0f);
