@@ -17,7 +17,6 @@
 //
 //     MarquardtFit fit(PlainModel(PeakModel), PeakFitOptions());
 //     std::array<int, 5> list{3, 4, 5, 1, 2};
-//     float chisq = 0, lambda = -1.0f;
 //     const FitSettling result = SettleFit(fit, data, a, list, 3, 101);
 #include <array>
 #include <functional>
