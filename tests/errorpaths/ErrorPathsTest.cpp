@@ -40,6 +40,8 @@ struct ErrorPath {
 // Answers to PairStats up to the configurations: r spacing and rmax, no Q range, no totals.
 const std::string kPairStatsStart = "0.1 6\n0 0 0\nF\n";
 const std::pair<std::string, std::string> kCrystal{"box.cfg", "@Examples/nacl.cfg1"};
+// Answers to PartialPeaks up to the output name: the unlike first shell of the crystal.
+const std::string kPartialPeaksStart = "1\n2 2.5 3.2\n0.02\nF\nF\n";
 const std::string kDataSpectrum = "2\n title\n1 2\n3 4\n";
 
 std::vector<ErrorPath> Rows()
@@ -126,6 +128,27 @@ std::vector<ErrorPath> Rows()
         // ---- CurveViewer
         {"CurveViewerKeyboardInputEnds", "CurveViewer", {}, {}, {}, "", {"File to plot"}, 1, "",
          {{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/null"}}},
+        // ---- PartialPeaks
+        {"PartialPeaksMissingParameterFile", "PartialPeaks", {"nothere"}, {}, {}, "",
+         {"Cannot open parameter file nothere.par"}},
+        {"PartialPeaksMissingConfiguration", "PartialPeaks", {"answers"},
+         {{"answers.par", kPartialPeaksStart + "out\n1\n1\nmissing\n"}}, {}, "", {" Error reading configurations"}},
+        {"PartialPeaksWordForANumber", "PartialPeaks", {"answers"}, {{"answers.par", "1\n2 2.5 x\n"}}, {}, "",
+         {"Cannot read the answer to \"Index of partial, min and max r >\""}},
+        {"PartialPeaksPartialIndexOutsideTheTable", "PartialPeaks", {"answers"}, {{"answers.par", "1\n300 2 3\n"}},
+         {}, "", {"Partial index 300 is outside 1 to 210"}},
+        {"PartialPeaksPartialBeyondTheTypes", "PartialPeaks", {"answers"},
+         {{"answers.par", "1\n5 2.5 3.2\n0.02\nF\nF\nout\n1\n1\nbox\n"}, kCrystal}, {}, "",
+         {"Partial index 5 is beyond the 3 partials", "box.cfg"}},
+        {"PartialPeaksOutputInAMissingFolder", "PartialPeaks", {"answers"},
+         {{"answers.par", kPartialPeaksStart + "nofolder/out\n1\n1\nbox\n"}, kCrystal}, {}, "",
+         {"Cannot open output file nofolder/out.dat"}},
+        {"PartialPeaksOutputCannotBeWritten", "PartialPeaks", {"answers"},
+         {{"answers.par", kPartialPeaksStart + "full\n1\n1\nbox\n"}, kCrystal}, {{"full.dat", "/dev/full"}}, "",
+         {"Error writing file full.dat"}},
+        {"PartialPeaksOutputReplacesAnInput", "PartialPeaks", {"answers"},
+         {{"answers.par", kPartialPeaksStart + "box.cfg\n1\n1\nbox\n"}, kCrystal}, {}, "",
+         {"box.cfg is an input of this run"}},
     };
 }
 
