@@ -101,6 +101,56 @@ std::vector<ErrorPath> Rows()
 
         // ---- configuration files (test program ConfigurationCheck)
         {"ConfigurationMissing", "ConfigurationCheck", {"nothere.cfg"}, {}, {}, "", {"Cannot open nothere.cfg"}, 2},
+
+        // ---- BondCounts
+        {"BondCountsMissingConfiguration", "BondCounts", {"answers"},
+         {{"answers.par", "2\n2.5 2.5 2.5\n3 3 3\n1\nmissing\nout\n"}}, {}, "",
+         {"Can't read configuration missing.cfg"}},
+        {"BondCountsConfigurationOfAnotherKind", "BondCounts", {"answers"},
+         {{"answers.par", "2\n2.5 2.5 2.5\n3 3 3\n1\nbad\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"BondCountsWordForALength", "BondCounts", {"answers"}, {{"answers.par", "2\n2.5 x 2.5\n"}}, {}, "",
+         {"\"Minimum bond lengths (npar values) :\""}},
+        {"BondCountsOutputInAMissingFolder", "BondCounts", {"answers"},
+         {{"answers.par", "2\n2.5 2.5 2.5\n3 3 3\n1\nbox\nnofolder/out\n"}, kCrystal}, {}, "",
+         {"Cannot open output file nofolder/out.nbs"}},
+        {"BondCountsOutputReplacesAnInput", "BondCounts", {"answers"},
+         {{"answers.par", "2\n2.5 2.5 2.5\n3 3 3\n1\nbox\nbox.cfg\n"}, kCrystal}, {}, "",
+         {"box.cfg is an input of this run"}},
+        {"BondCountsOutputCannotBeWritten", "BondCounts", {"answers"},
+         {{"answers.par", "2\n2.5 2.5 2.5\n3 3 3\n1\nbox\nfull\n"}, kCrystal}, {{"full.nbs", "/dev/full"}}, "",
+         {"Error writing file", "full.nbs"}},
+
+        // ---- ShortOrder
+        {"ShortOrderMissingConfiguration", "ShortOrder", {"answers"}, {{"answers.par", "1\nmissing\n3 3\nout\n"}},
+         {}, "", {"Cannot open configuration file missing.cfg"}},
+        {"ShortOrderConfigurationOfAnotherKind", "ShortOrder", {"answers"},
+         {{"answers.par", "1\nbad\n3 3\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"ShortOrderWordForASetCount", "ShortOrder", {"answers"}, {{"answers.par", "one\n"}}, {}, "",
+         {"Cannot read the answer to \"No. of sets >\""}},
+        {"ShortOrderOutputInAMissingFolder", "ShortOrder", {"answers"},
+         {{"answers.par", "1\nbox\n3 3\nnofolder/out\n"}, kCrystal}, {}, "",
+         {"Cannot open output file nofolder/out.nei"}},
+        {"ShortOrderOutputCannotBeWritten", "ShortOrder", {"answers"},
+         {{"answers.par", "1\nbox\n3 3\nfull\n"}, kCrystal}, {{"full.nei", "/dev/full"}}, "",
+         {"Error writing file", "full.nei"}},
+
+        // ---- PairAngle
+        {"PairAngleMissingConfiguration", "PairAngle", {"answers"},
+         {{"answers.par", "1\n2\n2\n5\n0.1\n9\n1\nmissing\nout\n"}}, {}, "",
+         {"Cannot open configuration file missing.cfg"}},
+        {"PairAngleConfigurationOfAnotherKind", "PairAngle", {"answers"},
+         {{"answers.par", "1\n2\n2\n5\n0.1\n9\n1\nbad\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"PairAngleWordForASpacing", "PairAngle", {"answers"}, {{"answers.par", "1\n2\n2\n5\nsmall\n"}}, {}, "",
+         {"\"r spacing                              >\""}},
+        {"PairAngleOutputInAMissingFolder", "PairAngle", {"answers"},
+         {{"answers.par", "1\n2\n2\n5\n0.1\n9\n1\nbox\nnofolder/out\n"}, kCrystal}, {}, "",
+         {"Cannot open output file nofolder/out.grt"}},
+        {"PairAngleOutputCannotBeWritten", "PairAngle", {"answers"},
+         {{"answers.par", "1\n2\n2\n5\n0.1\n9\n1\nbox\nfull\n"}, kCrystal}, {{"full.grt", "/dev/full"}}, "",
+         {"Error writing file", "full.grt"}},
     };
 }
 
