@@ -63,8 +63,8 @@ void AddPairAngles(std::span<const float> coordinates, int atoms, const Matrix3&
     if (atoms == 0 || setup.central.count() == 0) return;
     BuildGrid(coordinates, 3, atoms, box, truncated);
     const float squaredCutoff = setup.rMax * setup.rMax;
-    const bool ownNeighbourList =
-        setup.neighbour.first != setup.direction.first || setup.neighbour.last != setup.direction.last;
+    const int searchFirst = std::min(setup.neighbour.first, setup.direction.first);
+    const int searchLast = std::max(setup.neighbour.last, setup.direction.last);
     const Matrix3& g = setup.metric;
 
     struct Local {
@@ -78,47 +78,48 @@ void AddPairAngles(std::span<const float> coordinates, int atoms, const Matrix3&
 #pragma omp parallel num_threads(threadCount)
     {
         Local& local = perThread[ThreadNumber()];
-        NeighbourList directions, neighbours;
+        NeighbourList found;
+        std::vector<int> directions, neighbours;  // positions in `found`
         auto tooMany = [&](int i, int count, bool directionList) {
             if (count <= PairAngleSetup::kMaxNeighbours) return false;
             if (i < local.overflow.atom) local.overflow = {i, count, directionList};
             return true;
         };
+        auto within = [](const AtomRange& range, int j) { return j >= range.first && j <= range.last; };
 #pragma omp for schedule(dynamic, 64)
         for (int i = setup.central.first; i <= setup.central.last; ++i) {
-            FindNeighboursUnsorted(coordinates, 3, i, truncated, g, squaredCutoff, setup.direction.first,
-                                   setup.direction.last, directions);
-            if (tooMany(i, directions.count(), true)) continue;
-            if (directions.count() == 0) {
+            // One search serves both lists: the atoms of each range keep the order found.
+            FindNeighboursUnsorted(coordinates, 3, i, truncated, g, squaredCutoff, searchFirst, searchLast, found);
+            directions.clear();
+            neighbours.clear();
+            for (int n = 0; n < found.count(); ++n) {
+                if (within(setup.direction, found.particles[n])) directions.push_back(n);
+                if (within(setup.neighbour, found.particles[n])) neighbours.push_back(n);
+            }
+            if (tooMany(i, static_cast<int>(directions.size()), true)) continue;
+            if (directions.empty()) {
                 ++local.without;
                 continue;
             }
             // The nearest direction atom; of equally near ones the first found.
-            int nearest = 0;
-            float nearestDistance = std::sqrt(directions.distances[0]);
-            for (int n = 1; n < directions.count(); ++n) {
-                const float r = std::sqrt(directions.distances[n]);
+            int nearest = directions[0];
+            float nearestDistance = std::sqrt(found.distances[nearest]);
+            for (int n : directions) {
+                const float r = std::sqrt(found.distances[n]);
                 if (r < nearestDistance) nearest = n, nearestDistance = r;
             }
-            std::array<float, 3> u = directions.differences[nearest];
+            std::array<float, 3> u = found.differences[nearest];
             for (float& x : u) x /= nearestDistance;
             // u.G, so that each neighbour's cosine is one short dot product.
             std::array<float, 3> uG{};
             for (int l = 0; l < 3; ++l) uG[l] = u[0] * g(0, l) + u[1] * g(1, l) + u[2] * g(2, l);
-
-            const NeighbourList* list = &directions;
-            if (ownNeighbourList) {
-                FindNeighboursUnsorted(coordinates, 3, i, truncated, g, squaredCutoff, setup.neighbour.first,
-                                       setup.neighbour.last, neighbours);
-                if (tooMany(i, neighbours.count(), false)) continue;
-                list = &neighbours;
-            }
+            if (tooMany(i, static_cast<int>(neighbours.size()), false)) continue;
             ++local.central;
-            for (int n = 0; n < list->count(); ++n) {
-                const float r = std::sqrt(list->distances[n]);
+            for (int n : neighbours) {
+                const float r = std::sqrt(found.distances[n]);
                 const int ir = static_cast<int>(std::lround(r / setup.dr));
                 if (ir < 1 || ir > nr) continue;
-                const auto& v = list->differences[n];
+                const auto& v = found.differences[n];
                 const float cosine = std::clamp((uG[0] * v[0] + uG[1] * v[1] + uG[2] * v[2]) / r, -1.0f, 1.0f);
                 const int k = std::clamp(static_cast<int>(std::lround((cosine + 1.0f) / setup.cosineSpacing)), 0,
                                          nt - 1);
