@@ -293,7 +293,8 @@ PartialTable CutPairDistribution(const std::vector<double>& sums, int binCount, 
     for (std::size_t p = 0; p < w.size(); ++p)
         for (int bin = 1; bin <= binCount; ++bin) {
             const float count = static_cast<float>(sums[p * binCount + (bin - 1)]);
-            g[p][bin - 1] = (f / static_cast<float>(bin * bin)) * count * w[p];
+            // bin^2 in single precision: exact up to 4096 bins, no integer overflow beyond.
+            g[p][bin - 1] = (f / (static_cast<float>(bin) * static_cast<float>(bin))) * count * w[p];
         }
     return g;
 }
