@@ -198,6 +198,23 @@ std::vector<ErrorPath> Rows()
         {"PairAngleOutputCannotBeWritten", "PairAngle", {"answers"},
          {{"answers.par", "1\n2\n2\n5\n0.1\n9\n1\nbox\nfull\n"}, kCrystal}, {{"full.grt", "/dev/full"}}, "",
          {"Error writing file", "full.grt"}},
+        // ---- TubeShell (answers: r and Q grids, no displacements or totals, all types, a sphere, one set)
+        {"TubeShellMissingConfiguration", "TubeShell", {"answers"},
+         {{"answers.par", "0.1 6\n0 0 0\nF\nF\n\nS\n1\n1\nmissing\nout\n"}}, {}, "",
+         {" Error reading configurations"}},
+        {"TubeShellWordForANumber", "TubeShell", {"answers"}, {{"answers.par", "0.1 six\n"}}, {}, "",
+         {"Cannot read the answer to \"r spacing, rmax >\""}},
+        {"TubeShellShapeNeverValid", "TubeShell", {"answers"}, {{"answers.par", "0.1 6\n0 0 0\nF\nF\n\nX\n"}}, {},
+         "", {"Tube,layer or spherical [T/L/S) >"}},
+        {"TubeShellSpaceGroupTableMissing", "TubeShell", {"answers"},
+         {{"answers.par", "0.1 6\n0 0 0\nF\nF\n\nT\nT\n221 1\n"}}, {}, "",
+         {"Space group 221 setting 1 cannot be read from the space-group table"}},
+        {"TubeShellOutputReplacesAnInput", "TubeShell", {"answers"},
+         {{"answers.par", "0.1 6\n0 0 0\nF\nF\n\nS\n1\n1\nbox\nbox.cfg\n"}, kCrystal}, {}, "",
+         {"box.cfg is an input of this run"}},
+        {"TubeShellOutputCannotBeWritten", "TubeShell", {"answers"},
+         {{"answers.par", "0.1 6\n0 0 0\nF\nF\n\nS\n1\n1\nbox\nfull\n"}, kCrystal}, {{"full.grs", "/dev/full"}},
+         "", {"Error writing file", "full.grs"}},
     };
 }
 
