@@ -4,6 +4,7 @@
 // the comments of centring, matrix, record and site lines kept, table lines and operations
 // numbered.
 #include <string>
+#include <vector>
 
 // Capacities of one record, as the table's readers hold it.
 constexpr int kTableCentringTypes = 7;
@@ -45,3 +46,6 @@ struct SymmetryConversion {
 // A read that fails, or a count beyond the capacities, ends the conversion with its part's
 // code; an input that ends inside a section or a record stops the program with a message.
 SymmetryConversion ConvertSymmetryTable(int inputUnit, int outputUnit);
+
+// The code lines of a site: the codes as I3, 24 to a line; one empty line when there are none.
+std::vector<std::string> CodeLines(const std::vector<int>& codes);

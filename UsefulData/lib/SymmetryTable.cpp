@@ -173,16 +173,6 @@ std::string RecordName(std::string_view line)
     return name;
 }
 
-void WriteCodes(int output, const std::vector<int>& codes)
-{
-    if (codes.empty()) WriteLine(output, "");
-    for (std::size_t start = 0; start < codes.size(); start += kCodesPerLine) {
-        const std::size_t end = std::min(codes.size(), start + kCodesPerLine);
-        WriteLine(output, FormatValuesToString("(24I3)", MakeFormatValues(std::vector<int>(
-                                                             codes.begin() + start, codes.begin() + end))));
-    }
-}
-
 // One record, from its header line (already read) to the codes of its last site.
 void ConvertRecord(TableInput& input, int output, const std::string& header,
                    const std::array<int, kTableCentringTypes>& centringCounts)
@@ -229,7 +219,7 @@ void ConvertRecord(TableInput& input, int output, const std::string& header,
                     " operation codes (at most 192)");
         std::vector<int> codes(static_cast<std::size_t>(codeCount));
         input.Read(kSiteCodesFailed, item + ", operation codes", codes);
-        WriteCodes(output, codes);
+        for (const std::string& codeLine : CodeLines(codes)) WriteLine(output, codeLine);
     }
 }
 
@@ -240,6 +230,17 @@ bool PassedOver(std::string_view line)
 }
 
 }  // namespace
+
+std::vector<std::string> CodeLines(const std::vector<int>& codes)
+{
+    std::vector<std::string> lines;
+    if (codes.empty()) lines.emplace_back();
+    for (std::size_t start = 0; start < codes.size(); start += kCodesPerLine) {
+        const std::size_t end = std::min(codes.size(), start + kCodesPerLine);
+        lines.push_back(FormatToString("(24I3)", std::vector<int>(codes.begin() + start, codes.begin() + end)));
+    }
+    return lines;
+}
 
 SymmetryConversion ConvertSymmetryTable(int inputUnit, int outputUnit)
 {
