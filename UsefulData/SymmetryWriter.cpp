@@ -39,8 +39,8 @@ void RunSymmetryWriter()
 
     const SymmetryConversion conversion = ConvertSymmetryTable(inputUnit, outputUnit);
     if (conversion.stopLineNumber > 0)
-        WriteFree(kScreenUnit, "The records end at line " + std::to_string(conversion.stopLineNumber) + ", " +
-                                   TextForMessage(conversion.stopLine) + ": " +
+        WriteFree(kScreenUnit, "Line " + std::to_string(conversion.stopLineNumber) + " is not a record header (\"" +
+                                   TextForMessage(conversion.stopLine) + "\"): the conversion ends there, " +
                                    std::to_string(conversion.linesNotConverted) + " lines not converted");
     if (conversion.error != kTableConverted) {
         WriteFree(kScreenUnit, conversion.problem);
