@@ -4,6 +4,7 @@
 #include "config/Box.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct SpaceGroup {
     int operationCount() const { return static_cast<int>(operationMatrices.size()); }
     int wyckoffCount() const { return static_cast<int>(wyckoffPositions.size()); }
 };
+
+// The path of the installed table: HVZP_TABLES (a folder, given a final "/" when it has none)
+// followed by "spacegroups.dat", else "spacegroups.dat" in the working directory.
+std::string SpaceGroupTablePath();
 
 // Reads the record of the group number and setting from spacegroups.dat (in the directory
 // that HVZP_TABLES names, else the working directory). Returns 0 when the record was read,

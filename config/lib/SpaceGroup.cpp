@@ -70,7 +70,7 @@ std::string InRange(int value, int low, int high)
 
 }  // namespace
 
-int ReadSpaceGroup(int number, int setting, SpaceGroup& group)
+std::string SpaceGroupTablePath()
 {
     std::string directory;
     bool defined = false;
@@ -78,7 +78,12 @@ int ReadSpaceGroup(int number, int setting, SpaceGroup& group)
     // The logical names a folder: a value without a final separator gets one.
     std::string folder = defined ? std::string(Trimmed(directory)) : std::string();
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    const std::string name = folder + "spacegroups.dat";
+    return folder + "spacegroups.dat";
+}
+
+int ReadSpaceGroup(int number, int setting, SpaceGroup& group)
+{
+    const std::string name = SpaceGroupTablePath();
     WriteFree(kScreenUnit, "Reading symmetry data from " + name);
 
     const int unit = FreeUnit();
