@@ -101,6 +101,53 @@ std::vector<ErrorPath> Rows()
 
         // ---- configuration files (test program ConfigurationCheck)
         {"ConfigurationMissing", "ConfigurationCheck", {"nothere.cfg"}, {}, {}, "", {"Cannot open nothere.cfg"}, 2},
+
+        // ---- NeighbourDensity
+        {"NeighbourDensityMissingConfiguration", "NeighbourDensity", {"answers"},
+         {{"answers.par", "4 4 4\n8 8 8\n1 2\n1\n1\nmissing\nout\n"}}, {}, "", {" Error reading configurations"}},
+        {"NeighbourDensityWordForABinCount", "NeighbourDensity", {"answers"}, {{"answers.par", "4 4 4\n8 eight 8\n"}},
+         {}, "", {"\"No. of bins along each edge >\""}},
+        {"NeighbourDensityTypeNotInTheConfiguration", "NeighbourDensity", {"answers"},
+         {{"answers.par", "4 4 4\n8 8 8\n1 3\n1\n1\nbox\nout\n"}, kCrystal}, {}, "",
+         {"Type 3 is not in box.cfg"}},
+        {"NeighbourDensityOutputInAMissingFolder", "NeighbourDensity", {"answers"},
+         {{"answers.par", "4 4 4\n8 8 8\n1 2\n1\n1\nbox\nnofolder/out\n"}, kCrystal}, {}, "",
+         {"Cannot open output file nofolder/out.g3d"}},
+        {"NeighbourDensityOutputCannotBeWritten", "NeighbourDensity", {"answers"},
+         {{"answers.par", "4 4 4\n8 8 8\n1 2\n1\n1\nbox\nfull\n"}, kCrystal}, {{"full.g3d", "/dev/full"}}, "",
+         {"Error writing file", "full.g3d"}},
+
+        // ---- ValenceSums
+        {"ValenceSumsMissingConfiguration", "ValenceSums", {"answers"},
+         {{"answers.par", "0.05 0 3\n1\n1\n3.5\n1\n2\n2\n2.119 0.37\nall\n1\n1\nmissing\n"}}, {}, "",
+         {" Error reading configurations"}},
+        {"ValenceSumsConfigurationOfAnotherKind", "ValenceSums", {"answers"},
+         {{"answers.par", "0.05 0 3\n1\n1\n3.5\n1\n2\n2\n2.119 0.37\nall\n1\n1\nbad\n"}, {"bad.cfg", "garbage\n"}},
+         {}, "", {"Configuration file has wrong format"}},
+        {"ValenceSumsWordForALaw", "ValenceSums", {"answers"},
+         {{"answers.par", "0.05 0 3\n1\n1\n3.5\n1\n2\npower\n"}}, {}, "", {"\"Power/exponential [1/2]>\""}},
+        {"ValenceSumsSetFileIsTheOverallFile", "ValenceSums", {"answers"},
+         {{"answers.par", "0.05 0 3\n1\n1\n3.5\n1\n2\n2\n2.119 0.37\nall\n1\n1\nbox\n0\nall.bvs\n"}, kCrystal},
+         {}, "", {"all.bvs is the overall output file"}},
+        {"ValenceSumsOutputCannotBeWritten", "ValenceSums", {"answers"},
+         {{"answers.par", "0.05 0 3\n1\n1\n3.5\n1\n2\n2\n2.119 0.37\nfull\n1\n1\nbox\n0\n\n"}, kCrystal},
+         {{"full.bvs", "/dev/full"}}, "", {"Error writing file", "full.bvs"}},
+
+        // ---- ValenceMap
+        {"ValenceMapMissingConfiguration", "ValenceMap", {"answers"},
+         {{"answers.par", "3.5\n0 0 0\n\n4 4 4\n1\n2\n2\n2.119 0.37\n0 0\n1 0 3\n1\n1\nmissing\nout\n"}}, {}, "",
+         {" Error reading configurations"}},
+        {"ValenceMapShortLimits", "ValenceMap", {"answers"}, {{"answers.par", "3.5\n0 0 0\n0 1 0 1\n"}}, {}, "",
+         {"The limits need six numbers"}},
+        {"ValenceMapOnePointOnAnEdge", "ValenceMap", {"answers"}, {{"answers.par", "3.5\n0 0 0\n\n4 1 4\n"}}, {}, "",
+         {"at least 2"}},
+        {"ValenceMapOutputInAMissingFolder", "ValenceMap", {"answers"},
+         {{"answers.par", "3.5\n0 0 0\n\n4 4 4\n1\n2\n2\n2.119 0.37\n0 0\n1 0 3\n1\n1\nbox\nnofolder/map\n"},
+          kCrystal},
+         {}, "", {"Cannot open output file nofolder/map.g3d"}},
+        {"ValenceMapVolumeCannotBeWritten", "ValenceMap", {"answers"},
+         {{"answers.par", "3.5\n0 0 0\n\n4 4 4\n1\n2\n2\n2.119 0.37\n1 0.1\n1 0 3\nfull\n1\n1\nbox\n"}, kCrystal},
+         {{"full.dat", "/dev/full"}}, "", {"Error writing file", "full.dat"}},
     };
 }
 
