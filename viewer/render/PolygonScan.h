@@ -25,9 +25,11 @@ inline int FloorSteps(double steps)
 // wider than tall, otherwise by columns, at most `bandLimit` bands between vertices. For each
 // pixel inside the window, plot(index, x, y) gets its depth-plane index (from 0) and the window
 // point of its scan position. Each span covers the pixels beyond the first boundary crossing
-// and at or before the second.
+// and at or before the second. With rowsOnly every polygon is scanned by rows: polygons that
+// share an edge then share each pixel on it exactly once (an edge is always walked from its
+// lower end), where a row-scanned and a column-scanned polygon would both leave it out.
 template <class Plot>
-void ScanConvexPolygon(const float* xs, const float* ys, int n, int bandLimit, Plot&& plot)
+void ScanConvexPolygon(const float* xs, const float* ys, int n, int bandLimit, Plot&& plot, bool rowsOnly = false)
 {
     using polygon_scan::FloorSteps;
     const RendererState& state = Renderer();
@@ -48,7 +50,7 @@ void ScanConvexPolygon(const float* xs, const float* ys, int n, int bandLimit, P
     const double sy = (h - 1) / (double(view.Y2) - view.Y1);
     // Scan lines cross the polygon's shorter extent; "line" is the coordinate they step in,
     // "span" the one along them.
-    const bool byRows = maxX - minX > maxY - minY;
+    const bool byRows = rowsOnly || maxX - minX > maxY - minY;
     const float* line = byRows ? ys : xs;
     const float* span = byRows ? xs : ys;
     const double lineLow = byRows ? view.Y1 : view.X1, lineScale = byRows ? sy : sx;

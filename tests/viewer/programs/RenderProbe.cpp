@@ -17,10 +17,16 @@
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Units.h"
 #include "platform/Graphics.h"
+#include "viewer/render/Background.h"
 #include "viewer/render/ColourRamps.h"
+#include "viewer/render/Ellipsoid.h"
 #include "viewer/render/FrameBuffer.h"
+#include "viewer/render/IsoSurface.h"
 #include "viewer/render/Label.h"
 #include "viewer/render/Primitives.h"
+#include "viewer/render/Relief.h"
+#include "viewer/render/Screen.h"
+#include "viewer/render/Section.h"
 #include "viewer/render/Slice.h"
 
 #include <algorithm>
@@ -378,6 +384,184 @@ Call MakeCall(const std::string& entry, Arguments args)
         call = [=] {
             DrawLabel(eye, text, colour, position, justification, orientation, height);
             return std::string();
+        };
+    } else if (entry == "DrawIsoSurface" || entry == "DrawCappedIsoSurface") {
+        const Point3 eye = args.Triple();
+        SliceCell cell;
+        for (Point3& corner : cell) corner = args.Triple();
+        const std::vector<float> values = args.Grid();
+        const int n1 = args.Integer(), n2 = args.Integer(), n3 = args.Integer();
+        const float level = args.Float();
+        const int first = args.Integer(), last = args.Integer();
+        const Point3 light = args.Triple();
+        const bool shine = args.Logical();
+        const bool capped = entry == "DrawCappedIsoSurface";
+        const int screen = capped ? args.Integer() : 0;
+        call = [=] {
+            if (capped)
+                DrawCappedIsoSurface(eye, cell, values, n1, n2, n3, level, first, last, light, shine, screen);
+            else
+                DrawIsoSurface(eye, cell, values, n1, n2, n3, level, first, last, light, shine);
+            return std::string();
+        };
+    } else if (entry == "AnyValueAbove") {
+        const std::vector<float> values = args.Grid();
+        const float level = args.Float();
+        call = [=] {
+            bool none = false;
+            AnyValueAbove(values, static_cast<long>(values.size()), level, none);
+            return Result(entry, {none ? 1.0f : 0.0f});
+        };
+    } else if (entry == "ClassifyCube") {
+        std::array<float, 8> v;
+        for (float& x : v) x = args.Float();
+        call = [=] {
+            std::array<int, 4> corners{};
+            std::array<float, 12> fractions;
+            fractions.fill(kUnwritten);
+            int minority = static_cast<int>(kUnwritten), crossed = minority;
+            ClassifyCube(v, corners, fractions, minority, crossed);
+            std::string line = Result(entry, {float(minority), float(crossed)});
+            for (int i = 0; i < std::clamp(minority, 0, 4); ++i) line += " " + std::to_string(corners[i]);
+            for (float f : fractions) line += " " + Format(f);
+            return line;
+        };
+    } else if (entry == "ClassifySquare") {
+        std::array<float, 4> v;
+        for (float& x : v) x = args.Float();
+        call = [=] {
+            int code = static_cast<int>(kUnwritten);
+            std::array<float, 4> fractions;
+            fractions.fill(kUnwritten);
+            ClassifySquare(v, code, fractions);
+            return Result(entry, {float(code), fractions[0], fractions[1], fractions[2], fractions[3]});
+        };
+    } else if (entry == "NormalBrightness") {
+        const Point3 eye = args.Triple(), point = args.Triple(), normal = args.Triple(), light = args.Triple();
+        const float light2 = args.Float();
+        const bool shine = args.Logical();
+        call = [=] {
+            float b = kUnwritten;
+            NormalBrightness(eye, point[0], point[1], point[2], normal[0], normal[1], normal[2], light, light2, shine, b);
+            return Result(entry, {b});
+        };
+    } else if (entry == "HalfStepNeighbours") {
+        const int i0 = args.Integer();
+        const float f = args.Float();
+        const int n = args.Integer();
+        call = [=] {
+            int im = -999, i1 = -999, ip = -999;
+            float g = kUnwritten;
+            HalfStepNeighbours(i0, f, n, im, i1, ip, g);
+            return Result(entry, {float(im), float(i1), float(ip), g});
+        };
+    } else if (entry == "FillSurfacePolygon" || entry == "FillScreenedPolygon") {
+        const bool screened = entry == "FillScreenedPolygon";
+        const int screen = screened ? args.Integer() : 0;
+        const Point3 eye = args.Triple();
+        const int n = args.Integer();
+        if (n < 0 || n > 100000) Fail(entry + ": a polygon of " + std::to_string(n) + " vertices");
+        const std::vector<Point3> vertices = args.Points(n);
+        const bool shine = args.Logical();
+        const Point3 light = args.Triple();
+        const bool smooth = args.Logical();
+        call = [=] {
+            if (screened)
+                FillScreenedPolygon(screen, eye, n, vertices, shine, light, smooth);
+            else
+                FillSurfacePolygon(eye, n, vertices, shine, light, smooth);
+            return std::string();
+        };
+    } else if (entry == "FillCapSquare" || entry == "FillScreenedCapSquare") {
+        const Point3 x = args.Triple(), a = args.Triple(), b = args.Triple();
+        const int code = args.Integer();
+        std::array<float, 4> fractions;
+        for (float& f : fractions) f = args.Float();
+        const Point3 eye = args.Triple(), light = args.Triple();
+        const bool shine = args.Logical();
+        const bool screened = entry == "FillScreenedCapSquare";
+        const int screen = screened ? args.Integer() : 0;
+        call = [=] {
+            if (screened)
+                FillScreenedCapSquare(x, a, b, code, fractions, eye, light, shine, screen);
+            else
+                FillCapSquare(x, a, b, code, fractions, eye, light, shine);
+            return std::string();
+        };
+    } else if (entry == "DrawScreenedPolygon") {
+        const Point3 eye = args.Triple();
+        const int n = args.Integer();
+        if (n < 0 || n > 100000) Fail(entry + ": a polygon of " + std::to_string(n) + " vertices");
+        const std::vector<Point3> vertices = args.Points(n);
+        const int first = args.Integer(), last = args.Integer();
+        const Point3 light = args.Triple();
+        const int screen = args.Integer();
+        call = [=] {
+            DrawScreenedPolygon(eye, n, vertices, first, last, light, screen);
+            return std::string();
+        };
+    } else if (entry == "DrawScreenedSphere") {
+        const Point3 eye = args.Triple(), centre = args.Triple();
+        const float radius = args.Float();
+        const int first = args.Integer(), last = args.Integer();
+        const Point3 light = args.Triple();
+        const bool shine = args.Logical();
+        const int screen = args.Integer();
+        call = [=] {
+            float cx = kUnwritten, cy = kUnwritten, cr = kUnwritten;
+            DrawScreenedSphere(eye, centre, radius, first, last, light, shine, cx, cy, cr, screen);
+            return Result(entry, {cx, cy, cr});
+        };
+    } else if (entry == "DrawReliefSurface") {
+        const Point3 eye = args.Triple();
+        ReliefBase base;
+        for (Point3& p : base) p = args.Triple();
+        const std::vector<float> values = args.Grid();
+        const int nx = args.Integer(), ny = args.Integer();
+        const float low = args.Float(), high = args.Float(), height = args.Float();
+        const int first = args.Integer(), last = args.Integer(), bands = args.Integer();
+        const Point3 light = args.Triple();
+        const bool shine = args.Logical();
+        call = [=] {
+            DrawReliefSurface(eye, base, values, nx, ny, low, high, height, first, last, bands, light, shine);
+            return std::string();
+        };
+    } else if (entry == "DrawSection") {
+        const Point3 eye = args.Triple();
+        SliceCell cell;
+        for (Point3& corner : cell) corner = args.Triple();
+        const int first = args.Integer(), last = args.Integer();
+        const Point3 light = args.Triple(), normal = args.Triple(), point = args.Triple();
+        const int outline = args.Integer(), screen = args.Integer();
+        call = [=] {
+            DrawSection(eye, cell, first, last, light, normal, point, outline, screen);
+            return std::string();
+        };
+    } else if (entry == "DrawEllipsoid") {
+        const Point3 eye = args.Triple(), centre = args.Triple();
+        EllipsoidAxes axes;
+        for (Point3& a : axes) a = args.Triple();
+        const int first = args.Integer(), last = args.Integer();
+        const Point3 light = args.Triple();
+        const bool shine = args.Logical();
+        const int line = args.Integer();
+        const float width = args.Float();
+        call = [=] {
+            float cx = kUnwritten, cy = kUnwritten, cr = kUnwritten;
+            DrawEllipsoid(eye, centre, axes, first, last, light, shine, line, width, cx, cy, cr);
+            return Result(entry, {cx, cy, cr});
+        };
+    } else if (entry == "ShadeBackground") {
+        const int first = args.Integer(), last = args.Integer(), style = args.Integer();
+        call = [=] {
+            ShadeBackground(first, last, style);
+            return std::string();
+        };
+    } else if (entry == "FrameBufferExtent") {
+        call = [=] {
+            float x1 = kUnwritten, x2 = kUnwritten, y1 = kUnwritten, y2 = kUnwritten, low = kUnwritten, high = kUnwritten;
+            FrameBufferExtent(x1, x2, y1, y2, low, high);
+            return Result(entry, {x1, x2, y1, y2, low, high});
         };
     } else if (entry == "QuantiseRow") {
         const int n = args.Integer();

@@ -1,5 +1,6 @@
 #include "viewer/render/PolygonScan.h"
 #include "viewer/render/Primitives.h"
+#include "viewer/render/Screen.h"
 
 #include <array>
 #include <cmath>
@@ -41,6 +42,18 @@ Normal PolygonNormal(std::span<const Point3> v, int n)
 void DrawPolygon(const Point3& eye, int n, std::span<const Point3> vertices, int first, int last,
                  const Point3& light)
 {
+    DrawPolygonWithScreen(eye, n, vertices, first, last, light, 0);
+}
+
+void DrawScreenedPolygon(const Point3& eye, int n, std::span<const Point3> vertices, int first, int last,
+                         const Point3& light, int screen)
+{
+    DrawPolygonWithScreen(eye, n, vertices, first, last, light, ScreenMode(screen));
+}
+
+void DrawPolygonWithScreen(const Point3& eye, int n, std::span<const Point3> vertices, int first, int last,
+                           const Point3& light, int screen)
+{
     RendererState& state = Renderer();
     if (!state.ready) return;
     const float ex = eye[0], ey = eye[1], ez = eye[2];
@@ -76,7 +89,10 @@ void DrawPolygon(const Point3& eye, int n, std::span<const Point3> vertices, int
     const double denominatorAtFoot = normal.Dot(ex, ey, ez);
     float* depth = state.DepthPlane();
     const long colourOffset = state.colourOffset;
+    const int w = state.width;
     ScanConvexPolygon(xs.data(), ys.data(), n, n, [&](long index, double x, double y) {
+        if (screen != 0 && !ScreenDraws(screen, static_cast<int>(index % w) + 1, static_cast<int>(index / w) + 1))
+            return;
         const float z = static_cast<float>(ez - numerator / (denominatorAtFoot - normal.x * x - normal.y * y));
         if (z > depth[index]) {
             depth[index] = z;

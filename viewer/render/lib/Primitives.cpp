@@ -1,4 +1,5 @@
 #include "viewer/render/Primitives.h"
+#include "viewer/render/Screen.h"
 
 #include <cmath>
 
@@ -41,6 +42,18 @@ void SurfaceBrightness(const Point3& eye, const Point3& centre, const Point3& li
 
 void DrawSphere(const Point3& eye, const Point3& centre, float radius, int first, int last, const Point3& light,
                 bool shine, float& cx, float& cy, float& cr)
+{
+    DrawSphereWithScreen(eye, centre, radius, first, last, light, shine, cx, cy, cr, 0);
+}
+
+void DrawScreenedSphere(const Point3& eye, const Point3& centre, float radius, int first, int last,
+                        const Point3& light, bool shine, float& cx, float& cy, float& cr, int screen)
+{
+    DrawSphereWithScreen(eye, centre, radius, first, last, light, shine, cx, cy, cr, ScreenMode(screen));
+}
+
+void DrawSphereWithScreen(const Point3& eye, const Point3& centre, float radius, int first, int last,
+                          const Point3& light, bool shine, float& cx, float& cy, float& cr, int screen)
 {
     RendererState& state = Renderer();
     if (!state.ready) return;
@@ -107,7 +120,10 @@ void DrawSphere(const Point3& eye, const Point3& centre, float radius, int first
         const double dyv = dy * v;
         const double v2 = double(v) * v + ez2;
         const long rowStart = static_cast<long>(j - 1) * w - 1;
+        // Mode 3 draws even rows only.
+        if (screen == 3 && (j & 1) != 0) continue;
         for (int i = rowFirst; i <= rowLast; ++i) {
+            if (screen != 0 && !ScreenDraws(screen, i, j)) continue;
             float& stored = depth[rowStart + i];
             if (zNear <= stored) continue;
             const float u = static_cast<float>(i - 1) * du + view.X1 - ex;
