@@ -37,17 +37,14 @@ void RunBondRelax()
     const auto bonds = FindBonds(reduced, atoms, configuration.box, configuration.truncated, maximumLength);
     std::vector<float> values = StartValues(reduced, atoms);
     const float faceFactor = FaceFactor(configuration.box);
-    for (int sweep = 1;; ++sweep) {
-        const SweepResult result = Sweep(bonds, values);
+    const bool settled = Relax(bonds, values, kMaxSweeps, [&](const SweepResult& result) {
         const float meanFlow = (result.lowerFlow + result.upperFlow) / 2.0f;
         if (meanFlow != 0.0f)
             WriteFree(kScreenUnit, result.rms, result.lowerFlow, result.upperFlow, meanFlow, faceFactor / meanFlow);
         else
             WriteFree(kScreenUnit, result.rms, result.lowerFlow, result.upperFlow, meanFlow, "(no flow)");
-        if (!(result.rms > 0.0f)) break;
-        if (sweep == kMaxSweeps)
-            ErrorStop("The values still change after " + std::to_string(kMaxSweeps) + " sweeps: stopped");
-    }
+    });
+    if (!settled) ErrorStop("The values still change after " + std::to_string(kMaxSweeps) + " sweeps: stopped");
 }
 
 }  // namespace

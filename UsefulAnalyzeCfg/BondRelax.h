@@ -3,6 +3,7 @@
 // lower face, across the third box vector, is held at 0 and whose upper face is held at 1.
 #include "config/Box.h"
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct SweepResult {
 // One sweep in atom order: each atom with bonds takes the mean of the values at their ends
 // at once, so later atoms see the new value.
 SweepResult Sweep(const std::vector<std::vector<Bond>>& bonds, std::vector<float>& values);
+
+// Sweeps until a sweep changes nothing, at most maxSweeps times, reporting each sweep.
+// True when the values settled within the bound.
+bool Relax(const std::vector<std::vector<Bond>>& bonds, std::vector<float>& values, int maxSweeps,
+           const std::function<void(const SweepResult&)>& report);
 
 // The area of the face across the third vector over the box length along it, 2 B11 B22 / B33
 // (from the diagonal of the half-edge vectors).

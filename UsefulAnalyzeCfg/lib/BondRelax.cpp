@@ -60,4 +60,15 @@ SweepResult Sweep(const std::vector<std::vector<Bond>>& bonds, std::vector<float
     return result;
 }
 
+bool Relax(const std::vector<std::vector<Bond>>& bonds, std::vector<float>& values, int maxSweeps,
+           const std::function<void(const SweepResult&)>& report)
+{
+    for (int sweep = 1; sweep <= maxSweeps; ++sweep) {
+        const SweepResult result = Sweep(bonds, values);
+        report(result);
+        if (!(result.rms > 0.0f)) return true;
+    }
+    return false;
+}
+
 float FaceFactor(const Matrix3& box) { return 2.0f * box(0, 0) * box(1, 1) / box(2, 2); }

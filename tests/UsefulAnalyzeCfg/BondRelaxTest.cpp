@@ -112,16 +112,29 @@ TEST(BondNetwork, AChainRelaxesToTheLinearProfile)
         const auto bonds = FindBonds(column.reduced, column.atoms(), column.box, false, 1.5f);
         std::vector<float> values = StartValues(column.reduced, column.atoms());
         SweepResult last;
-        int sweeps = 0;
-        do {
-            last = Sweep(bonds, values);
-        } while (last.rms > 0 && ++sweeps < 100000);
-        ASSERT_LT(sweeps, 100000) << n;
+        ASSERT_TRUE(Relax(bonds, values, 100000, [&](const SweepResult& r) { last = r; })) << n;
+        EXPECT_EQ(last.rms, 0.0f);
         for (int k = 1; k <= n; ++k) EXPECT_NEAR(values[k - 1], k / (n + 1.0), 1e-5) << n << " atom " << k;
         EXPECT_NEAR(last.lowerFlow, 1.0 / (n + 1), 1e-5);
         EXPECT_NEAR(last.upperFlow, 1.0 / (n + 1), 1e-5);
         EXPECT_NEAR(FaceFactor(column.box), 2 * 5 * 5 / (0.5 * n), 1e-5);
     }
+}
+
+TEST(BondNetwork, RelaxingStopsAtTheBoundOfSweeps)
+{
+    const Column column = AtomsAlongZ(2.5f, {-0.8f, -0.4f, 0.0f, 0.4f, 0.8f});
+    const auto bonds = FindBonds(column.reduced, column.atoms(), column.box, false, 1.5f);
+    std::vector<float> values = StartValues(column.reduced, column.atoms());
+    std::vector<float> changes;
+    EXPECT_FALSE(Relax(bonds, values, 3, [&](const SweepResult& r) { changes.push_back(r.rms); }));
+    ASSERT_EQ(changes.size(), 3u);
+    for (float rms : changes) EXPECT_GT(rms, 0.0f);
+    // Settled networks stop at the first sweep that changes nothing.
+    changes.clear();
+    EXPECT_TRUE(Relax(bonds, values, 100000, [&](const SweepResult& r) { changes.push_back(r.rms); }));
+    EXPECT_EQ(changes.back(), 0.0f);
+    EXPECT_TRUE(Relax(bonds, values, 1, [](const SweepResult&) {}));
 }
 
 // ---- the program ----
