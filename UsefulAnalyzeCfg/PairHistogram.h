@@ -21,6 +21,10 @@ struct PairHistogramSetup {
     float dr = 0;
     Matrix3 metric;                 // metric tensor of the box
     bool truncated = false;         // truncated-octahedral box
+    // The type (from 0) of each atom, for atoms not ordered by type (empty: from `ends`).
+    std::vector<int> atomType;
+    // The molecule of each atom: pairs within one molecule are left out (empty: none are).
+    std::vector<int> molecule;
 };
 
 // The bin of a distance: r/dr rounded half away from zero (-1 beyond any bin).

@@ -13,6 +13,11 @@ inline void Count(std::vector<std::int64_t>& counts, const PairHistogramSetup& s
     const int p = PartialIndex(std::min(ti, tj) + 1, std::max(ti, tj) + 1, s.typeCount);
     ++counts[static_cast<std::size_t>(p - 1) * s.binCount + (bin - 1)];
 }
+
+int TypeOf(int atom, const PairHistogramSetup& s)
+{
+    return s.atomType.empty() ? TypeOfAtom(atom, s.ends) : s.atomType[atom];
+}
 }  // namespace
 
 void HistogramPairsPlain(std::span<const float> xyz, const PairHistogramSetup& s, std::vector<std::int64_t>& counts)
@@ -20,9 +25,11 @@ void HistogramPairsPlain(std::span<const float> xyz, const PairHistogramSetup& s
     const int np = PartialCount(s.typeCount);
     counts.assign(static_cast<std::size_t>(np) * s.binCount, 0);
     for (int i = 0; i < s.atomCount; ++i) {
-        const int ti = TypeOfAtom(i, s.ends);
-        for (int j = 0; j < i; ++j)
-            Count(counts, s, ti, TypeOfAtom(j, s.ends), PairDistance(&xyz[3 * i], &xyz[3 * j], s.metric, s.truncated));
+        const int ti = TypeOf(i, s);
+        for (int j = 0; j < i; ++j) {
+            if (!s.molecule.empty() && s.molecule[i] == s.molecule[j]) continue;
+            Count(counts, s, ti, TypeOf(j, s), PairDistance(&xyz[3 * i], &xyz[3 * j], s.metric, s.truncated));
+        }
     }
 }
 
@@ -38,8 +45,11 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
     const double rc = (s.binCount + 0.5) * static_cast<double>(s.dr) * 1.001 + 1e-6;
     const PairSearch search(xyz, s.atomCount, s.metric, s.truncated, static_cast<float>(rc));
     std::vector<int> type(static_cast<std::size_t>(s.atomCount));
-    for (int i = 0; i < s.atomCount; ++i) type[i] = TypeOfAtom(i, s.ends);
+    for (int i = 0; i < s.atomCount; ++i) type[i] = TypeOf(i, s);
     const std::vector<int> slotType = search.BySlot<int>(type);
+    const std::vector<int> slotMolecule =
+        s.molecule.empty() ? std::vector<int>() : search.BySlot<int>(std::span<const int>(s.molecule));
+    const int* moleculeOfSlot = slotMolecule.empty() ? nullptr : slotMolecule.data();
     const float inverseWidth = 1.0f / s.dr;
     const float tolerance = search.tolerance() / s.dr + 1e-5f;  // in bins
     const float relativeTolerance = PairSearch::relativeTolerance();
@@ -59,6 +69,7 @@ void HistogramPairs(std::span<const float> xyz, const PairHistogramSetup& s, std
     const auto perThread = search.VisitCandidates(
         std::vector<std::int64_t>(size, 0),
         [=](std::vector<std::int64_t>& local, const PairCandidate& pair) {
+            if (moleculeOfSlot && moleculeOfSlot[pair.slotA] == moleculeOfSlot[pair.slotB]) return;
             int bin;
             if (pair.exact) {
                 bin = DistanceBin(std::sqrt(pair.square), dr);

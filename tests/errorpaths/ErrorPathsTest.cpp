@@ -43,6 +43,14 @@ const std::pair<std::string, std::string> kCrystal{"box.cfg", "@Examples/nacl.cf
 // Answers to PartialPeaks up to the output name: the unlike first shell of the crystal.
 const std::string kPartialPeaksStart = "1\n2 2.5 3.2\n0.02\nF\nF\n";
 const std::string kDataSpectrum = "2\n title\n1 2\n3 4\n";
+// Answers to CellDensity up to its first input file.
+const std::string kCellDensityStart = "F\n1\n2 2 2\n0.5 0.5 0.5\n1 1 1\nF\n1\n";
+const std::pair<std::string, std::string> kCell{"cell.cel", "@Examples/nacl.cfg1"};
+// A configuration of one atom type, as BondRelax takes it.
+const std::string kOneType =
+    " (Version 3 format configuration file)\n one\n\n 0 0 0 moves\n 0 saved\n\n 2 molecules\n 1 types\n 1 largest\n"
+    " 0 Euler\n\n F (Box is not truncated octahedral)\n Defining vectors\n 5 0 0\n 0 5 0\n 0 0 5\n\n"
+    " 2 molecules of type  1\n 1 atomic sites\n 0 0 0\n\n 0 0 0\n 0.2 0 0\n";
 
 std::vector<ErrorPath> Rows()
 {
@@ -261,6 +269,67 @@ std::vector<ErrorPath> Rows()
         {"ValenceMapVolumeCannotBeWritten", "ValenceMap", {"answers"},
          {{"answers.par", "3.5\n0 0 0\n\n4 4 4\n1\n2\n2\n2.119 0.37\n1 0.1\n1 0 3\nfull\n1\n1\nbox\n"}, kCrystal},
          {{"full.dat", "/dev/full"}}, "", {"Error writing file", "full.dat"}},
+        // ---- CellDensity (bins, centre, fractions, no positions, one file)
+        {"CellDensityMissingInput", "CellDensity", {"answers"},
+         {{"answers.par", kCellDensityStart + "nothere\n"}}, {}, "", {"Cannot open input file nothere.cel"}},
+        {"CellDensityInputOfAnotherKind", "CellDensity", {"answers"},
+         {{"answers.par", kCellDensityStart + "bad\n"}, {"bad.cel", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"CellDensityWordForANumber", "CellDensity", {"answers"}, {{"answers.par", "F\n1\ntwo 2 2\n"}}, {}, "",
+         {"\"Number of x,y,z resolution bins >\""}},
+        {"CellDensityOutputInAMissingFolder", "CellDensity", {"answers"},
+         {{"answers.par", kCellDensityStart + "cell\n0 0 0\nnofolder/map\n"}, kCell}, {}, "",
+         {"Cannot open output file nofolder/map.dns"}},
+        {"CellDensityOutputCannotBeWritten", "CellDensity", {"answers"},
+         {{"answers.par", kCellDensityStart + "cell\n0 0 0\nfull\n"}, kCell}, {{"full.dns", "/dev/full"}}, "",
+         {"Error writing file", "full.dns"}},
+
+        // ---- AtomShift
+        {"AtomShiftMissingConfiguration", "AtomShift", {"answers"},
+         {{"answers.par", "moves\n1\n2\nnothere\n"}}, {}, "", {" Error reading configurations"}},
+        {"AtomShiftConfigurationOfAnotherKind", "AtomShift", {"answers"},
+         {{"answers.par", "moves\n1\n2\nbad\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"AtomShiftWordForANumber", "AtomShift", {"answers"}, {{"answers.par", "moves\nsome\n"}}, {}, "",
+         {"\"No. of sets >\""}},
+        {"AtomShiftOutputCannotBeWritten", "AtomShift", {"answers"},
+         {{"answers.par", "full\n1\n2\nbox\nbox\n"}, kCrystal}, {{"full.avm", "/dev/full"}}, "",
+         {"Error writing file", "full.avm"}},
+
+        // ---- ConfigDiff
+        {"ConfigDiffMissingConfiguration", "ConfigDiff", {"answers"}, {{"answers.par", "1\nnothere\n"}}, {}, "",
+         {"Cannot open configuration file nothere.cfg"}},
+        {"ConfigDiffConfigurationOfAnotherKind", "ConfigDiff", {"answers"},
+         {{"answers.par", "1\nbox\nbad\n"}, kCrystal, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"ConfigDiffWordForANumber", "ConfigDiff", {"answers"}, {{"answers.par", "one\n"}}, {}, "",
+         {"\"No. of sets >\""}},
+        {"ConfigDiffParameterFileEndsEarly", "ConfigDiff", {"answers"}, {{"answers.par", "1\nbox\n"}, kCrystal}, {},
+         "", {"\"File 2 >\""}},
+
+        // ---- MoleculePairs
+        {"MoleculePairsMissingConfiguration", "MoleculePairs", {"answers"},
+         {{"answers.par", "0.1\n0 0 0\n1\nnothere\nout\n"}}, {}, "", {"Cannot open configuration file nothere.cfg"}},
+        {"MoleculePairsConfigurationOfAnotherKind", "MoleculePairs", {"answers"},
+         {{"answers.par", "0.1\n0 0 0\n1\nbad\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"MoleculePairsWordForANumber", "MoleculePairs", {"answers"}, {{"answers.par", "fine\n"}}, {}, "",
+         {"\"r spacing >\""}},
+        {"MoleculePairsOutputReplacesAnInput", "MoleculePairs", {"answers"},
+         {{"answers.par", "0.1\n0 0 0\n1\nbox\nbox.cfg\n"}, kCrystal}, {}, "", {"box.cfg is an input of this run"}},
+        {"MoleculePairsOutputCannotBeWritten", "MoleculePairs", {"answers"},
+         {{"answers.par", "0.1\n0 0 0\n1\nbox\nfull\n"}, kCrystal}, {{"full.grs", "/dev/full"}}, "",
+         {"Error writing file", "full.grs"}},
+
+        // ---- BondRelax (asks at the console)
+        {"BondRelaxMissingConfiguration", "BondRelax", {}, {}, {}, "nothere\n1.5\n",
+         {"Cannot open configuration file nothere.cfg"}},
+        {"BondRelaxConfigurationOfAnotherKind", "BondRelax", {}, {{"bad.cfg", "garbage\n"}}, {}, "bad\n1.5\n",
+         {"Configuration file has wrong format"}},
+        {"BondRelaxWordForANumber", "BondRelax", {}, {{"one.cfg", kOneType}}, {}, "one\nlong\n",
+         {"\"Maximum bond length >\""}},
+        {"BondRelaxKeyboardInputEnds", "BondRelax", {}, {{"one.cfg", kOneType}}, {}, "one\n",
+         {"\"Maximum bond length >\""}},
     };
 }
 
