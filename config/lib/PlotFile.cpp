@@ -39,6 +39,9 @@ bool ReadPlotFile(const std::string& name, PlotFileContents& contents)
         } else if (keyword == "PLOTS" || keyword == "CURVES") {
             std::int64_t rows = 0, columns = 0;
             if (ReadFree(unit, rows, columns) != 0 || rows < 0 || columns < 0) break;
+            // A block without rows has nothing to draw: it adds no graph, however many columns
+            // it claims.
+            if (rows == 0) continue;
             // Every value of a row takes at least one character of the file.
             if (static_cast<std::uintmax_t>(columns) >= fileSize) break;
             std::vector<float> x;

@@ -96,10 +96,10 @@ TEST_P(PlotFileClaims, EndTheReadingAndKeepEarlierBlocks)
 const ClaimCase kClaims[] = {
     {"two_billion_rows", " PLOTS\n 2000000000 1\n 1 2\n", 1},
     {"two_billion_columns", " CURVES\n 1 2000000000\n 1 2\n", 1},
-    {"columns_beyond_the_file", " PLOTS\n 0 500\n", 1},
+    {"columns_beyond_the_file", " PLOTS\n 1 500\n 1 2\n", 1},
     {"rows_beyond_int", " PLOTS\n 9000000000 1\n 1 2\n", 1},
     {"negative_count", " PLOTS\n -3 1\n 1 2\n", 1},
-    {"claim_met_with_no_rows", " PLOTS\n 0 3\n", 4},
+    {"no_rows_add_no_graph", " PLOTS\n 0 3\n", 1},
     {"claim_met_with_repeats", " PLOTS\n 2 3\n 1 3*7\n 2 3*8\n", 4},
 };
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -22,10 +23,18 @@ struct Answers {
     bool smooth = false;
     std::string title, file;
     char letter = ' ';
+    // A carriage return before a line end is dropped on reading (files written on Windows read
+    // the same), so a text answer ending in one comes back without it.
+    static std::string_view WithoutReturns(std::string_view text)
+    {
+        while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        return text;
+    }
     bool operator==(const Answers& o) const
     {
         return count == o.count && SameReal(spacing, o.spacing) && SameReal(rmax, o.rmax) && smooth == o.smooth &&
-               title == o.title && file == o.file && letter == o.letter;
+               WithoutReturns(title) == WithoutReturns(o.title) && WithoutReturns(file) == WithoutReturns(o.file) &&
+               letter == o.letter;
     }
 };
 
