@@ -114,9 +114,11 @@ void StagedOutputs::Commit()
 {
     for (const Output& file : files_) {
         std::error_code error;
-        if (file.backup && std::filesystem::is_regular_file(file.final, error))
+        if (file.backup && std::filesystem::is_regular_file(file.final, error)) {
             std::filesystem::rename(file.final, file.final + "~", error);
-        if (error) ErrorStop("Cannot keep the previous " + file.final + " as " + file.final + "~: " + error.message());
+            if (error)
+                ErrorStop("Cannot keep the previous " + file.final + " as " + file.final + "~: " + error.message());
+        }
         std::filesystem::rename(file.temporary, file.final, error);
         if (error) ErrorStop("Error writing file " + file.final + ": " + error.message());
     }
@@ -142,7 +144,7 @@ void BlockWriter::Write(const Spectrum& spectrum)
 {
     int status = 0;
     WriteSpectrum(spectrum, status);
-    if (status != kSpectrumDone) ErrorStop("Error writing file " + shownName_);
+    if (status > kSpectrumDone) ErrorStop("Error writing file " + shownName_);
 }
 
 void BlockWriter::Close()

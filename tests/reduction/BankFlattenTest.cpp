@@ -50,7 +50,7 @@ protected:
                 const double angle = i / 10.0;
                 double value = Parabola(angle, scale);
                 if (bumps)
-                    for (int N = 2; N <= 18; N += 2)
+                    for (int N = 2; N <= 18 && std::sqrt(N) * 1.5 < 6.048; N += 2)
                         value += 8 * std::exp(-0.5 * std::pow((angle - Reflection(N)) / 0.15, 2));
                 x.push_back(static_cast<float>(angle));
                 y.push_back(static_cast<float>(value));

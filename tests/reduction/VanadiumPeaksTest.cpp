@@ -52,8 +52,9 @@ const double kExpanded = 3.024 * (1 + 8.4e-6 * 7);
 INSTANTIATE_TEST_SUITE_P(
     Rows, Reflections,
     ::testing::Values(
-        // sqrt(2) a: not even N = 2 is reached.
-        ReflectionCase{"WavelengthTooLong", kExpanded, 13, 4.2768, {}},
+        // sqrt(2) a = 4.27688: not even N = 2 is reached; below it N = 2 is.
+        ReflectionCase{"WavelengthTooLong", kExpanded, 13, 4.2769, {}},
+        ReflectionCase{"WavelengthForOne", kExpanded, 13, 4.0, {2}},
         // Below 2a / sqrt(26) all thirteen are reached, in order.
         ReflectionCase{"AllThirteen", kExpanded, 13, 1.18, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26}},
         // sqrt(N) < 2a / 2.0 = 3.024: N = 2, 4, 6, 8.
