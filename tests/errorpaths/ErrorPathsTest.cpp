@@ -215,6 +215,18 @@ std::vector<ErrorPath> Rows()
         {"TubeShellOutputCannotBeWritten", "TubeShell", {"answers"},
          {{"answers.par", "0.1 6\n0 0 0\nF\nF\n\nS\n1\n1\nbox\nfull\n"}, kCrystal}, {{"full.grs", "/dev/full"}},
          "", {"Error writing file", "full.grs"}},
+        // ---- VanLevel (answers on the keyboard)
+        {"VanLevelNoCalibration", "VanLevel", {}, {}, {}, "nocal\n", {"Cannot open calibration file nocal.PRM"}},
+        {"VanLevelMalformedCalibration", "VanLevel", {}, {{"cal.prm", "garbage\n"}}, {}, "cal\n",
+         {"cal.prm", "cannot read 'garbage' as a number"}},
+        {"VanLevelKeyboardInputEnds", "VanLevel", {}, {}, {}, "", {"End of input at the question \"Enter calibration file\""}},
+
+        // ---- BankFlatten (answers on the keyboard)
+        {"BankFlattenNoCalibration", "BankFlatten", {}, {}, {}, "nocal\n", {"Cannot open calibration file nocal.PRM"}},
+        {"BankFlattenMalformedCalibration", "BankFlatten", {}, {{"cal.prm", "garbage\n"}}, {}, "cal\n",
+         {"cal.prm", "cannot read 'garbage' as a number"}},
+        {"BankFlattenKeyboardInputEnds", "BankFlatten", {}, {}, {}, "",
+         {"End of input at the question \"Enter calibration file\""}},
     };
 }
 
