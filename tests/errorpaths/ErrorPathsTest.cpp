@@ -358,6 +358,18 @@ std::vector<ErrorPath> Rows()
         {"BondCentresOutputInAMissingFolder", "BondCentres", {"answers"},
          {{"answers.par", "box\n3 3\n0\nnofolder/out\n"}, kCrystal}, {}, "",
          {"Cannot open output file nofolder/out.cfg"}},
+        // ---- VanLevel (answers on the keyboard)
+        {"VanLevelNoCalibration", "VanLevel", {}, {}, {}, "nocal\n", {"Cannot open calibration file nocal.PRM"}},
+        {"VanLevelMalformedCalibration", "VanLevel", {}, {{"cal.prm", "garbage\n"}}, {}, "cal\n",
+         {"cal.prm", "cannot read 'garbage' as a number"}},
+        {"VanLevelKeyboardInputEnds", "VanLevel", {}, {}, {}, "", {"End of input at the question \"Enter calibration file\""}},
+
+        // ---- BankFlatten (answers on the keyboard)
+        {"BankFlattenNoCalibration", "BankFlatten", {}, {}, {}, "nocal\n", {"Cannot open calibration file nocal.PRM"}},
+        {"BankFlattenMalformedCalibration", "BankFlatten", {}, {{"cal.prm", "garbage\n"}}, {}, "cal\n",
+         {"cal.prm", "cannot read 'garbage' as a number"}},
+        {"BankFlattenKeyboardInputEnds", "BankFlatten", {}, {}, {}, "",
+         {"End of input at the question \"Enter calibration file\""}},
     };
 }
 

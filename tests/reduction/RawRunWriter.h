@@ -16,6 +16,7 @@ struct CalibrationSpec {
     int positions = 2;
     int detectors = 12;
     float wavelength = 1.5f;
+    std::array<float, 3> resolution{1, 2, 3};  // U, V, W of the first parameter group (degrees^2)
     std::array<float, 3> positionAngle{10, 40, 70};  // degrees
     float groupHeightOffset = 0;
     std::vector<float> detectorAngle;     // degrees; default 10 (d-1)
@@ -73,8 +74,10 @@ inline std::string CalibrationText(CalibrationSpec s)
     for (int p = 0; p < m; ++p) out << " " << s.positionAngle[static_cast<std::size_t>(p)];
     out << " " << s.groupHeightOffset;
     flags(m + 2);
+    const std::string resolution = std::to_string(s.resolution[0]) + " " + std::to_string(s.resolution[1]) + " " +
+                                   std::to_string(s.resolution[2]);
     if (s.version >= 3) {
-        out << "1 2 3 0 0 0";
+        out << resolution << " 0 0 0";
         flags(6);
         out << "1 1 0";
         flags(3);
@@ -91,7 +94,7 @@ inline std::string CalibrationText(CalibrationSpec s)
         out << "0 4.096 0 0 4.096 0";
         flags(6);
     } else {
-        out << "1 2 3";
+        out << resolution;
         flags(3);
         out << "1 1\n";
         out << "1 2 3";

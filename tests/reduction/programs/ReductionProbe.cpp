@@ -23,8 +23,10 @@
 #include "reduction/NonlinearFit.h"
 #include "reduction/Rebin.h"
 #include "reduction/SmallMatrix.h"
+#include "reduction/Smoothing.h"
 #include "reduction/Spline.h"
 #include "reduction/Statistics.h"
+#include "reduction/VanadiumPeaks.h"
 
 #include <algorithm>
 #include <array>
@@ -414,6 +416,55 @@ void ProbeIlluminatedArea(ProbeInput& in)
     WriteFree(kScreenUnit, value);
 }
 
+// ---- spectrum smoothing, peak bridging and the vanadium peak removal
+
+void ProbeSmoothSpectrum(ProbeInput& in)
+{
+    int n = 0, i1 = 0, i2 = 0, m = 0;
+    in.Read(n, i1, i2, m);
+    auto y = Sized<float>(n);
+    in.Read(y);
+    SmoothSpectrum(n, y, i1, i2, m);
+    Separator();
+    WriteArray(y, n);
+}
+
+void ProbeSmoothWithErrors(ProbeInput& in)
+{
+    int n = 0, i1 = 0, i2 = 0, m = 0;
+    in.Read(n, i1, i2, m);
+    auto y = Sized<float>(n), e = y;
+    in.Read(y, e);
+    SmoothWithErrors(n, y, e, i1, i2, m);
+    Separator();
+    WriteArray(y, n);
+    WriteArray(e, n);
+}
+
+void ProbeBridgePeak(ProbeInput& in)
+{
+    int n = 0, c = 0, a = 0, f = 0;
+    in.Read(n, c, a, f);
+    auto y = Sized<float>(n);
+    in.Read(y);
+    BridgePeak(n, y, c, a, f);
+    Separator();
+    WriteArray(y, n);
+}
+
+void ProbeRemoveVanadiumPeaks(ProbeInput& in)
+{
+    int n = 0, m = 0;
+    float wavelength = 0, u = 0, v = 0, w = 0;
+    in.Read(n, m, wavelength, u, v, w);
+    auto x = Sized<float>(n), y = x, e = x;
+    in.Read(x, y, e);
+    RemoveVanadiumPeaks(n, x, y, e, m, wavelength, u, v, w);
+    Separator();
+    WriteArray(y, n);
+    WriteArray(e, n);
+}
+
 using Probe = std::function<void(ProbeInput&)>;
 
 std::map<std::string, Probe>& Registry()
@@ -463,6 +514,12 @@ const Registration kDoubleScattering("DoubleScattering", ProbeDoubleScattering);
 const Registration kDoubleScatteringDirect("DoubleScatteringDirect", ProbeDoubleScatteringDirect);
 const Registration kSecondScatterAverage("SecondScatterAverage", ProbeSecondScatterAverage);
 const Registration kIlluminatedArea("IlluminatedArea", ProbeIlluminatedArea);
+
+// Spectrum smoothing, peak bridging and the vanadium peak removal.
+const Registration kSmoothSpectrum("SmoothSpectrum", ProbeSmoothSpectrum);
+const Registration kSmoothWithErrors("SmoothWithErrors", ProbeSmoothWithErrors);
+const Registration kBridgePeak("BridgePeak", ProbeBridgePeak);
+const Registration kRemoveVanadiumPeaks("RemoveVanadiumPeaks", ProbeRemoveVanadiumPeaks);
 
 void RunReductionProbe()
 {

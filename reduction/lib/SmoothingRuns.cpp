@@ -1,0 +1,154 @@
+#include "reduction/SmoothingRuns.h"
+
+#include "fileio_WIN/CarriageControl.h"
+#include "fileio_WIN/Calibration.h"
+#include "fileio_WIN/Dialogue.h"
+#include "fileio_WIN/Files.h"
+#include "fileio_WIN/Units.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+void WriteSmoothingBanner(std::string_view program)
+{
+    const std::string stars(21, '*');
+    WriteControlled(kScreenUnit, "(5X,A)", stars);
+    WriteControlled(kScreenUnit, "(5X,A)", "Program " + std::string(program));
+    WriteControlled(kScreenUnit, "(5X,A)", stars);
+}
+
+SmoothingCalibration AskSmoothingCalibration()
+{
+    SmoothingCalibration result;
+    const std::string answer = AskFileNameOrBlank(1, "Enter calibration file", "PRM");
+    if (answer.empty()) ErrorStop("No calibration file given");
+    result.name = AddExtension(answer, "PRM");
+    if (OpenRead(kCalibrationUnit, result.name, "") != 0) ErrorStop("Cannot open calibration file " + result.name);
+    WriteRecord(kScreenUnit, "+     Reading calibration parameters from file " + result.name);
+    WriteRecord(kScreenUnit, "");
+    CalibrationParameters parameters;
+    ReadCalibration(kCalibrationUnit, parameters);
+    result.calibration = ReductionCalibrationFrom(parameters);
+    return result;
+}
+
+int AskHalfWidth(int defaultValue, std::string_view fileName)
+{
+    const int m = AskIntegerOrDefault(1, "Enter nr of smooth pts", defaultValue);
+    if (std::abs(static_cast<long long>(m)) > kLargestHalfWidth)
+        ErrorStop("The answer " + std::to_string(m) + " to \"Enter nr of smooth pts\" for " + std::string(fileName) +
+                  " is beyond the largest half-width " + std::to_string(kLargestHalfWidth));
+    return m;
+}
+
+Spectrum ReadBlock(const std::string& fileName, int block, std::string& format, const std::string& shownName)
+{
+    Spectrum s;
+    int status = 0;
+    ReadSpectrum(s, fileName, block, format, status);
+    if (status == kSpectrumDone) {
+        RequireSpectrumValues(s, true);
+        return s;
+    }
+    std::string why;
+    switch (status) {
+    case kSpectrumNoFile: why = "no such file"; break;
+    case kSpectrumNotOpened: why = "the file cannot be opened"; break;
+    case kSpectrumNoBlock: why = "the file has no such block"; break;
+    default: why = "read error"; break;
+    }
+    const std::string& detail = SpectrumFailureDetail();
+    ErrorStop("Cannot read block " + std::to_string(block) + " of file " + (shownName.empty() ? fileName : shownName) +
+              ": " + why +
+              (detail.empty() ? "" : " (" + detail + ")"));
+}
+
+void RequireMatchingBlock(const Spectrum& block, const std::string& fileName, const Spectrum& reference,
+                          const std::string& referenceName, int number)
+{
+    if (block.n == reference.n) return;
+    ErrorStop("Block " + std::to_string(number) + " of file " + fileName + " has " + std::to_string(block.n) +
+              " points, but block " + std::to_string(number) + " of the empty-instrument file " + referenceName +
+              " has " + std::to_string(reference.n));
+}
+
+bool SameFile(const std::string& input, const std::string& output)
+{
+    const std::string in = SystemPath(input), out = SystemPath(output);
+    if (in == out) return true;
+    const std::string existing = ResolveExistingPath(in);
+    if (existing.empty()) return false;
+    if (existing == out) return true;
+    std::error_code error;
+    return std::filesystem::equivalent(existing, out, error) && !error;
+}
+
+StagedOutputs::~StagedOutputs()
+{
+    for (const Output& file : files_) {
+        if (IsUnitOpen(kSpectrumWriteUnit) && UnitPath(kSpectrumWriteUnit) == file.temporary)
+            CloseUnit(kSpectrumWriteUnit, true);
+        std::remove(file.temporary.c_str());
+    }
+}
+
+std::string StagedOutputs::Add(const std::string& finalName, bool keepBackup)
+{
+    const std::string path = SystemPath(finalName);
+    files_.push_back({path + ".part", path, keepBackup});
+    return files_.back().temporary;
+}
+
+std::string StagedOutputs::Written(const std::string& finalName) const
+{
+    const std::string path = SystemPath(finalName);
+    for (const Output& file : files_)
+        if (file.final == path) return file.temporary;
+    return finalName;
+}
+
+void StagedOutputs::Commit()
+{
+    for (const Output& file : files_) {
+        std::error_code error;
+        if (file.backup && std::filesystem::is_regular_file(file.final, error)) {
+            std::filesystem::rename(file.final, file.final + "~", error);
+            if (error)
+                ErrorStop("Cannot keep the previous " + file.final + " as " + file.final + "~: " + error.message());
+        }
+        std::filesystem::rename(file.temporary, file.final, error);
+        if (error) ErrorStop("Error writing file " + file.final + ": " + error.message());
+    }
+    files_.clear();
+}
+
+BlockWriter::BlockWriter(const std::string& path, std::string shownName, const std::string& format, int pointCount)
+    : shownName_(std::move(shownName))
+{
+    int status = 0;
+    OpenSpectrumOutput(path, format, pointCount, status);
+    if (status != kSpectrumDone) ErrorStop("Cannot create output file " + shownName_);
+    open_ = true;
+}
+
+BlockWriter::~BlockWriter()
+{
+    // On a stop the staged output is given up, not finished.
+    if (open_ && std::uncaught_exceptions() == 0) CloseSpectrumOutput();
+}
+
+void BlockWriter::Write(const Spectrum& spectrum)
+{
+    int status = 0;
+    WriteSpectrum(spectrum, status);
+    if (status > kSpectrumDone) ErrorStop("Error writing file " + shownName_);
+}
+
+void BlockWriter::Close()
+{
+    if (open_) CloseSpectrumOutput();
+    open_ = false;
+}
