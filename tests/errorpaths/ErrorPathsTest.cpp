@@ -215,6 +215,11 @@ std::vector<ErrorPath> Rows()
         {"TubeShellOutputCannotBeWritten", "TubeShell", {"answers"},
          {{"answers.par", "0.1 6\n0 0 0\nF\nF\n\nS\n1\n1\nbox\nfull\n"}, kCrystal}, {{"full.grs", "/dev/full"}},
          "", {"Error writing file", "full.grs"}},
+        // ---- PeakShaper
+        {"PeakShaperHardcopyDeviceAsTheScreen", "PeakShaper", {}, {}, {}, "",
+         {"This is a hardcopy device, please select another device",
+          "End of input at the question \"Graphics device/type\""},
+         1, "", {{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/null"}}},
     };
 }
 
