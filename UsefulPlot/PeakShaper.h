@@ -79,7 +79,8 @@ void FitCursorPeak(std::vector<float>& x, std::vector<float>& y, int& n, int rep
                    int stepLimit = kMostFitSteps);
 
 // The kind of an input file: the first of the spectrum formats DATA, TEXT and GENIE whose
-// blocks read one after the other up to a missing block (at least one block), else a plot
+// blocks read one after the other up to a missing block (at least one block, the first with
+// points), else a plot
 // file when a line holds "CURVES" or "PLOTS", else none.
 struct PeakInput {
     enum class Kind { None, Spectra, PlotFile } kind = Kind::None;

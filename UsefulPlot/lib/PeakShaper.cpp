@@ -337,6 +337,8 @@ PeakInput FindPeakInput(const std::string& name)
             std::string format = word;
             int status = 0;
             ReadSpectrum(spectrum, name, block, format, status);
+            // A short text file of any kind reads as one TEXT block of no points.
+            if (status == kSpectrumDone && block == 1 && spectrum.n < 1) break;
             if (status == kSpectrumDone) continue;
             if (status == kSpectrumNoBlock && block > 1) return {PeakInput::Kind::Spectra, word, block - 1};
             break;

@@ -5,6 +5,7 @@
 #include "ViewerSpectra.h"
 
 #include "UsefulPlot/PeakShaper.h"
+#include "fileio_WIN/Files.h"
 
 #include <cmath>
 #include <sstream>
@@ -315,7 +316,9 @@ TEST_P(PeakShaperInputFailure, GivesAMessageAndTheFirstQuestionAgain)
     const auto message = screen.find(GetParam().message);
     ASSERT_NE(message, std::string::npos) << screen;
     EXPECT_NE(screen.find(" Input file (0 to quit) > ", message), std::string::npos) << screen;
-    if (*GetParam().absentReport) EXPECT_FALSE(dir_.Exists(GetParam().absentReport));
+    if (*GetParam().absentReport) {
+        EXPECT_FALSE(dir_.Exists(GetParam().absentReport));
+    }
     EXPECT_EQ(Count("Page"), 0u);
 }
 
@@ -452,7 +455,7 @@ TEST_F(PeakShaperRun, APlotFileIsTakenWhenNoSpectrumFormatFits)
 {
     dir_.Write("plots.grs", kTwoBlocks);
     const PeakInput input = FindPeakInput((dir_ / "plots.grs").string());
-    EXPECT_EQ(input.kind, PeakInput::Kind::PlotFile);
+    EXPECT_EQ(input.kind, PeakInput::Kind::PlotFile) << input.format << " " << input.blocks;
 }
 
 }  // namespace
