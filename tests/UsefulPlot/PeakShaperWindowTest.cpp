@@ -80,7 +80,6 @@ TEST(PeakShaperOnAnXServer, MarksGivenAtTheWindowFitThePeakAndTheSavedFitIsInThe
     const std::string command = "cd '" + dir.path().string() + "' && HVZPBATCH=TRUE PGPLOT_DEV=/xw '" +
                                 HVZP_SOURCE_DIR + "/tests/support/with-x-server' bash drive.sh";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    if (std::getenv("KEEP_PEAK")) std::system(("cp -r '" + dir.path().string() + "' /tmp/psx/kept").c_str());
     const std::string screen = dir.Read("screen");
     ASSERT_FALSE(dir.Exists("drive.log")) << dir.Read("drive.log");
     EXPECT_EQ(dir.Read("status"), "0\n") << screen;
