@@ -221,7 +221,8 @@ public:
         read.x = x;
         read.y = y;
         char key = ' ';
-        read.ok = cpgcurs(&read.x, &read.y, &key) == 1;
+        // giza's cpgcurs gives 0 for a read and 1 when the device has no cursor (PGPLOT's the other way round).
+        read.ok = cpgcurs(&read.x, &read.y, &key) == 0;
         read.key = key;
         return read;
     }

@@ -370,6 +370,11 @@ std::vector<ErrorPath> Rows()
          {"cal.prm", "cannot read 'garbage' as a number"}},
         {"BankFlattenKeyboardInputEnds", "BankFlatten", {}, {}, {}, "",
          {"End of input at the question \"Enter calibration file\""}},
+        // ---- PeakShaper
+        {"PeakShaperHardcopyDeviceAsTheScreen", "PeakShaper", {}, {}, {}, "",
+         {"This is a hardcopy device, please select another device",
+          "End of input at the question \"Graphics device/type\""},
+         1, "", {{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/null"}}},
     };
 }
 

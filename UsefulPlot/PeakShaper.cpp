@@ -1,0 +1,5 @@
+#include "UsefulPlot/PeakShaper.h"
+
+#include "fileio_WIN/Windowed.h"
+
+int main(int argc, char** argv) { return windowed::RunProgram(argc, argv, RunPeakShaper); }
