@@ -160,4 +160,128 @@ TEST(SiteSpreadProgram, RockSaltGivesTheCubicAverageOfTheMeanSquares)
     EXPECT_EQ(blocks, 2);
 }
 
+const Crystal kPrimitive{{3.0f, 4.0f, 5.0f}, {{{.5f, .5f, .5f}}}};
+
+TEST(SiteSpreadProgram, APrimitiveCellGivesBackTheAnisotropicMeanSquaresAndAxes)
+{
+    TempDirectory dir;
+    const std::array<float, 3> sigma{0.05f, 0.08f, 0.11f};
+    const Shifts s = WriteCrystal(dir, "p1.cfg", kPrimitive, 12, sigma, 7);
+    const ProgramRun run = RunSiteSpread(dir, "1 1\n1 12 12 12\n\n\n\nF\n1\n1 0\n0.4 24\n1a 0.5 0.5 0.5\nF\n1\np1\n1\np1\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string dis = dir.Read("p1.dis");
+    const auto c = Covariance(s[0], Mean(s[0]));
+    const auto total = After(dis, "Total msd Carthesian matrix", 3);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(total[j][i], c[3 * i + j], 2e-5) << i << j;
+    // Eigenvalues descending: z, y, x, each within the statistics of 1728 atoms.
+    for (const char* heading : {"Total msd eigenvalues", "Fitted msd eigenvalues"}) {
+        const auto e = After(dis, heading, 3);
+        for (int k = 0; k < 3; ++k) {
+            const int axis = 2 - k;
+            EXPECT_NEAR(e[k][0], sigma[axis] * sigma[axis], 0.15 * sigma[axis] * sigma[axis]) << heading << k;
+            EXPECT_GT(std::fabs(e[k][1 + axis]), 0.98) << heading << k;
+        }
+    }
+    const auto counts = After(dis, "Atom type,radius", 1);
+    EXPECT_EQ(counts[0][2], 1728);
+    EXPECT_EQ(counts[0][3], 1728);
+}
+
+TEST(SiteSpreadProgram, RutileSymmetrisesTheTitaniumSite)
+{
+    TempDirectory dir;
+    const Shifts s = WriteCrystal(dir, "tio2.cfg", kRutile, 7, {0.06f, 0.09f, 0.07f}, 11);
+    const ProgramRun run = RunSiteSpread(
+        dir, "136 1\n1 7 7 7\n\n\n\n\n2\n1 1\n0.5 20\n2a 0 0 0\n2 1\n0.5 20\n4f 0.305 0.305 0\nF\n1\nr\n1\ntio2\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string dis = dir.Read("r.dis");
+    // Ti at the two positions alternate in the list; the rotations that bring the second onto
+    // the first exchange x and y and change the sign of the xy product.
+    const auto centre = Mean(s[0]);
+    std::vector<std::array<double, 3>> first, second;
+    for (std::size_t a = 0; a < s[0].size(); ++a) (a % 2 ? second : first).push_back(s[0][a]);
+    const auto a1 = Covariance(first, centre), a2 = Covariance(second, centre), a = Covariance(s[0], centre);
+    const double u11 = (a[0] + a[4]) / 2, u33 = a[8], u12 = (a1[1] - a2[1]) / 2;
+    const auto total = After(dis, "Total msd Carthesian matrix", 3);
+    EXPECT_NEAR(total[0][0], u11, 2e-5);
+    EXPECT_NEAR(total[1][1], u11, 2e-5);
+    EXPECT_NEAR(total[2][2], u33, 2e-5);
+    EXPECT_NEAR(total[0][1], u12, 2e-5);
+    EXPECT_NEAR(total[0][2], 0, 2e-5);
+    for (int t = 0; t < 2; ++t) {
+        const auto counts = After(dis, "Atom type,radius", 1, t);
+        EXPECT_EQ(counts[0][2], counts[0][3]) << "type " << t + 1;  // every atom found
+        EXPECT_EQ(counts[0][3], (t == 0 ? 2 : 4) * 343);
+    }
+    // The fitted Ti matrix within the statistics of 686 atoms.
+    const auto fitted = After(dis, "Fitted msd Carthesian matrix", 3);
+    EXPECT_NEAR(fitted[0][0], u11, 0.2 * u11);
+    EXPECT_NEAR(fitted[2][2], u33, 0.2 * u33);
+}
+
+TEST(SiteSpreadProgram, TwoSetsWithAnEmptySiteAndAShortSeries)
+{
+    TempDirectory dir;
+    WriteCrystal(dir, "a.cfg1", kPrimitive, 6, {0.05f, 0.05f, 0.05f}, 1);
+    WriteCrystal(dir, "a.cfg2", kPrimitive, 6, {0.05f, 0.05f, 0.05f}, 2);
+    WriteCrystal(dir, "b.cfg", kPrimitive, 6, {0.05f, 0.05f, 0.05f}, 3);
+    // Site 2 sits half a cell away from every atom and finds none.
+    const ProgramRun run = RunSiteSpread(dir, "1 1\n1 6 6 6\n\nF\n\n\n2\n1 0\n0.5 8\n1a 0.5 0.5 0.5\n1 0\n0.3 8\n"
+                                              "1a 0 0 0\nT\n3 3 3\n0.1\n2\nall.txt\nsa\n4\na\nsb.x\n1\nb\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string general = dir.Read("all.txt"), sa = dir.Read("sa.dis"), sb = dir.Read("sb.dis");
+    EXPECT_EQ(SplitLines(sa).size(), SplitLines(sa).size());
+    EXPECT_EQ(sa.rfind(" Results from SiteSpread\n TITLE\n Crystal a.cfg1\n", 0), 0u) << sa;
+    EXPECT_NE(sa.find(" Crystal a.cfg2"), std::string::npos);
+    EXPECT_NE(sa.find("Warning: no atoms found for type"), std::string::npos);
+    EXPECT_EQ(sa.find("Isotropic (fitted and total) msd and average position\n\n"), std::string::npos);
+    EXPECT_EQ(sb.rfind(" Results from SiteSpread\n TITLE\n Crystal b.cfg\n", 0), 0u) << sb;
+    // The general file: its opening lines, then per set the averages and the pair listing.
+    const auto lines = SplitLines(general);
+    EXPECT_EQ(lines.at(0), " Results from SiteSpread");
+    int averages = 0, empty = 0, listings = 0;
+    for (const std::string& line : lines) {
+        averages += line.find("msdfit") != std::string::npos;
+        empty += line.find("Site  2: no atoms found in this set") != std::string::npos;
+        listings += line.find("No pair distances: a site found no atoms") != std::string::npos;
+    }
+    EXPECT_EQ(averages, 2);
+    EXPECT_EQ(empty, 2);
+    EXPECT_EQ(listings, 2);
+    // Set 1 averages two configurations: the position spread is that of their two means.
+    EXPECT_NE(run.output.find("Processing a.cfg2"), std::string::npos);
+    EXPECT_EQ(run.output.find("Processing a.cfg3"), std::string::npos);
+    EXPECT_FALSE(dir.Exists("sb.x"));
+}
+
+struct BadCase {
+    const char* name;
+    const char* answers;
+    const char* message;
+};
+class SiteSpreadBadInput : public testing::TestWithParam<BadCase> {};
+TEST_P(SiteSpreadBadInput, StopsWithItsMessageAndWritesNothing)
+{
+    TempDirectory dir;
+    WriteCrystal(dir, "c.cfg", kPrimitive, 3, {0.05f, 0.05f, 0.05f}, 1);
+    const ProgramRun run = RunSiteSpread(dir, GetParam().answers);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(GetParam().message), std::string::npos) << run.output;
+    EXPECT_FALSE(dir.Exists("o.dis"));
+}
+INSTANTIATE_TEST_SUITE_P(
+    SiteSpread, SiteSpreadBadInput,
+    testing::Values(
+        BadCase{"UnknownGroup", "999 1\n", "Space group 999 setting 1 is not in the space-group table"},
+        BadCase{"NoBins", "1 1\n1 3 3 3\n\nF\n\n1\n1 0\n0.5 0\n", "The number of bins must be 1 to 100 (it was 0)"},
+        BadCase{"ZeroCells", "1 1\n1 0 3 3\n", "The numbers of cells must be at least 1 (one was 0)"},
+        BadCase{"SingularMapping", "1 1\n0 1 1 1\n1 0 0 1 0 0 0 0 1 1\n0 0 0\n",
+                "The UC to IC matrix and denominator do not give a regular mapping"},
+        BadCase{"MissingConfiguration", "1 1\n1 3 3 3\n\nF\n\n1\n1 0\n0.5 4\n1a 0.5 0.5 0.5\nF\n1\no\n1\nnone\n",
+                "Error reading configurations"},
+        BadCase{"TypeBeyondTheFile", "1 1\n1 3 3 3\n\nF\n\n1\n2 0\n0.5 4\n1a 0.5 0.5 0.5\nF\n1\no\n1\nc\n",
+                "Type 2 of site 1 is not a type of c.cfg (it has 1)"}),
+    [](const testing::TestParamInfo<BadCase>& info) { return info.param.name; });
+
 }  // namespace
