@@ -215,6 +215,11 @@ std::vector<ErrorPath> Rows()
         {"TubeShellOutputCannotBeWritten", "TubeShell", {"answers"},
          {{"answers.par", "0.1 6\n0 0 0\nF\nF\n\nS\n1\n1\nbox\nfull\n"}, kCrystal}, {{"full.grs", "/dev/full"}},
          "", {"Error writing file", "full.grs"}},
+        // ---- SiteSpread (no space-group table in the working directory)
+        {"SiteSpreadSpaceGroupTableMissing", "SiteSpread", {"answers"}, {{"answers.par", "225 1\n"}}, {}, "",
+         {"Space group 225 setting 1 is not in the space-group table spacegroups.dat"}},
+        {"SiteSpreadWordForANumber", "SiteSpread", {"answers"}, {{"answers.par", "two 1\n"}}, {}, "",
+         {"Cannot read the answer to \"Space group and setting >\""}},
     };
 }
 
