@@ -375,6 +375,11 @@ std::vector<ErrorPath> Rows()
          {"This is a hardcopy device, please select another device",
           "End of input at the question \"Graphics device/type\""},
          1, "", {{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/null"}}},
+        // ---- SiteSpread (no space-group table in the working directory)
+        {"SiteSpreadSpaceGroupTableMissing", "SiteSpread", {"answers"}, {{"answers.par", "225 1\n"}}, {}, "",
+         {"Space group 225 setting 1 is not in the space-group table spacegroups.dat"}},
+        {"SiteSpreadWordForANumber", "SiteSpread", {"answers"}, {{"answers.par", "two 1\n"}}, {}, "",
+         {"Cannot read the answer to \"Space group and setting >\""}},
     };
 }
 
