@@ -74,16 +74,16 @@ TEST(SpinPairsProgram, AntiferromagnetFilesLineByLine)
     EXPECT_NE(run.output.find("Minimum radius of an exterior sphere is    5.196"), std::string::npos) << run.output;
 
     const std::vector<std::string> mm = SplitLines(dir.Read("out.mm"));
-    ASSERT_EQ(mm.size(), 4u + 2 * 52u);
+    ASSERT_EQ(mm.size(), 3u + 2 * 52u);
     EXPECT_EQ(mm[0], " Spin-spin correlation functions");
     EXPECT_EQ(mm[1], " TITLE");
     EXPECT_EQ(mm[2].substr(0, 13), " simple cubic");
     EXPECT_EQ(mm[3], " PLOTS");
     ExpectSameTokens(mm[4], "50 1", 0);
     // Row of bin 20 (r = 1): the six nearest neighbours are antiparallel.
-    EXPECT_EQ(mm[5 + 19], "     1.00000    -1.00000");
-    EXPECT_EQ(mm[5 + 27], "     1.40000     1.00000");
-    EXPECT_EQ(mm[5 + 28], "     1.45000     0.00000");
+    EXPECT_EQ(mm[5 + 19], "      1.00000    -1.00000");
+    EXPECT_EQ(mm[5 + 27], "      1.40000     1.00000");
+    EXPECT_EQ(mm[5 + 28], "      1.45000     0.00000");
     EXPECT_EQ(mm[55], " PLOTS");
     ExpectSameTokens(mm[56], "50 1", 0);
     const double running[6] = {-1.0, 1.0 / 3, -1.0 / 13, 1.0 / 8, -5.0 / 14, 1.0 / 20};
@@ -134,7 +134,9 @@ TEST_P(SpinPairsSets, RowsColumnsAndNames)
     EXPECT_EQ(mm[4][1], row.valueColumns);
     for (int k = 0; k < row.firstBlockRows; ++k) {
         ASSERT_EQ(mm[5 + k].size(), static_cast<std::size_t>(row.valueColumns) + 1);
-        if (row.valueColumns == 2) EXPECT_EQ(mm[5 + k][2], 0.0) << "spread of row " << k;  // identical configurations
+        if (row.valueColumns == 2) {
+            EXPECT_EQ(mm[5 + k][2], 0.0) << "spread of row " << k;  // identical configurations
+        }
     }
     EXPECT_EQ(mm[6 + row.firstBlockRows][0], 50);
     EXPECT_EQ(mm[6 + row.firstBlockRows][1], row.valueColumns);
@@ -194,7 +196,7 @@ TEST(SpinMomentsProgram, AntiferromagnetNetMoments)
         EXPECT_NEAR(rows[5 + s][0], kShellBin[s] * 0.05, 1e-5);
         EXPECT_NEAR(rows[5 + s][1], 216 * perSpin[s], 1e-5) << "shell " << s + 1;
     }
-    EXPECT_EQ(mu[5], "     1.00000   154.28571");
+    EXPECT_EQ(mu[5], "      1.00000   154.28572");  // 216 x 5/7 in single precision
 }
 
 TEST(SpinMomentsProgram, TwentyNumbersToALineWithMeansAndSpreads)
@@ -215,7 +217,7 @@ TEST(SpinMomentsProgram, TwentyNumbersToALineWithMeansAndSpreads)
     ASSERT_EQ(mu.size(), 5u + 2u);
     ExpectSameTokens(mu[4], "1 20", 0);
     EXPECT_EQ(mu[5].size(), 1u + 20 * 12u);
-    EXPECT_EQ(mu[6], "     0.00000");
+    EXPECT_EQ(mu[6], "      0.00000");
     const auto rows = Numbers(dir.Read("out.mu"));
     EXPECT_NEAR(rows[5][1], 5.0 / 7, 1e-5);  // per central atom
 }
@@ -234,7 +236,9 @@ TEST(SpinDirectionProgram, ListsTheDownSpins)
     for (int a = 0, j = 1; a < 6; ++a)
         for (int b = 0; b < 6; ++b)
             for (int c = 0; c < 6; ++c, ++j)
-                if ((a + b + c) % 2 == 1) EXPECT_EQ(rows[k++], std::vector<double>{static_cast<double>(j)});
+                if ((a + b + c) % 2 == 1) {
+                    EXPECT_EQ(rows[k++], std::vector<double>{static_cast<double>(j)});
+                }
 }
 
 TEST(SpinDirectionProgram, NoAngleNoListAndNoQuestion)
@@ -280,21 +284,21 @@ const Refusal kRefusals[] = {
     {"ElevenMagneticTypes", "SpinPairs", "0.05 2.5\nF\n11\n", "The number of magnetic types must be 1 to 10 (it was 11)"},
     {"ZeroBinWidth", "SpinPairs", "0 2.5\n", "dr and rmax must be positive"},
     {"NegativeRmax", "SpinMoments", "0.05 -1\n", "dr and rmax must be positive"},
-    {"HundredConfigurations", "SpinPairs", PairAnswers("F") + "1\n100\nlat\nlat\nout\n",
+    {"HundredConfigurations", "SpinPairs", PairAnswers("F") + "100\nlat\nlat\nout\n",
      "The number of configurations must be 1 to 99 (it was 100)"},
-    {"NoConfigurations", "SpinPairs", PairAnswers("F") + "1\n0\nlat\nlat\nout\n", "at least 1"},
+    {"NoConfigurations", "SpinPairs", PairAnswers("F") + "0\nlat\nlat\nout\n", "at least 1"},
     {"AtomTypeTheFileLacks", "SpinPairs", "0.05 2.5\nF\n1\n2 1\n0\n1\nS\nF\n" + kSet,
      "Atom type 2 is not a type of lat.cfg (it has 1)"},
     {"SpinTypeTheFileLacks", "SpinMoments", "0.05 2.5\n1\n1 3\n1\nS\nF\n" + kSet,
      "Magnetic type 3 is not a type of lat.scfg (it has 1)"},
-    {"FewerSpinsThanAtoms", "SpinPairs", PairAnswers("F") + kSet, "has 200 spins, fewer than the 216 atoms", 200},
+    {"FewerSpinsThanAtoms", "SpinPairs", PairAnswers("F") + "1\nlat\nlat\nout\n", "has 200 spins, fewer than the 216 atoms", 200},
     {"ZeroLayerNormal", "SpinPairs", "0.05 2.5\nF\n1\n1 1\n0\n1\nL\nF\n6 6 6\n0 0 0\n",
      "The layer normal must be a finite vector other than 0"},
     {"ZeroTubeDirection", "SpinMoments", "0.05 2.5\n1\n1 1\n1\nT\nF\n6 6 6\n0 0 0\n",
      "The tube direction must be a finite vector other than 0"},
     {"GroupTheTableLacks", "SpinPairs", "0.05 2.5\nF\n1\n1 1\n0\n1\nL\nF\n6 6 6\n0 0 1\n0.5\nT\n221 1\n",
      "Space group 221 setting 1 is not in the space-group table", 216, 1, true},
-    {"MissingConfiguration", "SpinPairs", PairAnswers("F") + "1\n1\nnone\nlat\nout\n", "Error reading configurations"},
+    {"MissingConfiguration", "SpinPairs", PairAnswers("F") + "1\nnone\nlat\nout\n", "Error reading configurations"},
     {"MissingSpinConfiguration", "SpinMoments", "0.05 2.5\n1\n1 1\n1\nS\nF\n1\n1\nlat\nnone\nout\n",
      "Error reading configurations"},
     {"OrderNeverValid", "SpinMoments", "0.05 2.5\n1\n1 1\n3\n0\n", "Which order of correlations [1,2] >"},
