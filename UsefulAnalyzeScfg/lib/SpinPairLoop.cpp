@@ -9,8 +9,25 @@
 
 namespace {
 
-// Centres handed over together; fixed, so the order of the sums never depends on threads.
+// Centres handed over together, and blocks worked on at once; both fixed, so the order of
+// the sums never depends on the threads.
 constexpr int kBlock = 32;
+constexpr int kRound = 64;
+
+// Blocks in rounds: the blocks of a round are worked on in parallel, compute(block, slot),
+// each into the buffers of its slot; then merge(block, slot) adds them in block order.
+// (An ordered loop would do the same, but its waiting threads spin, which costs much more
+// than the work on a busy machine.)
+template <class Compute, class Merge>
+void InRounds(int blocks, int threads, Compute compute, Merge merge)
+{
+    for (int first = 0; first < blocks; first += kRound) {
+        const int last = std::min(blocks, first + kRound);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+        for (int block = first; block < last; ++block) compute(block, block - first);
+        for (int block = first; block < last; ++block) merge(block, block - first);
+    }
+}
 
 // The images of the pair (centre, partner) with a bin in 1..binCount: take(bin, inside,
 // factor, kept) where inside tells whether the image passes the cut, factor is the phase
@@ -171,14 +188,15 @@ SpinPairSums SumSpinPairs(const SpinSites& sites, const SpinGeometry& g, int ord
     const int blocks = (n + kBlock - 1) / kBlock;
     const float* xyz = sites.xyz.data();
     const float* spin = sites.spins.data();
-#pragma omp parallel num_threads(PairSearch::Threads(threads))
-    {
-        std::vector<std::pair<std::size_t, double>> taken;
-        std::vector<double> kept;
-#pragma omp for ordered schedule(dynamic, 1)
-        for (int block = 0; block < blocks; ++block) {
-            taken.clear();
-            kept.clear();
+    std::vector<std::vector<std::pair<std::size_t, double>>> taken(kRound);
+    std::vector<std::vector<double>> kept(kRound);
+    InRounds(
+        blocks, PairSearch::Threads(threads),
+        [&](int block, int slot) {
+            auto& mine = taken[slot];
+            auto& unsnappedFactors = kept[slot];
+            mine.clear();
+            unsnappedFactors.clear();
             for (int k = block * kBlock; k < std::min(n, (block + 1) * kBlock); ++k) {
                 const float* sk = spin + 3 * static_cast<std::size_t>(k);
                 partners.ForEach(k, [&](int l) {
@@ -189,25 +207,23 @@ SpinPairSums SumSpinPairs(const SpinSites& sites, const SpinGeometry& g, int ord
                     Images(g, xyz + 3 * static_cast<std::size_t>(k), xyz + 3 * static_cast<std::size_t>(l),
                            [&](int bin, bool inside, double factor, bool unsnapped) {
                                if (!inside) return;
-                               if (unsnapped) kept.push_back(factor);
+                               if (unsnapped) unsnappedFactors.push_back(factor);
                                const double c = c0 * factor;
                                const double value = order == 1   ? c
                                                     : order == 2 ? 1.5 * c * c - 0.5
                                                                  : (2.5 * c * c - 1.5) * c;
-                               taken.emplace_back(column + (bin - 1), value);
+                               mine.emplace_back(column + (bin - 1), value);
                            });
                 });
             }
-#pragma omp ordered
-            {
-                for (const auto& [at, value] : taken) {
-                    sums.legendre[at] += value;
-                    ++sums.count[at];
-                }
-                if (warnings) warnings->insert(warnings->end(), kept.begin(), kept.end());
+        },
+        [&](int, int slot) {
+            for (const auto& [at, value] : taken[slot]) {
+                sums.legendre[at] += value;
+                ++sums.count[at];
             }
-        }
-    }
+            if (warnings) warnings->insert(warnings->end(), kept[slot].begin(), kept[slot].end());
+        });
     return sums;
 }
 
@@ -231,16 +247,21 @@ std::vector<double> SumSpinMoments(const SpinSites& sites, const SpinGeometry& g
     const int blocks = (n + kBlock - 1) / kBlock;
     const float* xyz = sites.xyz.data();
     const float* spin = sites.spins.data();
-#pragma omp parallel num_threads(PairSearch::Threads(threads))
-    {
-        std::vector<double> v(3 * (static_cast<std::size_t>(nr) + 1));
-        std::vector<std::int64_t> count(static_cast<std::size_t>(nr) + 1);
-        std::vector<double> values(static_cast<std::size_t>(kBlock) * nr);
-        std::vector<char> seen(static_cast<std::size_t>(nr), 0);
+    struct Slot {
+        std::vector<double> values;  // kBlock rows of nr
+        std::vector<char> seen;
         std::vector<double> kept;
-#pragma omp for ordered schedule(dynamic, 1)
-        for (int block = 0; block < blocks; ++block) {
-            kept.clear();
+    };
+    std::vector<Slot> slots(kRound);
+    InRounds(
+        blocks, PairSearch::Threads(threads),
+        [&](int block, int slotNumber) {
+            Slot& slot = slots[slotNumber];
+            slot.values.resize(static_cast<std::size_t>(kBlock) * nr);
+            slot.seen.assign(static_cast<std::size_t>(nr), 0);
+            slot.kept.clear();
+            std::vector<double> v(3 * (static_cast<std::size_t>(nr) + 1));
+            std::vector<std::int64_t> count(static_cast<std::size_t>(nr) + 1);
             const int first = block * kBlock, last = std::min(n, (block + 1) * kBlock);
             for (int k = first; k < last; ++k) {
                 std::fill(v.begin(), v.end(), 0.0);
@@ -251,14 +272,14 @@ std::vector<double> SumSpinMoments(const SpinSites& sites, const SpinGeometry& g
                     const float* sl = spin + 3 * static_cast<std::size_t>(l);
                     Images(g, xyz + 3 * static_cast<std::size_t>(k), xyz + 3 * static_cast<std::size_t>(l),
                            [&](int bin, bool inside, double factor, bool unsnapped) {
-                               seen[bin - 1] = 1;
+                               slot.seen[bin - 1] = 1;
                                if (!inside) return;
-                               if (unsnapped) kept.push_back(factor);
+                               if (unsnapped) slot.kept.push_back(factor);
                                for (int c = 0; c < 3; ++c) v[3 * bin + c] += factor * sl[c];
                                ++count[bin];
                            });
                 });
-                double* row = values.data() + static_cast<std::size_t>(k - first) * nr;
+                double* row = slot.values.data() + static_cast<std::size_t>(k - first) * nr;
                 for (int t = 1; t <= nr; ++t) {
                     if (t < nr) {
                         for (int c = 0; c < 3; ++c) v[3 * (t + 1) + c] += v[3 * t + c];
@@ -269,20 +290,19 @@ std::vector<double> SumSpinMoments(const SpinSites& sites, const SpinGeometry& g
                     row[t - 1] = order == 1 ? std::sqrt(length2) / m : length2 / (m * m);
                 }
             }
-#pragma omp ordered
-            {
-                for (int k = first; k < last; ++k) {
-                    double* sum = result.data() + static_cast<std::size_t>(sites.entry[k]) * nr;
-                    const double* row = values.data() + static_cast<std::size_t>(k - first) * nr;
-                    for (int t = 0; t < nr; ++t) sum[t] += row[t];
-                }
-                if (warnings) warnings->insert(warnings->end(), kept.begin(), kept.end());
+        },
+        [&](int block, int slotNumber) {
+            const Slot& slot = slots[slotNumber];
+            const int first = block * kBlock, last = std::min(n, (block + 1) * kBlock);
+            for (int k = first; k < last; ++k) {
+                double* sum = result.data() + static_cast<std::size_t>(sites.entry[k]) * nr;
+                const double* row = slot.values.data() + static_cast<std::size_t>(k - first) * nr;
+                for (int t = 0; t < nr; ++t) sum[t] += row[t];
             }
-        }
-#pragma omp critical
-        for (int t = 0; t < nr; ++t)
-            if (seen[t]) occupied[t] = 1;
-    }
+            for (int t = 0; t < nr; ++t)
+                if (slot.seen[t]) occupied[t] = 1;
+            if (warnings) warnings->insert(warnings->end(), slot.kept.begin(), slot.kept.end());
+        });
     return result;
 }
 
