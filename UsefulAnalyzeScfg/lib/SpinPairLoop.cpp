@@ -12,17 +12,25 @@ namespace {
 // Centres handed over together, and blocks worked on at once; both fixed, so the order of
 // the sums never depends on the threads.
 constexpr int kBlock = 32;
-constexpr int kRound = 64;
+// Blocks per round: many, so that few barriers are met (a thread of a busy machine that is
+// put aside holds up the others at each); for the magnetisation functions as many as about
+// 64 MB of per-centre values allow.
+constexpr int kPairRound = 512;
+int MomentRound(int bins)
+{
+    const std::size_t perBlock = static_cast<std::size_t>(kBlock) * std::max(bins, 1) * sizeof(double);
+    return static_cast<int>(std::clamp<std::size_t>((64u << 20) / perBlock, 8, 512));
+}
 
 // Blocks in rounds: the blocks of a round are worked on in parallel, compute(block, slot),
 // each into the buffers of its slot; then merge(block, slot) adds them in block order.
 // (An ordered loop would do the same, but its waiting threads spin, which costs much more
 // than the work on a busy machine.)
 template <class Compute, class Merge>
-void InRounds(int blocks, int threads, Compute compute, Merge merge)
+void InRounds(int blocks, int round, int threads, Compute compute, Merge merge)
 {
-    for (int first = 0; first < blocks; first += kRound) {
-        const int last = std::min(blocks, first + kRound);
+    for (int first = 0; first < blocks; first += round) {
+        const int last = std::min(blocks, first + round);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
         for (int block = first; block < last; ++block) compute(block, block - first);
         for (int block = first; block < last; ++block) merge(block, block - first);
@@ -72,8 +80,8 @@ inline void Images(const SpinGeometry& g, const float* xc, const float* xp, Take
     }
 }
 
-// Partners of each centre in ascending order: those after it (all entries), or the other
-// sites of its own entry.
+// Partners of each centre: those after it (all entries), or the other sites of its own
+// entry; each row in no particular order until it is used.
 struct PartnerLists {
     std::vector<std::size_t> start;
     std::vector<int> partner;
@@ -95,28 +103,46 @@ PartnerLists FindPartners(const SpinSites& sites, const SpinGeometry& g, bool sa
         threads);
     PartnerLists lists;
     lists.start.assign(static_cast<std::size_t>(n) + 1, 0);
-    for (const auto& local : found)
-        for (const auto& [a, b] : local) {
-            ++lists.start[a + 1];
-            if (same) ++lists.start[b + 1];
+    const int threadCount = PairSearch::Threads(threads);
+    // Counted and filled on all cores; the order of the fill does not matter, as each row is
+    // sorted by the block of its centre before it is used (Partners::ForEach).
+    std::size_t* count = lists.start.data() + 1;
+#pragma omp parallel for schedule(static, 1) num_threads(threadCount)
+    for (std::size_t t = 0; t < found.size(); ++t)
+        for (const auto& [a, b] : found[t]) {
+#pragma omp atomic
+            ++count[a];
+            if (same) {
+#pragma omp atomic
+                ++count[b];
+            }
         }
     for (int k = 0; k < n; ++k) lists.start[k + 1] += lists.start[k];
     lists.partner.resize(lists.start[n]);
     std::vector<std::size_t> fill(lists.start.begin(), lists.start.end() - 1);
-    for (const auto& local : found)
-        for (const auto& [a, b] : local) {
-            lists.partner[fill[a]++] = b;
-            if (same) lists.partner[fill[b]++] = a;
+    std::size_t* next = fill.data();
+    int* partner = lists.partner.data();
+#pragma omp parallel for schedule(static, 1) num_threads(threadCount)
+    for (std::size_t t = 0; t < found.size(); ++t)
+        for (const auto& [a, b] : found[t]) {
+            std::size_t at;
+#pragma omp atomic capture
+            at = next[a]++;
+            partner[at] = b;
+            if (same) {
+#pragma omp atomic capture
+                at = next[b]++;
+                partner[at] = a;
+            }
         }
-#pragma omp parallel for schedule(dynamic, 64) num_threads(PairSearch::Threads(threads))
-    for (int k = 0; k < n; ++k) std::sort(lists.partner.begin() + lists.start[k], lists.partner.begin() + lists.start[k + 1]);
     return lists;
 }
 
-// Calls visit(partner) for each partner of centre k in ascending order.
+// Calls visit(partner) for each partner of centre k in ascending order. Only the block of a
+// centre uses its row, so it sorts the row in place first.
 struct Partners {
     const SpinSites* sites;
-    const PartnerLists* lists;  // null: the plain loop
+    PartnerLists* lists;  // null: the plain loop
     bool sameEntry;
     std::vector<int> entryStart;
 
@@ -124,6 +150,7 @@ struct Partners {
     void ForEach(int k, Visit visit) const
     {
         if (lists) {
+            std::sort(lists->partner.begin() + lists->start[k], lists->partner.begin() + lists->start[k + 1]);
             for (std::size_t m = lists->start[k]; m < lists->start[k + 1]; ++m) visit(lists->partner[m]);
             return;
         }
@@ -188,10 +215,10 @@ SpinPairSums SumSpinPairs(const SpinSites& sites, const SpinGeometry& g, int ord
     const int blocks = (n + kBlock - 1) / kBlock;
     const float* xyz = sites.xyz.data();
     const float* spin = sites.spins.data();
-    std::vector<std::vector<std::pair<std::size_t, double>>> taken(kRound);
-    std::vector<std::vector<double>> kept(kRound);
+    std::vector<std::vector<std::pair<std::size_t, double>>> taken(kPairRound);
+    std::vector<std::vector<double>> kept(kPairRound);
     InRounds(
-        blocks, PairSearch::Threads(threads),
+        blocks, kPairRound, PairSearch::Threads(threads),
         [&](int block, int slot) {
             auto& mine = taken[slot];
             auto& unsnappedFactors = kept[slot];
@@ -252,9 +279,10 @@ std::vector<double> SumSpinMoments(const SpinSites& sites, const SpinGeometry& g
         std::vector<char> seen;
         std::vector<double> kept;
     };
-    std::vector<Slot> slots(kRound);
+    const int round = MomentRound(nr);
+    std::vector<Slot> slots(static_cast<std::size_t>(round));
     InRounds(
-        blocks, PairSearch::Threads(threads),
+        blocks, round, PairSearch::Threads(threads),
         [&](int block, int slotNumber) {
             Slot& slot = slots[slotNumber];
             slot.values.resize(static_cast<std::size_t>(kBlock) * nr);

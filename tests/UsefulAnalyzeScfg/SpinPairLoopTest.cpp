@@ -278,6 +278,7 @@ struct FastRow {
     bool symmetrised;
     bool propagation;
     bool moments;
+    bool stretched = false;  // a box whose metric the rotations do not keep: the plain loop throughout
 };
 
 class SpinPairFast : public testing::TestWithParam<FastRow> {};
@@ -285,23 +286,28 @@ class SpinPairFast : public testing::TestWithParam<FastRow> {};
 TEST_P(SpinPairFast, SameOnAnyThreadsAsThePlainLoop)
 {
     const FastRow& row = GetParam();
-    // Large enough for the cell list: 3000 sites in a cube of half edge 10, cut-off 3.
-    const TestAtoms atoms = RandomGas(3000, 10.0f, {1200, 1800}, 11);
+    // Large enough for the cell list: 2000 sites in a cube of half edge 9, cut-off 3.
+    const TestAtoms atoms = RandomGas(2000, 9.0f, {800, 1200}, 11);
     SpinSites sites;
     sites.xyz = atoms.xyz;
     sites.entryCount = 2;
     std::mt19937 random(12);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    for (int k = 0; k < 3000; ++k) {
+    for (int k = 0; k < 2000; ++k) {
         sites.spins.insert(sites.spins.end(), {uniform(random), uniform(random), uniform(random)});
-        sites.entry.push_back(k < 1200 ? 0 : 1);
+        sites.entry.push_back(k < 800 ? 0 : 1);
     }
     SpinGeometry g;
     g.metric = atoms.Metric();
+    if (row.stretched) {
+        Matrix3 box = atoms.box;
+        box(2, 2) = 12.0f;
+        MetricTensor(box, g.metric);
+    }
     g.dr = 0.1f;
     g.binCount = 30;
     g.cut = row.cut;
-    g.direction = {0.0f, 0.06f, 0.08f};
+    g.direction = {0.0f, 0.6f / 9, 0.8f / 9};
     g.width = 1.0f;
     if (row.symmetrised) {
         g.operations = CubeRotations();
@@ -315,7 +321,7 @@ TEST_P(SpinPairFast, SameOnAnyThreadsAsThePlainLoop)
     if (row.moments) {
         std::vector<char> occupied;
         std::vector<double> warnings;
-        const std::vector<double> plain = SumSpinMoments(sites, g, 1, occupied, &warnings, PairLoop::Plain, 1);
+        const std::vector<double> plain = SumSpinMoments(sites, g, 1, occupied, &warnings, PairLoop::Plain);
         for (int threads : {1, 3, 8}) {
             std::vector<char> flags;
             std::vector<double> w;
@@ -326,7 +332,7 @@ TEST_P(SpinPairFast, SameOnAnyThreadsAsThePlainLoop)
         return;
     }
     std::vector<double> warnings;
-    const SpinPairSums plain = SumSpinPairs(sites, g, 2, &warnings, PairLoop::Plain, 1);
+    const SpinPairSums plain = SumSpinPairs(sites, g, 2, &warnings, PairLoop::Plain);
     for (int threads : {1, 3, 8}) {
         std::vector<double> w;
         const SpinPairSums fast = SumSpinPairs(sites, g, 2, &w, PairLoop::Fast, threads);
@@ -343,6 +349,7 @@ const FastRow kFastRows[] = {
     {"LayerSymmetrisedWithPropagation", SpinCut::Layer, true, true, false},
     {"MomentsSphere", SpinCut::Sphere, false, false, true},
     {"MomentsTubeSymmetrisedWithPropagation", SpinCut::Tube, true, true, true},
+    {"LayerSymmetrisedInAStretchedBox", SpinCut::Layer, true, false, false, true},
 };
 INSTANTIATE_TEST_SUITE_P(RandomSpins, SpinPairFast, testing::ValuesIn(kFastRows),
                          [](const auto& info) { return info.param.name; });
