@@ -42,6 +42,8 @@ const std::string kPairStatsStart = "0.1 6\n0 0 0\nF\n";
 const std::pair<std::string, std::string> kCrystal{"box.cfg", "@Examples/nacl.cfg1"};
 // Answers to PartialPeaks up to the output name: the unlike first shell of the crystal.
 const std::string kPartialPeaksStart = "1\n2 2.5 3.2\n0.02\nF\nF\n";
+const std::pair<std::string, std::string> kSpinAtoms{"mn.cfg", "@Examples/mnlat.cfg1"};
+const std::pair<std::string, std::string> kSpins{"mn.scfg", "@Examples/mnlat.scfg1"};
 const std::string kDataSpectrum = "2\n title\n1 2\n3 4\n";
 // Answers to CellDensity up to its first input file.
 const std::string kCellDensityStart = "F\n1\n2 2 2\n0.5 0.5 0.5\n1 1 1\nF\n1\n";
@@ -380,6 +382,36 @@ std::vector<ErrorPath> Rows()
          {"Space group 225 setting 1 is not in the space-group table spacegroups.dat"}},
         {"SiteSpreadWordForANumber", "SiteSpread", {"answers"}, {{"answers.par", "two 1\n"}}, {}, "",
          {"Cannot read the answer to \"Space group and setting >\""}},
+        // ---- SpinPairs (answers: dr and rmax, all bins, one magnetic type, order 1, a sphere, one set)
+        {"SpinPairsMissingConfiguration", "SpinPairs", {"answers"},
+         {{"answers.par", "0.1 5\nF\n1\n1 1\n0\n1\nS\nF\n1\n1\nmissing\nmissing\nout\n"}}, {}, "",
+         {" Error reading configurations"}},
+        {"SpinPairsElevenMagneticTypes", "SpinPairs", {"answers"}, {{"answers.par", "0.1 5\nF\n11\n"}}, {}, "",
+         {"The number of magnetic types must be 1 to 10 (it was 11)"}},
+        {"SpinPairsSpaceGroupTableMissing", "SpinPairs", {"answers"},
+         {{"answers.par", "0.1 5\nF\n1\n1 1\n0\n1\nL\nF\n8 8 8\n0 0 1\n1\nT\n221 1\n"}}, {}, "",
+         {"Space group 221 setting 1 is not in the space-group table"}, 1, "", {{"HVZP_TABLES", "nowhere/"}}},
+        {"SpinPairsOutputCannotBeWritten", "SpinPairs", {"answers"},
+         {{"answers.par", "0.1 5\nF\n1\n1 1\n0\n1\nS\nF\n1\n1\nmn\nmn\nfull\n"}, kSpinAtoms, kSpins},
+         {{"full.mm", "/dev/full"}}, "", {"Error writing file", "full.mm"}},
+        // ---- SpinMoments
+        {"SpinMomentsMissingSpins", "SpinMoments", {"answers"},
+         {{"answers.par", "0.1 5\n1\n1 1\n1\nS\nF\n1\n1\nmn\nmissing\nout\n"}, kSpinAtoms}, {}, "",
+         {" Error reading configurations"}},
+        {"SpinMomentsTypeTheFileLacks", "SpinMoments", {"answers"},
+         {{"answers.par", "0.1 5\n1\n2 1\n1\nS\nF\n1\n1\nmn\nmn\nout\n"}, kSpinAtoms, kSpins}, {}, "",
+         {"Atom type 2 is not a type of mn.cfg"}},
+        {"SpinMomentsOutputCannotBeWritten", "SpinMoments", {"answers"},
+         {{"answers.par", "0.1 5\n1\n1 1\n1\nS\nF\n1\n1\nmn\nmn\nfull\n"}, kSpinAtoms, kSpins},
+         {{"full.mu", "/dev/full"}}, "", {"Error writing file", "full.mu"}},
+        // ---- SpinDirection
+        {"SpinDirectionMissingFile", "SpinDirection", {"answers"}, {{"answers.par", "missing\n0 0 1\n30\nout\n"}}, {},
+         "", {"Cannot open spin configuration missing.scfg"}},
+        {"SpinDirectionZeroDirection", "SpinDirection", {"answers"},
+         {{"answers.par", "mn\n0 0 0\n30\nout\n"}, kSpins}, {}, "", {"The direction must be a finite vector"}},
+        {"SpinDirectionOutputCannotBeWritten", "SpinDirection", {"answers"},
+         {{"answers.par", "mn\n0 0 1\n30\nfull\n"}, kSpins}, {{"full.lst", "/dev/full"}}, "",
+         {"Error writing file", "full.lst"}},
     };
 }
 
