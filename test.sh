@@ -33,7 +33,7 @@ build="${HVZP_SANITIZE_BUILD:-$top/build-sanitize}"
 # bindings), with libFuzzer and the sanitizer runtimes. It refuses such lambdas under
 # -fopenmp, so this build runs the parallel loops on one thread (their results do not
 # depend on the thread count).
-CXX=clang++-16 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHVZP_SANITIZE=ON \
+CXX=clang++-16 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Sanitize -DHVZP_SANITIZE=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_OpenMP=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 reports="$build/sanitizer-reports"
@@ -44,6 +44,8 @@ mkdir -p "$reports"
 # without the sanitizer, so the programs' own handling of it is what is tested.
 export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:allocator_may_return_null=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
+# Leaks inside the system's graphics libraries (fontconfig and cairo under giza) are theirs.
+export LSAN_OPTIONS="suppressions=$top/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs") || status=$?
