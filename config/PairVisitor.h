@@ -15,6 +15,7 @@
 //     PairSearch search(coordinates, atoms, metric, truncated, cutoff);
 //     auto perThread = search.VisitPairs(std::vector<int>(atoms, 0),
 //                                        [](std::vector<int>& n, int i, int j, float r) { ++n[i]; ++n[j]; });
+#include "config/Threads.h"
 #include "config/Box.h"
 
 #include <algorithm>
@@ -163,25 +164,10 @@ inline float Wrapped(float x)
     return w;
 }
 
-inline int ThreadNumber()
-{
-#ifdef _OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
-}
+using ::ThreadNumber;
 }  // namespace pair_search_detail
 
-inline int PairSearch::Threads(int requested)
-{
-#ifdef _OPENMP
-    return requested > 0 ? requested : omp_get_max_threads();
-#else
-    (void)requested;
-    return 1;
-#endif
-}
+inline int PairSearch::Threads(int requested) { return ThreadCount(requested); }
 
 template <class Local, class Fn>
 void PairSearch::Plain(std::vector<Local>& perThread, Fn& visit, int threadCount) const

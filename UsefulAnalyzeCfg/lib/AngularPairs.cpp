@@ -1,3 +1,4 @@
+#include "config/Threads.h"
 #include "UsefulAnalyzeCfg/AngularPairs.h"
 
 #include "config/NeighbourGrid.h"
@@ -15,14 +16,6 @@
 
 namespace {
 
-int ThreadNumber()
-{
-#ifdef _OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
-}
 
 struct Overflow {
     int atom = INT_MAX;

@@ -1,3 +1,4 @@
+#include "config/Threads.h"
 #include "UsefulAnalyzeCfg/Coordination.h"
 
 #include "config/ConfigurationSeries.h"
@@ -14,14 +15,6 @@
 
 namespace {
 
-int ThreadNumber()
-{
-#ifdef _OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
-}
 
 // The first atom (lowest number) whose neighbours overflow a table, as the threads report it:
 // the same atom is named on any number of threads.

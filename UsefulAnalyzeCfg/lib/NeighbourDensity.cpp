@@ -1,3 +1,4 @@
+#include "config/Threads.h"
 #include "UsefulAnalyzeCfg/NeighbourDensity.h"
 
 #include <algorithm>
@@ -14,15 +15,6 @@ float CoveredFraction(float largestDistance, float halfEdge)
 
 namespace {
 
-int ThreadCount(int requested)
-{
-#ifdef _OPENMP
-    return requested > 0 ? requested : omp_get_max_threads();
-#else
-    (void)requested;
-    return 1;
-#endif
-}
 
 // The offset of a folded component, or a value beyond the grid (checked before the
 // conversion, so no huge quotient becomes an integer).

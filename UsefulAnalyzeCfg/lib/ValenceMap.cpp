@@ -1,3 +1,4 @@
+#include "config/Threads.h"
 #include "UsefulAnalyzeCfg/ValenceMap.h"
 
 #include "config/NeighbourGrid.h"
@@ -182,15 +183,6 @@ PointValence EvaluatePoint(const NeighbourGrid& grid, const std::vector<TypeCell
     return sum.result;
 }
 
-int ThreadCount(int requested)
-{
-#ifdef _OPENMP
-    return requested > 0 ? requested : omp_get_max_threads();
-#else
-    (void)requested;
-    return 1;
-#endif
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "UsefulData/SymmetryTable.h"
 #include "config/SpaceGroup.h"
+#include "config/TableReader.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -16,46 +17,6 @@ namespace {
 // Translations closer than this to each other (or to 0 or 1) are the same.
 constexpr float kSame = 0.01f;
 
-class BaseReader {
-public:
-    BaseReader(int unit, std::string name) : unit_(unit), name_(std::move(name)) {}
-
-    [[noreturn]] void Fail(const std::string& what) const
-    {
-        CloseUnit(unit_);
-        ErrorStop("Error reading " + name_ + ": " + what);
-    }
-
-    template <class... A>
-    void Read(const std::string& item, A&&... values) const
-    {
-        const int status = ReadFree(unit_, values...);
-        if (status == kEndOfFile) Fail("the file ends in " + item);
-        if (status != 0) Fail(item + ": " + LastReadError());
-    }
-
-    void SkipHeader(const std::string& section) const
-    {
-        std::string line;
-        if (ReadLine(unit_, line) != 0) Fail("the file ends before the header of " + section);
-    }
-
-    void ReadMatrix(const std::string& item, Matrix3& matrix) const
-    {
-        std::array<float, 9> rows{};
-        Read(item, rows);
-        for (float v : rows)
-            if (!std::isfinite(v)) Fail(item + ": a value is not a finite number");
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) matrix(r, c) = rows[3 * r + c];
-    }
-
-private:
-    int unit_;
-    std::string name_;
-};
-
-std::string Numbered(const std::string& item, int k) { return item + " " + std::to_string(k); }
 
 float Reduced(float u)
 {
@@ -162,7 +123,7 @@ int ReadSymmetryBase(int centringType, SymmetryBase& base)
     WriteFree(kScreenUnit, "Reading symmetry data from " + name);
     const int unit = FreeUnit();
     if (OpenRead(unit, name, ".dat") != 0) return 1;
-    const BaseReader table(unit, name);
+    const TableReader table(unit, name);
 
     SymmetryBase read;
     table.SkipHeader("the centring vectors");
