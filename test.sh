@@ -16,8 +16,12 @@ esac
 "$top/scripts/install-deps"
 jobs=$(nproc)
 launcher=()
-# A compiler cache in its usual place (~/.cache/ccache) makes a second run rebuild little.
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# A compiler cache in its usual place (~/.cache/ccache) makes a second run rebuild little,
+# also from another clone of the repository: paths are taken relative to the top folder.
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=true
+fi
 
 if [ "$mode" = normal ]; then
   build="${HVZP_BUILD:-$top/build}"
