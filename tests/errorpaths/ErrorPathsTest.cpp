@@ -412,6 +412,26 @@ std::vector<ErrorPath> Rows()
         {"SpinDirectionOutputCannotBeWritten", "SpinDirection", {"answers"},
          {{"answers.par", "mn\n0 0 1\n30\nfull\n"}, kSpins}, {{"full.lst", "/dev/full"}}, "",
          {"Error writing file", "full.lst"}},
+
+        // ---- BankViewer, FactorViewer, ReducedViewer (their files are read before any device opens)
+        {"BankViewerMissingFile", "BankViewer", {}, {}, {}, "nothere\n", {"No such file nothere.pre", "File reading error"},
+         1, "", {{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/null"}, {"HVZP_FORMAT", "TEXT"}}},
+        {"FactorViewerMalformedFile", "FactorViewer", {}, {{"bad.sq1", "ab\n"}}, {}, "bad\n",
+         {"No block   1 in file bad.sq1"}, 1, "", {{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/null"}, {"HVZP_FORMAT", "TEXT"}}},
+        {"ReducedViewerMissingFile", "ReducedViewer", {}, {}, {}, "nothere.fq\nD\n", {"No such file nothere.fq"}, 1, "",
+         {{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/null"}}},
+
+        // ---- SymmetryWriter (asks on the console) and SymmetryBuild
+        {"SymmetryWriterMissingInput", "SymmetryWriter", {}, {}, {}, "nothere.dat\nout.dat\n",
+         {"Cannot open input file nothere.dat"}, 1, "", {{"HVZPBATCH", "TRUE"}}},
+        {"SymmetryWriterMalformedInput", "SymmetryWriter", {}, {{"bad.dat", "garbage\n"}}, {}, "bad.dat\nout.dat\n",
+         {"Error reading bad.dat"}, 1, "", {{"HVZPBATCH", "TRUE"}}},
+        {"SymmetryWriterKeyboardInputEnds", "SymmetryWriter", {}, {}, {}, "", {"\"Input file >\""}, 1, "",
+         {{"HVZPBATCH", "TRUE"}}},
+        {"SymmetryBuildMissingParameterFile", "SymmetryBuild", {"nothere"}, {}, {}, "",
+         {"Cannot open parameter file nothere.dat"}, 1, "", {{"HVZPBATCH", "TRUE"}}},
+        {"SymmetryBuildKeyboardInputEnds", "SymmetryBuild", {}, {}, {}, "", {"\"Output file >\""}, 1, "",
+         {{"HVZPBATCH", "TRUE"}}},
     };
 }
 
