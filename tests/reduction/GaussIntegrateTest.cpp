@@ -133,7 +133,7 @@ struct ArcsRow {
     bool scattered;
     float r, angle;
     bool clip, second;
-    float A, B, C, D;
+    double A, B, C, D;  // expected arcs, worked out in double precision
 };
 void PrintTo(const ArcsRow& row, std::ostream* out) { *out << row.name; }
 
