@@ -432,6 +432,33 @@ std::vector<ErrorPath> Rows()
          {"Cannot open parameter file nothere.dat"}, 1, "", {{"HVZPBATCH", "TRUE"}}},
         {"SymmetryBuildKeyboardInputEnds", "SymmetryBuild", {}, {}, {}, "", {"\"Output file >\""}, 1, "",
          {{"HVZPBATCH", "TRUE"}}},
+        // ---- ConstantFill
+        {"ConstantFillMissingInput", "ConstantFill", {}, {}, {}, "nothere\n", {"Cannot open input file nothere"}},
+        {"ConstantFillWordInARow", "ConstantFill", {}, {{"in", "2\nt\n1 2\n3 x\n"}}, {}, "in\n",
+         {"File in, line 4: cannot read 'x'"}},
+        {"ConstantFillTooManyRows", "ConstantFill", {}, {{"in", "1001\nt\n1 2\n"}}, {}, "in\n",
+         {" Too many data points"}},
+        {"ConstantFillOutputCannotBeWritten", "ConstantFill", {}, {{"in", kDataSpectrum}}, {{"full", "/dev/full"}},
+         "in\n1\n0 9\nfull\n", {"Error writing file full"}},
+        // ---- ErrorColumn
+        {"ErrorColumnTooManyColumns", "ErrorColumn", {}, {{"in", kDataSpectrum}}, {}, "in\n6\nout\n",
+         {"Too many columns"}},
+        {"ErrorColumnOutputExists", "ErrorColumn", {}, {{"in", kDataSpectrum}, {"out", "old\n"}}, {},
+         "in\n2\nout\n", {"Output file out exists already: it is not replaced"}},
+        {"ErrorColumnFileEndsEarly", "ErrorColumn", {}, {{"in", "3\nt\n1 2\n"}}, {}, "in\n2\nout\n",
+         {"File in ends before row 2"}},
+        // ---- ColumnMultiply
+        {"ColumnMultiplyWordInARow", "ColumnMultiply", {}, {{"a", "2\nt\n1 2\n3 y\n"}}, {}, "1\na\n",
+         {"File a, line 4: cannot read 'y'"}},
+        {"ColumnMultiplyMissingFile", "ColumnMultiply", {}, {}, {}, "1\nnothere\n", {"Cannot open file nothere"}},
+        // ---- ColumnDivide
+        {"ColumnDivideTooManyRows", "ColumnDivide", {}, {{"a", "2001\nt\n1 2\n"}}, {}, "1\na\n",
+         {" Too many data points"}},
+        // ---- ColumnSpread
+        {"ColumnSpreadTooManyRows", "ColumnSpread", {}, {{"in", "1001\nt\n1 2\n"}}, {}, "in\nout\n",
+         {" Too many data points"}},
+        {"ColumnSpreadOutputExists", "ColumnSpread", {}, {{"in", kDataSpectrum}, {"out", "old\n"}}, {}, "in\nout\n",
+         {"Output file out exists already: it is not replaced"}},
     };
 }
 

@@ -1,0 +1,46 @@
+// ColumnMultiply (and, built with COLUMN_DIVIDE, ColumnDivide): for each of a series of
+// column files, y is multiplied (divided) by x and the file is rewritten in place. The new
+// contents take the file's name only once completely written, so a failure leaves it intact.
+#include "UsefulData/ColumnRows.h"
+#include "fileio_WIN/Dialogue.h"
+#include "fileio_WIN/Files.h"
+#include "fileio_WIN/Format.h"
+#include "fileio_WIN/Program.h"
+#include "fileio_WIN/Units.h"
+
+namespace {
+
+constexpr int kMaxRows = 2000;
+
+// x = 0 in a division gives the infinite (or undefined) value of the arithmetic.
+float Combined(float x, float y)
+{
+#ifdef COLUMN_DIVIDE
+    return y / x;
+#else
+    return y * x;
+#endif
+}
+
+void RunColumnArithmetic()
+{
+    const int count = AskColumnCount("No. of files : ");
+    for (int j = 1; j <= count; ++j) {
+        const std::string name = AskColumnName(FormatToString("(A,I2,A)", "File ", j, "      : "));
+        const int unit = FreeUnit();
+        if (OpenRead(unit, name, "") != 0) ErrorStop("Cannot open file " + name);
+        ColumnTable table = ReadColumnTable(unit, name, kMaxRows, 2);
+        CloseUnit(unit);
+        for (std::vector<float>& row : table.rows) row[1] = Combined(row[0], row[1]);
+        // The file read is this program's output (OpenWrite would refuse an input): the unit
+        // stages the new contents and puts them in place when closed.
+        const std::string path = SystemPath(name);
+        if (OpenUnit(unit, path, OpenMode::WriteReplace) != 0) ErrorStop("Cannot rewrite file " + name);
+        WriteColumnTable(unit, table);
+        CloseOutput(unit, "Error writing file " + name);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram(argc, argv, RunColumnArithmetic); }
