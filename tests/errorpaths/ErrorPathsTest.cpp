@@ -412,6 +412,12 @@ std::vector<ErrorPath> Rows()
         {"SpinDirectionOutputCannotBeWritten", "SpinDirection", {"answers"},
          {{"answers.par", "mn\n0 0 1\n30\nfull\n"}, kSpins}, {{"full.lst", "/dev/full"}}, "",
          {"Error writing file", "full.lst"}},
+        // ---- VanRatio (answers on the keyboard)
+        {"VanRatioCalibrationNeverOpens", "VanRatio", {}, {}, {}, "nocal\nnocal2\n",
+         {"Reading calibration parameters from file nocal.PRM", "Reading calibration parameters from file nocal2.PRM",
+          "End of input at the question \"Enter calibration file\""}},
+        {"VanRatioMalformedCalibration", "VanRatio", {}, {{"cal.prm", "garbage\n"}}, {}, "cal\n",
+         {"cal.prm", "cannot read 'garbage' as a number"}},
     };
 }
 
