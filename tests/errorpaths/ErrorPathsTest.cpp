@@ -459,6 +459,12 @@ std::vector<ErrorPath> Rows()
          {" Too many data points"}},
         {"ColumnSpreadOutputExists", "ColumnSpread", {}, {{"in", kDataSpectrum}, {"out", "old\n"}}, {}, "in\nout\n",
          {"Output file out exists already: it is not replaced"}},
+        // ---- VanRatio (answers on the keyboard)
+        {"VanRatioCalibrationNeverOpens", "VanRatio", {}, {}, {}, "nocal\nnocal2\n",
+         {"Reading calibration parameters from file nocal.PRM", "Reading calibration parameters from file nocal2.PRM",
+          "End of input at the question \"Enter calibration file\""}},
+        {"VanRatioMalformedCalibration", "VanRatio", {}, {{"cal.prm", "garbage\n"}}, {}, "cal\n",
+         {"cal.prm", "cannot read 'garbage' as a number"}},
     };
 }
 
