@@ -412,6 +412,19 @@ std::vector<ErrorPath> Rows()
         {"SpinDirectionOutputCannotBeWritten", "SpinDirection", {"answers"},
          {{"answers.par", "mn\n0 0 1\n30\nfull\n"}, kSpins}, {{"full.lst", "/dev/full"}}, "",
          {"Error writing file", "full.lst"}},
+        // ---- SpinShift
+        {"SpinShiftMissingFirstConfiguration", "SpinShift", {"answers"},
+         {{"answers.par", "moves\n1\n3\nnothere\n"}}, {}, "", {"Cannot open configuration file nothere.scfg1"}},
+        {"SpinShiftConfigurationOfAnotherKind", "SpinShift", {"answers"},
+         {{"answers.par", "moves\n1\n2\nbad\n"}, {"bad.scfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"SpinShiftWordForANumber", "SpinShift", {"answers"}, {{"answers.par", "moves\nsome\n"}}, {}, "",
+         {"\"No. of sets >\""}},
+        {"SpinShiftOutputCannotBeCreated", "SpinShift", {"answers"}, {{"answers.par", "nofolder/moves\n1\n"}}, {}, "",
+         {"Cannot open output file nofolder/moves.avr"}},
+        {"SpinShiftOutputCannotBeWritten", "SpinShift", {"answers"},
+         {{"answers.par", "full\n1\n2\nmn\nmn\n"}, kSpins}, {{"full.avr", "/dev/full"}}, "",
+         {"Error writing file", "full.avr"}},
     };
 }
 
