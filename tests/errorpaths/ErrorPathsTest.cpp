@@ -425,6 +425,15 @@ std::vector<ErrorPath> Rows()
         {"SpinShiftOutputCannotBeWritten", "SpinShift", {"answers"},
          {{"answers.par", "full\n1\n2\nmn\nmn\n"}, kSpins}, {{"full.avr", "/dev/full"}}, "",
          {"Error writing file", "full.avr"}},
+        // ---- SublatticeMoments
+        {"SublatticeMomentsMissingSpins", "SublatticeMoments", {"answers"},
+         {{"answers.par", "0\nF\nout\n1\n1\nmissing\n"}}, {}, "", {" Error reading configurations"}},
+        {"SublatticeMomentsAtomTypeTheFileLacks", "SublatticeMoments", {"answers"},
+         {{"answers.par", "0\nT\n0.5 0.5 0.5\n8 8 8\n1\n2\nout\n1\n1\nmn\nmn\n"}, kSpinAtoms, kSpins}, {}, "",
+         {"Atom type 2 (for magnetic type 1) is not a type of the atom configuration"}},
+        {"SublatticeMomentsOutputCannotBeWritten", "SublatticeMoments", {"answers"},
+         {{"answers.par", "0\nF\nfull\n1\n1\nmn\n"}, kSpins}, {{"full.mut", "/dev/full"}}, "",
+         {"Error writing file", "full.mut"}},
     };
 }
 
