@@ -434,6 +434,17 @@ std::vector<ErrorPath> Rows()
         {"SublatticeMomentsOutputCannotBeWritten", "SublatticeMoments", {"answers"},
          {{"answers.par", "0\nF\nfull\n1\n1\nmn\n"}, kSpins}, {{"full.mut", "/dev/full"}}, "",
          {"Error writing file", "full.mut"}},
+        // ---- SpinNeighbours
+        {"SpinNeighboursMissingSpins", "SpinNeighbours", {"answers"},
+         {{"answers.par", "1\n1 1\n0.5 1.1\n10\n0\nrun\n1\n1\nmn\nmissing\n"}, kSpinAtoms}, {}, "",
+         {" Error reading configurations"}},
+        {"SpinNeighboursTooManyBins", "SpinNeighbours", {"answers"}, {{"answers.par", "1\n1 1\n0.5 1.1\n101\n"}}, {},
+         "", {"The number of cos(th) bins must be 1 to 100"}},
+        {"SpinNeighboursTooManyTypes", "SpinNeighbours", {"answers"}, {{"answers.par", "11\n"}}, {}, "",
+         {"The number of magnetic types must be 1 to 10"}},
+        {"SpinNeighboursOutputCannotBeWritten", "SpinNeighbours", {"answers"},
+         {{"answers.par", "1\n1 1\n0.5 1.1\n10\n0\nrun\n1\n1\nmn\nmn\nfull\n"}, kSpinAtoms, kSpins},
+         {{"full.spn", "/dev/full"}}, "", {"Error writing file", "full.spn"}},
     };
 }
 
