@@ -445,6 +445,17 @@ std::vector<ErrorPath> Rows()
         {"SpinNeighboursOutputCannotBeWritten", "SpinNeighbours", {"answers"},
          {{"answers.par", "1\n1 1\n0.5 1.1\n10\n0\nrun\n1\n1\nmn\nmn\nfull\n"}, kSpinAtoms, kSpins},
          {{"full.spn", "/dev/full"}}, "", {"Error writing file", "full.spn"}},
+        // ---- SpinShells
+        {"SpinShellsMissingSpins", "SpinShells", {"answers"},
+         {{"answers.par", "1\n1 1\n0.5 0.5 3\n10 1\n1\n1\nmn\nmissing\n"}, kSpinAtoms}, {}, "",
+         {" Error reading configurations"}},
+        {"SpinShellsTooManyShells", "SpinShells", {"answers"}, {{"answers.par", "1\n1 1\n0.001 0 5\n"}}, {}, "",
+         {"The number of shells"}},
+        {"SpinShellsTooManyBins", "SpinShells", {"answers"}, {{"answers.par", "1\n1 1\n0.5 0.5 3\n51 1\n"}}, {}, "",
+         {"The number of cos(th) bins must be 1 to 50"}},
+        {"SpinShellsOutputCannotBeWritten", "SpinShells", {"answers"},
+         {{"answers.par", "1\n1 1\n0.5 0.5 3\n10 1\n1\n1\nmn\nmn\nfull\n"}, kSpinAtoms, kSpins},
+         {{"full.spn", "/dev/full"}}, "", {"Error writing file", "full.spn"}},
     };
 }
 
