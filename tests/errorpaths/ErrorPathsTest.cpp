@@ -412,6 +412,30 @@ std::vector<ErrorPath> Rows()
         {"SpinDirectionOutputCannotBeWritten", "SpinDirection", {"answers"},
          {{"answers.par", "mn\n0 0 1\n30\nfull\n"}, kSpins}, {{"full.lst", "/dev/full"}}, "",
          {"Error writing file", "full.lst"}},
+        // ---- XrayFactors
+        {"XrayFactorsTooManyTypes", "XrayFactors", {}, {}, {}, "11\n", {"The number of atom types must be 1 to 10"}},
+        {"XrayFactorsMissingInput", "XrayFactors", {}, {}, {}, "1\nF\n1\n1 0 0 0 0 0 0 0 0 0 0\nmissing\n",
+         {"Cannot open input file missing.dat"}},
+        {"XrayFactorsShortRow", "XrayFactors", {}, {{"d.dat", "2\n title\n1 2\n3\n"}}, {},
+         "1\nF\n1\n1 0 0 0 0 0 0 0 0 0 0\nd\n", {"Input file d.dat, line 4", "row 2 of 2"}},
+        {"XrayFactorsTooManyPoints", "XrayFactors", {}, {{"d.dat", "1501\n title\n"}}, {},
+         "1\nF\n1\n1 0 0 0 0 0 0 0 0 0 0\nd\n", {"at most 1500 points"}},
+        {"XrayFactorsZeroAverage", "XrayFactors", {}, {{"d.dat", kDataSpectrum}}, {},
+         "1\nF\n0\n1 0 0 0 0 0 0 0 0 0 0\nd\n2\nout\n", {"<f**2> is 0"}},
+        {"XrayFactorsShortCoefficients", "XrayFactors", {}, {}, {}, "1\nF\n1\n1 2 3\n",
+         {"Eleven numbers a1,b1,...a4,b4,c,dfp,dfpp were expected"}},
+        {"XrayFactorsOutputIsTheInput", "XrayFactors", {}, {{"d.dat", kDataSpectrum}}, {},
+         "1\nF\n1\n1 0 0 0 0 0 0 0 0 0 0\nd\n1\nd\n", {"replace"}},
+        // ---- MagneticFactors
+        {"MagneticFactorsMissingInput", "MagneticFactors", {}, {}, {}, "missing\n", {"Cannot open input file missing"}},
+        {"MagneticFactorsBadCount", "MagneticFactors", {}, {{"d", "x\n title\n"}}, {}, "d\n",
+         {"Input file d, line 1"}},
+        {"MagneticFactorsTooManyPoints", "MagneticFactors", {}, {{"d", "10001\n title\n"}}, {}, "d\n",
+         {"at most 10000 points"}},
+        {"MagneticFactorsShortCoefficients", "MagneticFactors", {}, {{"d", kDataSpectrum}}, {}, "d\n1\n1\n1 2\n",
+         {"Seven numbers a1,b1,a2,b2,a3,b3,c were expected"}},
+        {"MagneticFactorsOutputIsTheInput", "MagneticFactors", {}, {{"d", kDataSpectrum}}, {},
+         "d\n1\n1\n1 0 0 0 0 0 0\nd\n", {"replace"}},
     };
 }
 
