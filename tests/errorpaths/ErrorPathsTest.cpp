@@ -436,6 +436,20 @@ std::vector<ErrorPath> Rows()
          {"Seven numbers a1,b1,a2,b2,a3,b3,c were expected"}},
         {"MagneticFactorsOutputIsTheInput", "MagneticFactors", {}, {{"d", kDataSpectrum}}, {},
          "d\n1\n1\n1 0 0 0 0 0 0\nd\n", {"replace"}},
+        // ---- TofToQ
+        {"TofToQMissingInput", "TofToQ", {}, {}, {}, "missing\nout\n5000 0\nT\n0\n0\n",
+         {"Cannot open input file missing.dat"}},
+        {"TofToQTooManyPoints", "TofToQ", {}, {{"d.dat", "10001\n t\n"}}, {}, "d\nout\n5000 0\nT\n0\n0\n",
+         {"Sorry, too many points in indata"}},
+        {"TofToQStepWithoutGridPoint", "TofToQ", {}, {{"d.dat", kDataSpectrum}}, {}, "d\nout\n5000 0\nF\n100000\n",
+         {"leaves no grid point"}},
+        {"TofToQOutputIsTheInput", "TofToQ", {}, {{"d.dat", kDataSpectrum}}, {}, "d\nd\n5000 0\nF\n0\n",
+         {"replace"}},
+        // ---- AngleToQ
+        {"AngleToQShortRow", "AngleToQ", {}, {{"d.dat", "2\n a\n10 1\nx 2\n"}}, {}, "d\nout\n1\nT\n0\n0\n",
+         {"Input file d.dat, line 4"}},
+        {"AngleToQGridTooLarge", "AngleToQ", {}, {{"d.dat", "2\n a\n10 1\n170 2\n"}}, {},
+         "d\nout\n1\nT\n0\n0.0001\n", {"Sorry, too many points in outdata"}},
     };
 }
 
