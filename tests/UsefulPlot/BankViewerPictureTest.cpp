@@ -2,7 +2,7 @@
 // PostScript: the panels' frames and every constant spectrum's line and range mark where the
 // viewports and the window put them, one picture per position, the file rewritten for each.
 #include "ViewerPictures.h"
-#include "ViewerSpectra.h"
+#include "ViewerDataFiles.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // UP, MIDDLE and DOWN panels, paging through positions, the hardcopy file closed and opened
 // again for each position, the limits dialogue and the failures of the scan.
 #include "PlotTestSupport.h"
-#include "ViewerSpectra.h"
+#include "ViewerDataFiles.h"
 
 #include "UsefulPlot/BankViewer.h"
 

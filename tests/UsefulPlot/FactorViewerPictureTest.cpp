@@ -1,7 +1,7 @@
 // FactorViewer as a user runs it, on a private X server, with its hardcopy pass to PNG and to
 // PostScript: the three frames and each file's constant spectrum where the window puts it.
 #include "ViewerPictures.h"
-#include "ViewerSpectra.h"
+#include "ViewerDataFiles.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // FactorViewer with a recording device: the set of three files, the limits and the axis rule,
 // the three panels, the limits dialogue, the hardcopy pass and the failures.
 #include "PlotTestSupport.h"
-#include "ViewerSpectra.h"
+#include "ViewerDataFiles.h"
 
 #include "UsefulPlot/FactorViewer.h"
 

@@ -2,7 +2,7 @@
 // the plot and the limits dialogue, the marks and the keys that are ignored, the fit drawn and
 // shown, the save question, the report, the block and column menus, and the failures.
 #include "PlotTestSupport.h"
-#include "ViewerSpectra.h"
+#include "ViewerDataFiles.h"
 
 #include "UsefulPlot/PeakShaper.h"
 #include "fileio_WIN/Files.h"

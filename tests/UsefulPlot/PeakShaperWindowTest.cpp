@@ -1,7 +1,7 @@
 // PeakShaper as a user runs it on a private X server: the typed answers on standard input, the
 // marks and keys given at the window with xdotool (XTEST), the fit shown and saved in the
 // report.
-#include "ViewerSpectra.h"
+#include "ViewerDataFiles.h"
 
 #include "UsefulPlot/PeakShaper.h"
 #include "tests/support/TestSupport.h"

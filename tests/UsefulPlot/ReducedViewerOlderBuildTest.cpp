@@ -2,7 +2,7 @@
 // reads and writes DATA blocks) and only the older calibration headers. Each case is also run
 // on the standard build, where the same word or header means something else.
 #include "PlotTestSupport.h"
-#include "ViewerSpectra.h"
+#include "ViewerDataFiles.h"
 
 #include "fileio_WIN/Calibration.h"
 #include "fileio_WIN/Files.h"

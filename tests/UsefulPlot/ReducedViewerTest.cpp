@@ -2,7 +2,7 @@
 // question, limits and labels from the file, the page, the limits dialogue, the hardcopy pass
 // and the failures.
 #include "PlotTestSupport.h"
-#include "ViewerSpectra.h"
+#include "ViewerDataFiles.h"
 
 #include "UsefulPlot/ReducedViewer.h"
 

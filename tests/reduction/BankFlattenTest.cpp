@@ -4,7 +4,7 @@
 #include "fileio_WIN/DataFormats.h"
 #include "reduction/BankFlatten.h"
 #include "tests/reduction/RawRunWriter.h"
-#include "tests/reduction/SpectrumFiles.h"
+#include "tests/reduction/ReducedDataFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

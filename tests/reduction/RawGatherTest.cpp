@@ -18,14 +18,14 @@ class RawGatherRun : public ::testing::Test {
 protected:
     TempDirectory dir;
 
-    void Calibration(const rawruns::CalibrationSpec& spec) { dir.Write("cal.prm", rawruns::CalibrationText(spec)); }
+    void Calibration(const rawruns::CalibrationSpec& plan) { dir.Write("cal.prm", rawruns::CalibrationText(plan)); }
 
-    void Runs(int first, int last, int detectors, rawruns::RunSpec spec = {})
+    void Runs(int first, int last, int detectors, rawruns::RunSpec plan = {})
     {
         for (int i = first; i <= last; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "run%02d.raw", i);
-            dir.Write(name, rawruns::RawRunText(spec, detectors));
+            dir.Write(name, rawruns::RawRunText(plan, detectors));
         }
     }
 
@@ -63,11 +63,11 @@ protected:
 
 rawruns::RunSpec Constant(long long count, float monitor = 1000, float time = 1)
 {
-    rawruns::RunSpec spec;
-    spec.monitor = monitor;
-    spec.countTime = time;
-    spec.counts = [count](int, int) { return count; };
-    return spec;
+    rawruns::RunSpec plan;
+    plan.monitor = monitor;
+    plan.countTime = time;
+    plan.counts = [count](int, int) { return count; };
+    return plan;
 }
 
 struct SumCase {
@@ -156,9 +156,9 @@ TEST_F(RawGatherRun, TenDetectorsMakeBlocksOfThreeAndLeaveTheTenthOut)
     cal.positions = 1;
     cal.detectors = 10;
     Calibration(cal);
-    rawruns::RunSpec spec = Constant(0);
-    spec.counts = [](int d, int) { return static_cast<long long>(d); };  // detector d counts d
-    Runs(1, 2, 10, spec);
+    rawruns::RunSpec plan = Constant(0);
+    plan.counts = [](int d, int) { return static_cast<long long>(d); };  // detector d counts d
+    Runs(1, 2, 10, plan);
     const ProgramRun run = Gather({"run", "out.sum"});
     ASSERT_EQ(run.status, 0) << run.output;
     for (int block = 1; block <= 3; ++block) {

@@ -300,15 +300,15 @@ struct T3X5RawSpec {
     std::string trailer;            // a line after the last block's rows, when not empty
 };
 
-inline std::string T3X5RawText(const T3X5RawSpec& spec)
+inline std::string T3X5RawText(const T3X5RawSpec& plan)
 {
     std::ostringstream out;
     out.precision(9);
-    const int n = spec.detectors;
-    if (spec.instrumentLine && spec.form == T3X5Form::Keyword) out << "INSTRUMENT T3X5 written by MakeRawRuns\n";
-    for (std::size_t b = 0; b < spec.blocks.size(); ++b) {
-        const T3X5Block& block = spec.blocks[b];
-        const bool bare = b == 0 && spec.form != T3X5Form::Keyword;
+    const int n = plan.detectors;
+    if (plan.instrumentLine && plan.form == T3X5Form::Keyword) out << "INSTRUMENT T3X5 written by MakeRawRuns\n";
+    for (std::size_t b = 0; b < plan.blocks.size(); ++b) {
+        const T3X5Block& block = plan.blocks[b];
+        const bool bare = b == 0 && plan.form != T3X5Form::Keyword;
         auto other = [&](const std::string& column, std::size_t r) {
             return column == "ENCR" ? block.encoder[r] : column == "CTIME" ? block.countTime[r] : 7.0;
         };
@@ -328,7 +328,7 @@ inline std::string T3X5RawText(const T3X5RawSpec& spec)
             auto detectors = [&](int count) {
                 for (int d = 1; d <= count; ++d) row << " " << (d <= n ? block.counts(d, static_cast<int>(r)) : 0.0);
             };
-            if (bare && spec.form == T3X5Form::Older23) {
+            if (bare && plan.form == T3X5Form::Older23) {
                 row << " " << block.encoder[r] << " " << block.countTime[r] << " 7";
                 detectors(20);
             } else if (bare) {
@@ -344,7 +344,7 @@ inline std::string T3X5RawText(const T3X5RawSpec& spec)
             out << row.str() << "\n";
         }
     }
-    if (!spec.trailer.empty()) out << spec.trailer << "\n";
+    if (!plan.trailer.empty()) out << plan.trailer << "\n";
     return out.str();
 }
 

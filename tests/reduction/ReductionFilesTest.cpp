@@ -67,10 +67,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BlockLayout,
 
 // ---------------------------------------------------------------- geometry
 
-ReductionCalibration CalibrationOf(const rawruns::CalibrationSpec& spec)
+ReductionCalibration CalibrationOf(const rawruns::CalibrationSpec& plan)
 {
     TempDirectory dir;
-    dir.Write("cal.prm", rawruns::CalibrationText(spec));
+    dir.Write("cal.prm", rawruns::CalibrationText(plan));
     const int unit = FreeUnit();
     EXPECT_EQ(OpenRead(unit, (dir / "cal.prm").string(), ""), 0);
     CalibrationParameters p;
@@ -91,13 +91,13 @@ class TwoThetaInTheBeamPlane : public ::testing::TestWithParam<AngleCase> {};
 TEST_P(TwoThetaInTheBeamPlane, IsTheBankAnglePlusTheAngleOfThePositionOnTheDetector)
 {
     const AngleCase& c = GetParam();
-    rawruns::CalibrationSpec spec;
-    spec.version = c.version;
-    spec.positions = 3;
-    const ReductionCalibration calibration = CalibrationOf(spec);
+    rawruns::CalibrationSpec plan;
+    plan.version = c.version;
+    plan.positions = 3;
+    const ReductionCalibration calibration = CalibrationOf(plan);
     ASSERT_EQ(calibration.version, c.version);
     const ScatteringGeometry geometry(calibration);
-    const double bank = spec.positionAngle[static_cast<std::size_t>(c.position - 1)] + 10.0 * (c.detector - 1);
+    const double bank = plan.positionAngle[static_cast<std::size_t>(c.position - 1)] + 10.0 * (c.detector - 1);
     const double f = 2.0 * c.channel - 0.5;
     const double expected = bank + std::atan(0.001 * f) / kDegree;
     EXPECT_NEAR(geometry.TwoTheta(c.position, c.detector, c.channel), expected, 2e-3);
@@ -117,14 +117,14 @@ TEST(TwoTheta, TheGroupOffsetRaisesTheFirstGroupAndLowersTheThird)
     // Detector 1 raised by h = 1 at distance 1 and bank angle 90 degrees, channel position 0
     // (a1 = 0): the scattered ray (0, 1, 1) makes 90 degrees with the beam; detector 9 at
     // bank angle 10 (position 3 at 10, detector at 0) lowered by 1: cos 2theta = cos(10)/sqrt(2).
-    rawruns::CalibrationSpec spec;
-    spec.positions = 3;
-    spec.positionAngle = {90, 40, 10};
-    spec.groupHeightOffset = 1;
-    spec.Complete();
-    spec.detectorAngle[8] = 0;
-    for (auto& rows : spec.polynomial) rows[1] = 0;
-    const ReductionCalibration calibration = CalibrationOf(spec);
+    rawruns::CalibrationSpec plan;
+    plan.positions = 3;
+    plan.positionAngle = {90, 40, 10};
+    plan.groupHeightOffset = 1;
+    plan.Complete();
+    plan.detectorAngle[8] = 0;
+    for (auto& rows : plan.polynomial) rows[1] = 0;
+    const ReductionCalibration calibration = CalibrationOf(plan);
     const ScatteringGeometry geometry(calibration);
     EXPECT_NEAR(geometry.TwoTheta(1, 1, 100), 90.0, 1e-3);
     EXPECT_NEAR(geometry.TwoTheta(3, 9, 100), std::acos(std::cos(10 * kDegree) / std::sqrt(2.0)) / kDegree, 1e-3);
@@ -227,16 +227,16 @@ TEST_P(RawHeaders, ElevenOrTenRecordsAndTheCountsAfterThem)
 {
     const HeaderCase& c = GetParam();
     TempDirectory dir;
-    rawruns::RunSpec spec;
-    spec.monitor = 12345;
-    spec.countTime = 250;
-    spec.cycleRecord = c.cycle;
-    spec.encoderRecord = c.encoderRecord;
-    spec.encoder = -4711;
-    spec.temperatures = c.temperatures;
-    spec.valuesPerLine = 7;  // the 1000 counts end inside a record: its rest is not a count
-    spec.counts = [](int d, int channel) { return 1000LL * d + channel; };
-    dir.Write("run01.raw", rawruns::RawRunText(spec, 2));
+    rawruns::RunSpec plan;
+    plan.monitor = 12345;
+    plan.countTime = 250;
+    plan.cycleRecord = c.cycle;
+    plan.encoderRecord = c.encoderRecord;
+    plan.encoder = -4711;
+    plan.temperatures = c.temperatures;
+    plan.valuesPerLine = 7;  // the 1000 counts end inside a record: its rest is not a count
+    plan.counts = [](int d, int channel) { return 1000LL * d + channel; };
+    dir.Write("run01.raw", rawruns::RawRunText(plan, 2));
     RawRun run;
     std::string problem;
     ASSERT_EQ(ReadRawRun((dir / "run01.raw").string(), 2, 99.0f, run, problem), RawRunStatus::Read) << problem;
@@ -276,8 +276,8 @@ class MalformedRawRuns : public ::testing::TestWithParam<BadRunCase> {};
 TEST_P(MalformedRawRuns, NameTheFileAndTheDetector)
 {
     TempDirectory dir;
-    rawruns::RunSpec spec;
-    std::string text = rawruns::RawRunText(spec, 0) + GetParam().text;
+    rawruns::RunSpec plan;
+    std::string text = rawruns::RawRunText(plan, 0) + GetParam().text;
     dir.Write("bad01.raw", text);
     RawRun run;
     std::string problem;
@@ -305,8 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RawRuns, RepeatCountsAndCommasAreFreeFormat)
 {
     TempDirectory dir;
-    rawruns::RunSpec spec;
-    dir.Write("rep01.raw", rawruns::RawRunText(spec, 0) + "998*2,3 4\n");
+    rawruns::RunSpec plan;
+    dir.Write("rep01.raw", rawruns::RawRunText(plan, 0) + "998*2,3 4\n");
     RawRun run;
     std::string problem;
     ASSERT_EQ(ReadRawRun((dir / "rep01.raw").string(), 1, 0, run, problem), RawRunStatus::Read) << problem;

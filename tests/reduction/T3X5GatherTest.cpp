@@ -202,9 +202,9 @@ protected:
     TempDirectory dir;
     std::string format = "TEXT";
 
-    void Calibration(const rawruns::T3X5CalibrationSpec& spec) { dir.Write("cal.prm", rawruns::T3X5CalibrationText(spec)); }
+    void Calibration(const rawruns::T3X5CalibrationSpec& plan) { dir.Write("cal.prm", rawruns::T3X5CalibrationText(plan)); }
 
-    void Raw(const std::string& name, const rawruns::T3X5RawSpec& spec) { dir.Write(name, rawruns::T3X5RawText(spec)); }
+    void Raw(const std::string& name, const rawruns::T3X5RawSpec& plan) { dir.Write(name, rawruns::T3X5RawText(plan)); }
 
     ProgramRun Gather(const std::vector<std::string>& arguments, const std::string& input = "")
     {

@@ -73,15 +73,15 @@ class BothForms : public RunBlockReading, public ::testing::WithParamInterface<F
 // A file of one block, then a second keyword block after it: each form's columns are found.
 TEST_P(BothForms, ReadTheColumnsOfEachLayout)
 {
-    rawruns::T3X5RawSpec spec;
-    spec.form = GetParam().form;
-    spec.detectors = GetParam().detectors;
-    spec.blocks.push_back(CountingBlock(100, 4));
-    spec.blocks.back().detectorsFirst = GetParam().detectorsFirst;
-    spec.blocks.push_back(CountingBlock(300, 2, 3));
-    spec.blocks.back().monitor = "2500.5";
-    spec.blocks.back().denc = "-4";
-    RunBlockFile file = Open(rawruns::T3X5RawText(spec));
+    rawruns::T3X5RawSpec plan;
+    plan.form = GetParam().form;
+    plan.detectors = GetParam().detectors;
+    plan.blocks.push_back(CountingBlock(100, 4));
+    plan.blocks.back().detectorsFirst = GetParam().detectorsFirst;
+    plan.blocks.push_back(CountingBlock(300, 2, 3));
+    plan.blocks.back().monitor = "2500.5";
+    plan.blocks.back().denc = "-4";
+    RunBlockFile file = Open(rawruns::T3X5RawText(plan));
     std::vector<int> statuses;
     const std::vector<RunBlock> blocks = ReadAll(file, GetParam().detectors, statuses);
     ASSERT_EQ(statuses, (std::vector<int>{kRunBlockFollows, kRunBlockLast}));

@@ -5,7 +5,7 @@
 #include "fileio_WIN/DataFormats.h"
 #include "reduction/VanLevel.h"
 #include "tests/reduction/RawRunWriter.h"
-#include "tests/reduction/SpectrumFiles.h"
+#include "tests/reduction/ReducedDataFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

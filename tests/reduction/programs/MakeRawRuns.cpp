@@ -56,46 +56,46 @@ int Usage()
 
 int MakeT3X5Calibration(const std::vector<std::string>& args)
 {
-    rawruns::T3X5CalibrationSpec spec;
+    rawruns::T3X5CalibrationSpec plan;
     std::string value;
     std::vector<double> encoder;
     for (std::size_t i = 2; i < args.size(); ++i) {
-        if (Option(args[i], "detectors", value)) spec.detectors = std::atoi(value.c_str());
-        else if (Option(args[i], "gain", value)) spec.encoderGain = std::strtof(value.c_str(), nullptr);
-        else if (Option(args[i], "offset", value)) spec.angleOffset = std::strtof(value.c_str(), nullptr);
+        if (Option(args[i], "detectors", value)) plan.detectors = std::atoi(value.c_str());
+        else if (Option(args[i], "gain", value)) plan.encoderGain = std::strtof(value.c_str(), nullptr);
+        else if (Option(args[i], "offset", value)) plan.angleOffset = std::strtof(value.c_str(), nullptr);
         else if (Option(args[i], "limits", value)) {
             const auto limits = Numbers(value);
             if (limits.size() != 2) return Usage();
-            spec.smallestAngle = static_cast<float>(limits[0]);
-            spec.largestAngle = static_cast<float>(limits[1]);
+            plan.smallestAngle = static_cast<float>(limits[0]);
+            plan.largestAngle = static_cast<float>(limits[1]);
         } else if (Option(args[i], "encoder", value)) {
             encoder = Numbers(value);
             if (encoder.size() != 2) return Usage();
         } else return Usage();
     }
     if (!encoder.empty())
-        spec.encoderLimits.assign(static_cast<std::size_t>(spec.detectors),
+        plan.encoderLimits.assign(static_cast<std::size_t>(plan.detectors),
                                   {static_cast<int>(encoder[0]), static_cast<int>(encoder[1])});
-    return WriteFile(args[1], rawruns::T3X5CalibrationText(spec)) ? 0 : 1;
+    return WriteFile(args[1], rawruns::T3X5CalibrationText(plan)) ? 0 : 1;
 }
 
 int MakeT3X5Raw(const std::vector<std::string>& args)
 {
-    rawruns::T3X5RawSpec spec;
+    rawruns::T3X5RawSpec plan;
     std::string value;
     int blocks = 1;
     std::vector<double> steps{0, 1, 10};
     double time = 1, counts = 100;
     std::vector<double> outlier;
     for (std::size_t i = 2; i < args.size(); ++i) {
-        if (Option(args[i], "detectors", value)) spec.detectors = std::atoi(value.c_str());
+        if (Option(args[i], "detectors", value)) plan.detectors = std::atoi(value.c_str());
         else if (Option(args[i], "blocks", value)) blocks = std::atoi(value.c_str());
         else if (Option(args[i], "time", value)) time = std::atof(value.c_str());
         else if (Option(args[i], "counts", value)) counts = std::atof(value.c_str());
         else if (Option(args[i], "form", value)) {
-            if (value == "keyword") spec.form = rawruns::T3X5Form::Keyword;
-            else if (value == "older23") spec.form = rawruns::T3X5Form::Older23;
-            else if (value == "older") spec.form = rawruns::T3X5Form::OlderColumns;
+            if (value == "keyword") plan.form = rawruns::T3X5Form::Keyword;
+            else if (value == "older23") plan.form = rawruns::T3X5Form::Older23;
+            else if (value == "older") plan.form = rawruns::T3X5Form::OlderColumns;
             else return Usage();
         } else if (Option(args[i], "steps", value)) {
             steps = Numbers(value);
@@ -110,9 +110,9 @@ int MakeT3X5Raw(const std::vector<std::string>& args)
         block.counts = [counts](int, int) { return counts; };
         const auto row = outlier.empty() ? block.countTime.size() : static_cast<std::size_t>(outlier[0]);
         if (row < block.countTime.size()) block.countTime[row] = outlier[1];
-        spec.blocks.push_back(block);
+        plan.blocks.push_back(block);
     }
-    return WriteFile(args[1], rawruns::T3X5RawText(spec)) ? 0 : 1;
+    return WriteFile(args[1], rawruns::T3X5RawText(plan)) ? 0 : 1;
 }
 
 }  // namespace
@@ -123,21 +123,21 @@ int main(int argc, char** argv)
     if (args.size() < 2) return Usage();
     std::string value;
     if (args[0] == "cal") {
-        rawruns::CalibrationSpec spec;
+        rawruns::CalibrationSpec plan;
         for (std::size_t i = 2; i < args.size(); ++i) {
-            if (Option(args[i], "version", value)) spec.version = std::atoi(value.c_str());
-            else if (Option(args[i], "positions", value)) spec.positions = std::atoi(value.c_str());
-            else if (Option(args[i], "detectors", value)) spec.detectors = std::atoi(value.c_str());
-            else if (Option(args[i], "monitordeadtime", value)) spec.monitorDeadTime = std::strtof(value.c_str(), nullptr);
-            else if (Option(args[i], "rate", value)) spec.monitorRateFactor = std::strtof(value.c_str(), nullptr);
+            if (Option(args[i], "version", value)) plan.version = std::atoi(value.c_str());
+            else if (Option(args[i], "positions", value)) plan.positions = std::atoi(value.c_str());
+            else if (Option(args[i], "detectors", value)) plan.detectors = std::atoi(value.c_str());
+            else if (Option(args[i], "monitordeadtime", value)) plan.monitorDeadTime = std::strtof(value.c_str(), nullptr);
+            else if (Option(args[i], "rate", value)) plan.monitorRateFactor = std::strtof(value.c_str(), nullptr);
             else if (Option(args[i], "limits", value)) {
                 const auto limits = Numbers(value);
                 if (limits.size() != 2) return Usage();
-                spec.smallestAngle = static_cast<float>(limits[0]);
-                spec.largestAngle = static_cast<float>(limits[1]);
+                plan.smallestAngle = static_cast<float>(limits[0]);
+                plan.largestAngle = static_cast<float>(limits[1]);
             } else return Usage();
         }
-        return WriteFile(args[1], rawruns::CalibrationText(spec)) ? 0 : 1;
+        return WriteFile(args[1], rawruns::CalibrationText(plan)) ? 0 : 1;
     }
     if (args[0] == "t3x5cal") return MakeT3X5Calibration(args);
     if (args[0] == "t3x5raw") return MakeT3X5Raw(args);
