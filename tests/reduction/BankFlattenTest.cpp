@@ -66,14 +66,7 @@ protected:
         return RunBuiltProgram("BankFlatten", {}, answers, dir.path(), {{"HVZP_FORMAT", "TEXT"}});
     }
 
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Files() const { return dir.Names(); }
 };
 
 TEST_F(BankFlattenRun, BridgesTheReflectionsInsideTheDataAndKeepsTheErrors)

@@ -52,11 +52,8 @@ protected:
     std::vector<std::string> Outputs() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            const std::string name = entry.path().filename().string();
+        for (const std::string& name : dir.Names())
             if (name != "cal.prm" && !name.ends_with(".raw") && name[0] != '.') names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
         return names;
     }
 };

@@ -44,6 +44,14 @@ std::string TempDirectory::Read(const std::string& name) const { return ReadWhol
 
 bool TempDirectory::Exists(const std::string& name) const { return fs::exists(path_ / name); }
 
+std::vector<std::string> TempDirectory::Names() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string ReadWholeFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);

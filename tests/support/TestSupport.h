@@ -22,6 +22,8 @@ public:
     void Write(const std::string& name, const std::string& text) const;
     std::string Read(const std::string& name) const;
     bool Exists(const std::string& name) const;
+    // The names of the files in the directory, sorted.
+    std::vector<std::string> Names() const;
 
 private:
     std::filesystem::path path_;
