@@ -1,7 +1,7 @@
 // ColumnMultiply (and, built with COLUMN_DIVIDE, ColumnDivide): for each of a series of
 // column files, y is multiplied (divided) by x and the file is rewritten in place. The new
 // contents take the file's name only once completely written, so a failure leaves it intact.
-#include "UsefulData/ColumnRows.h"
+#include "UsefulData/ColumnFile.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -27,16 +27,14 @@ void RunColumnArithmetic()
     const int count = AskColumnCount("No. of files : ");
     for (int j = 1; j <= count; ++j) {
         const std::string name = AskColumnName(FormatToString("(A,I2,A)", "File ", j, "      : "));
-        const int unit = FreeUnit();
-        if (OpenRead(unit, name, "") != 0) ErrorStop("Cannot open file " + name);
-        ColumnTable table = ReadColumnTable(unit, name, kMaxRows, 2);
-        CloseUnit(unit);
+        ColumnFile table = ReadColumnFile(name, "", 2, kMaxRows, "Too many data points");
         for (std::vector<float>& row : table.rows) row[1] = Combined(row[0], row[1]);
         // The file read is this program's output (OpenWrite would refuse an input): the unit
         // stages the new contents and puts them in place when closed.
         const std::string path = SystemPath(name);
+        const int unit = FreeUnit();
         if (OpenUnit(unit, path, OpenMode::WriteReplace) != 0) ErrorStop("Cannot rewrite file " + name);
-        WriteColumnTable(unit, table);
+        WriteColumnFile(unit, table);
         CloseOutput(unit, "Error writing file " + name);
     }
 }

@@ -1,6 +1,6 @@
 // ColumnSpread: rewrites a column file of x, y rows as six columns x, y, x, 0, 0, 0 with the
 // title first and the count after it.
-#include "UsefulData/ColumnRows.h"
+#include "UsefulData/ColumnFile.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -20,11 +20,8 @@ void RunColumnSpread()
     WriteLine(kScreenUnit, " TWO COLUMNS TO MULTIPLE COLUMNS");
     WriteLine(kScreenUnit, "");
     const std::string input = AskColumnName("Input file 1 : ");
-    const int inputUnit = FreeUnit();
-    if (OpenRead(inputUnit, input, "") != 0) ErrorStop("Cannot open input file " + input);
     // The count is checked before the output exists: no file claims rows it does not hold.
-    const ColumnTable table = ReadColumnTable(inputUnit, input, kMaxRows, 2);
-    CloseUnit(inputUnit);
+    const ColumnFile table = ReadColumnFile(input, "", 2, kMaxRows, "Too many data points");
 
     const std::string output = AskColumnName("Output file 1 : ");
     std::error_code error;

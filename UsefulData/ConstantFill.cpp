@@ -1,6 +1,6 @@
 // ConstantFill: replaces y by a constant over a range of x (both ends included) in a column
 // file of x, y rows.
-#include "UsefulData/ColumnRows.h"
+#include "UsefulData/ColumnFile.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -17,10 +17,7 @@ void RunConstantFill()
     WriteLine(kScreenUnit, " REPLACE DATA WITH CONSTANTS");
     WriteLine(kScreenUnit, "");
     const std::string input = AskColumnName("Input file     : ");
-    const int inputUnit = FreeUnit();
-    if (OpenRead(inputUnit, input, "") != 0) ErrorStop("Cannot open input file " + input);
-    ColumnTable table = ReadColumnTable(inputUnit, input, kMaxRows, 2);
-    CloseUnit(inputUnit);
+    ColumnFile table = ReadColumnFile(input, "", 2, kMaxRows, "Too many data points");
 
     std::vector<float> constant(1), range(2);
     AskColumnNumbers("Constant value : ", constant);
@@ -31,7 +28,7 @@ void RunConstantFill()
     const std::string output = AskColumnName("Output file    : ");
     const int outputUnit = FreeUnit();
     if (OpenWrite(outputUnit, output, "") != 0) ErrorStop("Cannot open output file " + output);
-    WriteColumnTable(outputUnit, table);
+    WriteColumnFile(outputUnit, table);
     CloseOutput(outputUnit, "Error writing file " + output);
 }
 

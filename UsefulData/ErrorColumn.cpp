@@ -1,6 +1,6 @@
 // ErrorColumn: copies a column file of up to five columns to a new file with a constant
 // error column 1.0E-4 appended to every row.
-#include "UsefulData/ColumnRows.h"
+#include "UsefulData/ColumnFile.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Program.h"
@@ -21,10 +21,7 @@ void RunErrorColumn()
     const int columns = AskColumnCount("Present no. of columns : ");
     if (columns > kMaxColumns) ErrorStop("Too many columns");
     if (columns < 1) ErrorStop("The number of columns must be 1 to 5 (" + std::to_string(columns) + " given)");
-    const int inputUnit = FreeUnit();
-    if (OpenRead(inputUnit, input, "") != 0) ErrorStop("Cannot open input file " + input);
-    ColumnTable table = ReadColumnTable(inputUnit, input, kMaxRows, columns);
-    CloseUnit(inputUnit);
+    ColumnFile table = ReadColumnFile(input, "", columns, kMaxRows, "Too many data points");
 
     const std::string output = AskColumnName("Output file : ");
     std::error_code error;
@@ -34,7 +31,7 @@ void RunErrorColumn()
     for (std::vector<float>& row : table.rows) row.push_back(kErrorValue);
     const int outputUnit = FreeUnit();
     if (OpenWrite(outputUnit, output, "") != 0) ErrorStop("Cannot open output file " + output);
-    WriteColumnTable(outputUnit, table);
+    WriteColumnFile(outputUnit, table);
     CloseOutput(outputUnit, "Error writing file " + output);
 }
 

@@ -3,17 +3,14 @@
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
+#include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"
 
 #include <algorithm>
 #include <cmath>
 
-ColumnFile ReadColumnFile(std::string_view name, std::string_view extension, int columns, int maxRows,
-                          std::string_view tooManyMessage)
+ColumnFile ReadColumnFile(int unit, std::string_view name, int columns, int maxRows, std::string_view tooManyMessage)
 {
-    const std::string path = SystemPath(NameWithExtension(name, extension));
-    const int unit = FreeUnit();
-    if (OpenRead(unit, name, extension) != 0) ErrorStop("Cannot open input file " + path);
     int line = 0;
     const LineSupplier next = [&](std::string_view& text) {
         const int status = ReadLineView(unit, text);
@@ -22,31 +19,43 @@ ColumnFile ReadColumnFile(std::string_view name, std::string_view extension, int
     };
     // The line named is the last one the failed read took (where the wrong text or the end was).
     const auto fail = [&](std::string_view what) {
-        ErrorStop("Input file " + path + ", line " + std::to_string(std::max(line, 1)) + ": " + std::string(what));
+        ErrorStop("Input file " + std::string(name) + ", line " + std::to_string(std::max(line, 1)) + ": " +
+                  std::string(what));
     };
+    const auto reason = [](int status) { return status == kEndOfFile ? std::string("the file ends") : LastReadError(); };
     int count = 0;
-    if (ReadFreeTargetsFromLines(next, MakeReadTargets(count)) != 0) fail("the number of rows was expected");
-    if (count < 0) fail("the number of rows is negative");
+    if (const int status = ReadFreeTargetsFromLines(next, MakeReadTargets(count)); status != 0)
+        fail("the number of rows was expected (" + reason(status) + ")");
+    if (count < 0) fail("the number of rows is negative (" + std::to_string(count) + ")");
     if (count > maxRows) ErrorStop(tooManyMessage);
     ColumnFile file;
     std::string_view title;
-    if (ReadLineView(unit, title) != 0) {
-        line = 2;
+    if (next(title) != 0) {
+        ++line;
         fail("the title line is missing");
     }
-    ++line;
-    file.title = std::string(title.substr(0, 80));
-    file.title.resize(80, ' ');
+    file.title = std::string(title.substr(0, kColumnTitleLength));
+    file.title.resize(kColumnTitleLength, ' ');
     file.rows.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         std::vector<float> row(static_cast<std::size_t>(columns));
-        if (ReadFreeTargetsFromLines(next, MakeReadTargets(row)) != 0)
+        if (const int status = ReadFreeTargetsFromLines(next, MakeReadTargets(row)); status != 0)
             fail("row " + std::to_string(i + 1) + " of " + std::to_string(count) + " does not hold " +
-                 std::to_string(columns) + " numbers");
+                 std::to_string(columns) + " numbers (" + reason(status) + ")");
         for (float v : row)
             if (!std::isfinite(v)) fail("row " + std::to_string(i + 1) + " holds a number that is not finite");
         file.rows.push_back(std::move(row));
     }
+    return file;
+}
+
+ColumnFile ReadColumnFile(std::string_view name, std::string_view extension, int columns, int maxRows,
+                          std::string_view tooManyMessage)
+{
+    const std::string path = SystemPath(NameWithExtension(name, extension));
+    const int unit = FreeUnit();
+    if (OpenRead(unit, name, extension) != 0) ErrorStop("Cannot open input file " + path);
+    ColumnFile file = ReadColumnFile(unit, path, columns, maxRows, tooManyMessage);
     CloseUnit(unit);
     return file;
 }
@@ -60,4 +69,48 @@ int StartColumnFile(std::string_view name, std::string_view extension, int count
     WriteFree(unit, count);
     WriteLine(unit, title);
     return unit;
+}
+
+void WriteColumnFile(int unit, const ColumnFile& file)
+{
+    WriteFree(unit, static_cast<int>(file.rows.size()));
+    WriteLine(unit, " " + file.title);
+    for (const std::vector<float>& row : file.rows) WriteFree(unit, row);
+}
+
+namespace {
+
+void AskOnScreen(std::string_view question) { WriteFormatted(kScreenUnit, "(1X,A,$)", question); }
+
+// Ends the program when a read of the answer to `question` failed.
+void CheckAnswer(int status, std::string_view question)
+{
+    const std::string text(Trimmed(question));
+    if (status == kEndOfFile) ErrorStop("No answer to \"" + text + "\"");
+    if (status != 0) ErrorStop("Answer to \"" + text + "\": " + LastReadError());
+}
+
+}  // namespace
+
+std::string AskColumnName(std::string_view question)
+{
+    AskOnScreen(question);
+    std::string answer;
+    CheckAnswer(ReadLine(kKeyboardUnit, answer), question);
+    if (answer.size() > 80) answer.resize(80);
+    return std::string(Trimmed(answer));
+}
+
+void AskColumnNumbers(std::string_view question, std::vector<float>& values)
+{
+    AskOnScreen(question);
+    CheckAnswer(ReadFree(kKeyboardUnit, values), question);
+}
+
+int AskColumnCount(std::string_view question)
+{
+    AskOnScreen(question);
+    int count = 0;
+    CheckAnswer(ReadFree(kKeyboardUnit, count), question);
+    return count;
 }

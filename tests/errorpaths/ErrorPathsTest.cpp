@@ -435,7 +435,7 @@ std::vector<ErrorPath> Rows()
         // ---- ConstantFill
         {"ConstantFillMissingInput", "ConstantFill", {}, {}, {}, "nothere\n", {"Cannot open input file nothere"}},
         {"ConstantFillWordInARow", "ConstantFill", {}, {{"in", "2\nt\n1 2\n3 x\n"}}, {}, "in\n",
-         {"File in, line 4: cannot read 'x'"}},
+         {"Input file in, line 4", "cannot read 'x'"}},
         {"ConstantFillTooManyRows", "ConstantFill", {}, {{"in", "1001\nt\n1 2\n"}}, {}, "in\n",
          {" Too many data points"}},
         {"ConstantFillOutputCannotBeWritten", "ConstantFill", {}, {{"in", kDataSpectrum}}, {{"full", "/dev/full"}},
@@ -446,11 +446,11 @@ std::vector<ErrorPath> Rows()
         {"ErrorColumnOutputExists", "ErrorColumn", {}, {{"in", kDataSpectrum}, {"out", "old\n"}}, {},
          "in\n2\nout\n", {"Output file out exists already: it is not replaced"}},
         {"ErrorColumnFileEndsEarly", "ErrorColumn", {}, {{"in", "3\nt\n1 2\n"}}, {}, "in\n2\nout\n",
-         {"File in ends before row 2"}},
+         {"Input file in, line 3", "row 2 of 3", "the file ends"}},
         // ---- ColumnMultiply
         {"ColumnMultiplyWordInARow", "ColumnMultiply", {}, {{"a", "2\nt\n1 2\n3 y\n"}}, {}, "1\na\n",
-         {"File a, line 4: cannot read 'y'"}},
-        {"ColumnMultiplyMissingFile", "ColumnMultiply", {}, {}, {}, "1\nnothere\n", {"Cannot open file nothere"}},
+         {"Input file a, line 4", "cannot read 'y'"}},
+        {"ColumnMultiplyMissingFile", "ColumnMultiply", {}, {}, {}, "1\nnothere\n", {"Cannot open input file nothere"}},
         // ---- ColumnDivide
         {"ColumnDivideTooManyRows", "ColumnDivide", {}, {{"a", "2001\nt\n1 2\n"}}, {}, "1\na\n",
          {" Too many data points"}},
