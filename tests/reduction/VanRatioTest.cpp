@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -158,15 +159,17 @@ protected:
 
     void WriteCalibration() { dir.Write("cal.prm", rawruns::CalibrationText(cal)); }
 
+    // Every point holds `value`, except summed channels 1..50 of each segment (raw channels
+    // 1..100, outside every valid range here) when `outside` is given.
     void WriteSums(const std::string& name, float value, float error, const std::string& user, int points = 2000,
-                   int blocks = 6)
+                   int blocks = 6, std::optional<float> outside = std::nullopt)
     {
         std::vector<Spectrum> all;
         for (int b = 1; b <= blocks; ++b) {
             std::vector<float> x, y, e;
             for (int j = 1; j <= points; ++j) {
                 x.push_back(static_cast<float>(j) + static_cast<float>(b));
-                y.push_back(value);
+                y.push_back(outside && (j - 1) % 500 < 50 ? *outside : value);
                 e.push_back(error);
             }
             all.push_back(spectra::Block(x, y, e, user, name + " title", 7));
@@ -234,6 +237,22 @@ TEST_F(VanRatioRun, EmptyCanAndEmptyInstrumentAskNoScale)
     const double r = 1.0 / (4 * std::numbers::pi) * 20.0 / 7.5;
     const Spectrum s = spectra::Read(dir / "out.DAT", 4);
     for (std::size_t i = 0; i < kPoints; i += 97) EXPECT_NEAR(s.y[i], r, 1e-5 * r) << i;
+}
+
+TEST_F(VanRatioRun, ChannelsOutsideTheValidRangesTakeNoPartInTheRatio)
+{
+    WriteCalibration();
+    // Outside the valid ranges the sample is tiny and the vanadium huge: a ratio taken there
+    // would be the smallest and would fill every channel without a ratio.
+    WriteSums("s.SUM", 10, 0.3f, "sample-user", 2000, 6, 0.001f);
+    WriteSums("v.SUM", 5, 0.4f, "van-user", 2000, 6, 1000.0f);
+    const ProgramRun run = Run("cal\ns\n2\n1\n1\n\nv\n1.5\n1\n1\n1\n\nout\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const double r = 1.0 / (4 * std::numbers::pi) * 20.0 / 7.5;
+    for (int b = 1; b <= 6; ++b) {
+        const Spectrum s = spectra::Read(dir / "out.DAT", b);
+        for (std::size_t i = 0; i < kPoints; ++i) EXPECT_NEAR(s.y[i], r, 1e-5 * r) << "block " << b << " point " << i + 1;
+    }
 }
 
 TEST_F(VanRatioRun, NoPositionsGivesAnOutputWithoutBlocks)
