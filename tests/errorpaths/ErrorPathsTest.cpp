@@ -547,6 +547,27 @@ std::vector<ErrorPath> Rows()
          {"Input file d.dat, line 4"}},
         {"AngleToQGridTooLarge", "AngleToQ", {}, {{"d.dat", "2\n a\n10 1\n170 2\n"}}, {},
          "d\nout\n1\nT\n0\n0.0001\n", {"Sorry, too many points in outdata"}},
+        // ---- VectorChirality, ScalarChirality (answers: r range, types, renormalisation, reference, one set)
+        {"VectorChiralityMissingConfiguration", "VectorChirality", {"answers"},
+         {{"answers.par", "1 4.5\n1 1\nF\n0 0 0\n1\n1\nmissing\nmn\nout\n"}, kSpins}, {}, "",
+         {" Error reading configurations"}},
+        {"VectorChiralityTypeTheFileLacks", "VectorChirality", {"answers"},
+         {{"answers.par", "1 4.5\n2 1\nF\n0 0 0\n1\n1\nmn\nmn\nout\n"}, kSpinAtoms, kSpins}, {}, "",
+         {"Atomic type 2 is not a type of mn.cfg (it has 1)"}},
+        {"VectorChiralityWordForATrueOrFalse", "VectorChirality", {"answers"},
+         {{"answers.par", "1 4.5\n1 1\nmaybe\n"}}, {}, "", {"Renormalise normal spins ?"}},
+        {"ScalarChiralityFewerSpinsThanAtoms", "ScalarChirality", {"answers"},
+         {{"answers.par", "1 4.5\n1 1\nT\n0 0 1\n1\n1\nmn\nfew\nout\n"}, kSpinAtoms,
+          {"few.scfg", " (Version 3 format configuration file)\n few\n\n 0 0 0 moves\n 0 saved\n\n 1 molecules\n"
+                       " 1 types\n 1 largest\n 0 Euler\n\n F\n vectors\n 12 0 0\n 0 12 0\n 0 0 12\n\n"
+                       " 1 molecules of type 1\n 1 sites\n 0 0 0\n\n 0 0 1\n"}},
+         {}, "", {"Magnetic type 1 of few.scfg has 1 spins, fewer than the 512 atoms of type 1 of mn.cfg"}},
+        {"ScalarChiralityOutputCannotBeCreated", "ScalarChirality", {"answers"},
+         {{"answers.par", "1 4.5\n1 1\nT\n0 0 1\n1\n1\nmn\nmn\nnofolder/out\n"}, kSpinAtoms, kSpins}, {}, "",
+         {"Cannot open output file nofolder/out.cfg"}},
+        {"ScalarChiralitySpinOutputCannotBeWritten", "ScalarChirality", {"answers"},
+         {{"answers.par", "1 4.5\n1 1\nT\n0 0 1\n1\n1\nmn\nmn\nfull\n"}, kSpinAtoms, kSpins},
+         {{"full.scfg", "/dev/full"}}, "", {"Error writing file", "full.scfg"}},
     };
 }
 
