@@ -568,6 +568,24 @@ std::vector<ErrorPath> Rows()
         {"ScalarChiralitySpinOutputCannotBeWritten", "ScalarChirality", {"answers"},
          {{"answers.par", "1 4.5\n1 1\nT\n0 0 1\n1\n1\nmn\nmn\nfull\n"}, kSpinAtoms, kSpins},
          {{"full.scfg", "/dev/full"}}, "", {"Error writing file", "full.scfg"}},
+        // ---- SpinBondMap, SpinBridgeMap (answers: spins, atoms, types, cut-offs, grid points)
+        {"SpinBondMapMissingSpins", "SpinBondMap", {"answers"}, {{"answers.par", "missing\n"}}, {}, "",
+         {"Cannot open configuration file missing.scfg"}},
+        {"SpinBondMapOneDistancePoint", "SpinBondMap", {"answers"},
+         {{"answers.par", "mn\nmn\n1 1\n3.5 3.5\n10 1\n"}, kSpinAtoms, kSpins}, {}, "",
+         {"The number of C grid points must be 2 to 100 (it was 1)"}},
+        {"SpinBondMapOutputCannotBeWritten", "SpinBondMap", {"answers"},
+         {{"answers.par", "mn\nmn\n1 1\n3.5 3.5\n10 11\n2 3\nfull\n"}, kSpinAtoms, kSpins},
+         {{"full.spn", "/dev/full"}}, "", {"Error writing file", "full.spn"}},
+        {"SpinBridgeMapTypeTheFileLacks", "SpinBridgeMap", {"answers"},
+         {{"answers.par", "mn\nmn\n1 2\n3.5 3.5\n10 10\nout\n"}, kSpinAtoms, kSpins}, {}, "",
+         {"Coordination type 2 is not a type of mn.cfg (it has 1)"}},
+        {"SpinBridgeMapFiftyOneCosines", "SpinBridgeMap", {"answers"},
+         {{"answers.par", "mn\nmn\n1 1\n3.5 3.5\n51 10\n"}, kSpinAtoms, kSpins}, {}, "",
+         {"The number of M grid points must be 1 to 50 (it was 51)"}},
+        {"SpinBridgeMapOutputCannotBeCreated", "SpinBridgeMap", {"answers"},
+         {{"answers.par", "mn\nmn\n1 1\n3.5 3.5\n10 10\nnofolder/out\n"}, kSpinAtoms, kSpins}, {}, "",
+         {"Cannot open output file nofolder/out.spn"}},
     };
 }
 
