@@ -44,7 +44,8 @@ float DistanceStep(const SpinMapOptions& options);
 
 // The count map H(x bin, cosine bin) at (b - 1) * nM + (j - 1). An atom without an M or a C
 // neighbour (bond map), and a pair of whose ends one has no C neighbour (bridge map), is not
-// counted. The grid of the configuration is built here.
+// counted. When M and C are the same atoms, the partner of a bond is not its own bridge. The
+// grid of the configuration is built here.
 std::vector<int> CountSpinMap(const SpinMapAtoms& atoms, const SpinMapOptions& options);
 
 // The x value of bin b (from 1): rmin + (b - 1) dr (bond map), the cosine centre

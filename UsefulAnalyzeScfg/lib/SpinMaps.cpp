@@ -81,6 +81,8 @@ std::vector<int> CountSpinMap(const SpinMapAtoms& a, const SpinMapOptions& o)
             bool chosen = false;
             float best = 0.0f, cosine = 0.0f;
             for (int m = 0; m < coordinating.count(); ++m) {
+                // When M and C are one type, the partner itself does not bridge its own bond.
+                if (coordinating.particles[m] == magnetic.particles[n]) continue;
                 const std::array<float, 3>& v = coordinating.differences[m];
                 const float ric2 = MetricSquare(g, v);
                 const float p = MetricDot(g, dij, v);

@@ -129,6 +129,31 @@ INSTANTIATE_TEST_SUITE_P(
                kUpDown, 1.5f, 1.5f, 4, 9, {{5, 1, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SpinBridgeMap, MagneticAtomsBridgingEachOther)
+{
+    // One type for M and C: (-1, 0, 0), (1, 0, 0), (0, 1, 0). The bond of the first two is
+    // bridged by the third at a right angle (bin 5 of 9, from both ends); each short bond by
+    // the remaining atom at 45 degrees (cos 0.707, bin int(7.68) + 1 = 8), from both ends.
+    const float half = 4;
+    const std::vector<float> xyz{-1 / half, 0, 0, 1 / half, 0, 0, 0, 1 / half, 0};
+    const std::vector<float> spins{0, 0, 1, 0, 0, 1, 0, 0, 1};
+    SpinMapAtoms a;
+    a.positions = xyz;
+    a.atomCount = 3;
+    a.box = CubicBox(half);
+    a.countM = a.countC = 3;
+    a.spins = spins;
+    SpinMapOptions o;
+    o.kind = SpinMapKind::Bridge;
+    o.rM = o.rC = 2.5f;
+    o.nM = 4;
+    o.nC = 9;
+    std::vector<int> expected(36, 0);
+    expected[(5 - 1) * 4 + 3] = 2;
+    expected[(8 - 1) * 4 + 3] = 4;
+    EXPECT_EQ(CountSpinMap(a, o), expected);
+}
+
 TEST(SpinMapAxes, XValuesAndCosineCentres)
 {
     SpinMapOptions o;
