@@ -547,6 +547,12 @@ std::vector<ErrorPath> Rows()
          {"Input file d.dat, line 4"}},
         {"AngleToQGridTooLarge", "AngleToQ", {}, {{"d.dat", "2\n a\n10 1\n170 2\n"}}, {},
          "d\nout\n1\nT\n0\n0.0001\n", {"Sorry, too many points in outdata"}},
+        // ---- CoverScale (answers on the keyboard)
+        {"CoverScaleNoCalibration", "CoverScale", {}, {}, {}, "nocal\n", {"Cannot open calibration file nocal.PRM"}},
+        {"CoverScaleMalformedCalibration", "CoverScale", {}, {{"cal.prm", "garbage\n"}}, {}, "cal\n",
+         {"cal.prm", "cannot read 'garbage' as a number"}},
+        {"CoverScaleKeyboardInputEnds", "CoverScale", {}, {}, {}, "",
+         {"End of input at the question \"Enter calibration file name\""}},
     };
 }
 
