@@ -8,6 +8,7 @@
 #include "reduction/MaskProfileModel.h"
 #include "reduction/SmoothingRuns.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <fstream>
@@ -75,8 +76,8 @@ DetectorRange FindDetectorRange(std::span<const float> x, int n, int ninrow, int
     const float scale = static_cast<float>(r.step) * static_cast<float>(r.points);
     const long long first = Nearest(static_cast<float>((static_cast<long long>(x1) + r.offset) * r.points) / scale);
     const long long last = Nearest(static_cast<float>((static_cast<long long>(x2) + r.offset) * r.points) / scale);
-    r.first = static_cast<int>(std::max<long long>(first, 1));
-    r.last = static_cast<int>(std::min<long long>(last, n));
+    r.first = static_cast<int>(std::clamp<long long>(first, 1, static_cast<long long>(n) + 1));
+    r.last = static_cast<int>(std::clamp<long long>(last, 0, n));
     return r;
 }
 
@@ -207,7 +208,14 @@ void RunCoverFit()
             };
             if (check) hooks.askContinue = [] { return AskLogicalOrDefault(1, "Continue iterations ?", true, "[T]/F"); };
             const MaskFitOutcome outcome = FitMaskDetector({x, y, e}, n, det.values, det.flags, hooks);
-            if (outcome.ended) {
+            // A chi-square that is not a number could not be read back from the parameter file.
+            const bool finite = std::isfinite(outcome.chisq) &&
+                                std::all_of(outcome.values.begin(), outcome.values.end(),
+                                            [](float v) { return std::isfinite(v); });
+            if (outcome.ended && !finite) {
+                WriteControlled(kScreenUnit, "(1X,A,I2,A)", "The fit of detector", d,
+                                " gives no finite chi-square; its starting values are kept");
+            } else if (outcome.ended) {
                 WriteFitted(n, d, outcome);
                 det.values = outcome.values;
                 det.errors = outcome.errors;

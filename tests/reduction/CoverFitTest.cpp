@@ -525,6 +525,24 @@ TEST_F(CoverFitRun, AFreeFourthPositionCoefficientEndsTheDetectorsFit)
     }
 }
 
+TEST_F(CoverFitRun, AZeroWidthKeepsTheStartingValuesAndAReadableFile)
+{
+    WriteProfiles();
+    std::vector<double> start = kStart;
+    start[5] = 0;  // w0 = 0: every slit of zero width
+    start[6] = 0;
+    dir.Write("mask.MSK", HandMaskFile({{start, std::vector<int>(9, 1), 1, 1000},
+                                        {kFixed, std::vector<int>(9, 0), 100, 900}},
+                                       2));
+    const ProgramRun run = Run("mask\n\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find(" Fitted parameters "), std::string::npos) << run.output;
+    const MaskParameters written = ReadMaskParameters(dir.Read("mask.MSK"), "mask.MSK");
+    for (std::size_t i = 0; i < start.size(); ++i)
+        EXPECT_NEAR(written.detectors[0].values[i], start[i], 1e-5 * std::fabs(start[i]) + 1e-8) << i + 1;
+    EXPECT_EQ(Results(1), (std::pair<int, double>{0, 0.0}));
+}
+
 struct FitStopCase {
     const char* name;
     std::string mask;  // the .MSK text; empty: none
@@ -557,7 +575,9 @@ TEST_P(CoverFitStops, LeaveTheFilesAsTheyWere)
     EXPECT_EQ(run.status, 1) << run.output;
     for (const std::string& message : c.messages) EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
     EXPECT_EQ(dir.Names(), before);
-    if (!mask.empty()) EXPECT_EQ(dir.Read("mask.MSK"), mask);
+    if (!mask.empty()) {
+        EXPECT_EQ(dir.Read("mask.MSK"), mask);
+    }
 }
 
 const FitStopCase kFitStops[] = {
