@@ -586,6 +586,25 @@ std::vector<ErrorPath> Rows()
         {"SpinBridgeMapOutputCannotBeCreated", "SpinBridgeMap", {"answers"},
          {{"answers.par", "mn\nmn\n1 1\n3.5 3.5\n10 10\nnofolder/out\n"}, kSpinAtoms, kSpins}, {}, "",
          {"Cannot open output file nofolder/out.spn"}},
+        // ---- CoverScale (answers on the keyboard)
+        {"CoverScaleNoCalibration", "CoverScale", {}, {}, {}, "nocal\n", {"Cannot open calibration file nocal.PRM"}},
+        {"CoverScaleMalformedCalibration", "CoverScale", {}, {{"cal.prm", "garbage\n"}}, {}, "cal\n",
+         {"cal.prm", "cannot read 'garbage' as a number"}},
+        {"CoverScaleKeyboardInputEnds", "CoverScale", {}, {}, {}, "",
+         {"End of input at the question \"Enter calibration file name\""}},
+        // ---- CoverFit (answers on the keyboard)
+        {"CoverFitNoParameterFile", "CoverFit", {}, {}, {}, "mask\n\n", {"Cannot open mask parameter file mask.MSK"}, 1,
+         "", {{"HVZP_FORMAT", "TEXT"}}},
+        {"CoverFitFirstLineShort", "CoverFit", {}, {{"mask.MSK", "  2  3  1  1\n"}}, {}, "mask\n\n",
+         {"Mask parameter file mask.MSK, line 1: the first line must begin with five numbers"}, 1, "",
+         {{"HVZP_FORMAT", "TEXT"}}},
+        {"CoverFitNoProfiles", "CoverFit", {},
+         {{"mask.MSK", "  1  3  0  0  1\n1 0 0 1 0\n\n0.06 0 0\n\n0.5\n\n0\n\n1 1\n1 1 1\n1\n1\n1 100\n"}}, {},
+         "mask\n\n", {"Cannot read block 1 of file mask.DAT"}, 1, "", {{"HVZP_FORMAT", "TEXT"}}},
+        {"CoverFitKeyboardInputEnds", "CoverFit", {}, {{"mask.MSK", "  0  3  1  1  4\n"}}, {}, "mask\n",
+         {"End of input at the question \"Check each detector ?\""}, 1, "", {{"HVZP_FORMAT", "TEXT"}}},
+        {"CoverFitNoDataFormat", "CoverFit", {}, {}, {}, "mask\n", {"HVZP_FORMAT names no data format"}, 1, "",
+         {{"HVZP_FORMAT", ""}}},
     };
 }
 
