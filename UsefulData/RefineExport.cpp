@@ -38,9 +38,9 @@ int AskInstrument(const DialogueChannels& dialogue)
     for (;;) {
         const std::string answer = AskText(dialogue, "Output to FullProf instrument no. [0,5,10] > ");
         if (IsBlank(answer)) return 5;
-        int instrument = -1;  // stays when the answer holds no number
-        if (ReadFreeFromString(answer, instrument) == 0 && (instrument == 0 || instrument == 5 || instrument == 10))
-            return instrument;
+        double number = -1;  // stays when the answer holds no number
+        if (ReadFreeFromString(answer, number) == 0 && (number == 0 || number == 5 || number == 10))
+            return static_cast<int>(number);
         Say(" Only INSTR 0, 5 or 10 allowed");
     }
 }

@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExportRun{"BlankInstrumentGivesFiveAndWrongOnesAreAskedAgain",
                   {},
                   {{"v.txt", TextSpectrum({{100, 20000, 100}, {110, 5, 3000}})}},
-                  "TEXT\n7\nfive\n\nv.txt\nv.dat\n10\n4\n1\n\n",
+                  "TEXT\n7\nfive\n5.5\n\nv.txt\nv.dat\n10\n4\n1\n\n",
                   kNoFormat,
                   {{"v.dat", "TITLE vanadium rod\nINSTRUMENT GEM\nRUNDATE 02-FEB-2002\n"
                              "     2     293.15    293.15   1       1.00      1.00\n"
@@ -236,10 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
                              "  100.00 3000.00\n"}},
                   {"  Only INSTR 0, 5 or 10 allowed\n", " Error: y values too large, decrease scale factor\n",
                    " Error: e values too large, decrease scale factor\n"}},
+        // The instrument number may be typed as a real.
         ExportRun{"TextToInstrumentTenWithHeaderLines",
                   {},
                   {{"v.txt", TextSpectrum({{100, 3, 1}, {120, 4, 2}})}},
-                  "TEXT\n10\nv.txt\nv10\n2\n\n",
+                  "TEXT\n10.0\nv.txt\nv10\n2\n\n",
                   kNoFormat,
                   {{"v10", "XYDATA\nINTER 1.0 1.0 2  20.0000\nTITLE vanadium rod\nINSTRUMENT GEM\nUSER tester\n"
                            "RUNDATE 02-FEB-2002\n 100.0 6.0 2.0\n 120.0 8.0 4.0\n"}},
