@@ -208,6 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"out.dat", PairRows(24, 100, 5)}},
                   {},
                   {"out.dat", "t3.dat"}},
+        // A file written for whole reads of ten: the five pairs after the 25th are passed over.
+        FlightRun{"Type3TwentyFiveOfThirtyPairs",
+                  {{"t3.dat", [] {
+                        std::string text = Type3("  100000", "   5.000", Pairs(30));
+                        return text.replace(text.find("\n30\n"), 4, "\n25\n");
+                    }()}},
+                  "3\nt3\nout\n\n",
+                  0,
+                  {{"out.dat", PairRows(25, 100, 5)}},
+                  {},
+                  {"out.dat", "t3.dat"}},
         FlightRun{"Type3ZeroCountAndInteger",
                   {{"t3.dat", Type3("1000.000", "  10.000", {{0, 0.0f}, {4, 16.0f}})}},
                   "3\nt3\nout\n\n",
