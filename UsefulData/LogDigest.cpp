@@ -20,7 +20,8 @@ void RunLogDigest()
         const int in = FreeUnit();
         if (OpenRead(in, input, ".log") != 0) {
             // The other logs are still digested; the run ends with status 1.
-            WriteFormatted(kScreenUnit, "(1X,A)", "Cannot open log file " + SystemPath(NameWithExtension(input, ".log")));
+            const std::string path = SystemPath(NameWithExtension(input, ".log"));
+            WriteFormatted(kScreenUnit, "(1X,A)", "Cannot open log file " + path);
             ++failed;
             continue;
         }

@@ -53,7 +53,8 @@ Spectrum ReadInput(const std::string& input, const std::string& format)
     ReadSpectrum(spectrum, input, 1, word, status);
     if (status != kSpectrumDone) {
         const std::string& detail = SpectrumFailureDetail();
-        const std::string why = status == kSpectrumNoFile ? "No such file " + input : "Cannot read a spectrum from " + input;
+        const std::string why =
+            status == kSpectrumNoFile ? "No such file " + input : "Cannot read a spectrum from " + input;
         ErrorStop(detail.empty() ? why : why + ": " + detail);
     }
     if (spectrum.n > kMaxPoints)

@@ -137,8 +137,8 @@ std::string ReadGridCounts(TextRecordReader& reader, FlightSpectrum& result)
     WriteFree(kScreenUnit, status, t0, dt, tmax, n);
     if (status != 0) return Failure(reader);
     if (n < 0)
-        return "t0 " + FreeFormatReal(t0, true) + ", dt " + FreeFormatReal(dt, true) + " and tmax " + FreeFormatReal(tmax, true) +
-               " do not give 0 to " + std::to_string(kMaxFlightPoints) + " points";
+        return "t0 " + FreeFormatReal(t0, true) + ", dt " + FreeFormatReal(dt, true) + " and tmax " +
+               FreeFormatReal(tmax, true) + " do not give 0 to " + std::to_string(kMaxFlightPoints) + " points";
     std::vector<float> counts(static_cast<std::size_t>(n));
     if (n > 0 && reader.Read(counts) != 0) return Failure(reader);
     result = CountsOnGrid(t0, dt, counts);
