@@ -547,6 +547,28 @@ std::vector<ErrorPath> Rows()
          {"Input file d.dat, line 4"}},
         {"AngleToQGridTooLarge", "AngleToQ", {}, {{"d.dat", "2\n a\n10 1\n170 2\n"}}, {},
          "d\nout\n1\nT\n0\n0.0001\n", {"Sorry, too many points in outdata"}},
+        // ---- CrowdRelief, SwapTuner, SpeciesEditor, SiteLocator
+        {"CrowdReliefMissingConfiguration", "CrowdRelief", {"answers"}, {{"answers.par", "missing\nout\n"}}, {}, "",
+         {"Cannot open input file missing.cfg"}},
+        {"CrowdReliefOutputInAMissingFolder", "CrowdRelief", {"answers"},
+         {{"answers.par", "box\nnofolder/out\n"}, kCrystal}, {}, "", {"Cannot open output file nofolder/out.cfg"}},
+        {"CrowdReliefWordForAnApproach", "CrowdRelief", {"answers"}, {{"answers.par", "box\nout\n1 x 1\n"}, kCrystal},
+         {}, "", {"Closest approaches"}},
+        {"SwapTunerMissingConfiguration", "SwapTuner", {"answers"}, {{"answers.par", "missing\nout\n"}}, {}, "",
+         {"Cannot open input file missing.cfg"}},
+        {"SwapTunerWordForARadius", "SwapTuner", {"answers"}, {{"answers.par", "box\nout\nx 1 1 1\n"}, kCrystal}, {},
+         "", {"Coordination radii"}},
+        {"SpeciesEditorMissingIndexList", "SpeciesEditor", {"answers"}, {{"answers.par", "box\nf\nnolist\n"}, kCrystal},
+         {}, "", {"Cannot open atom index file nolist.lst"}},
+        {"SpeciesEditorSplitIntoTooManyTypes", "SpeciesEditor", {"answers"},
+         {{"answers.par", "box\nt\n1\ns\n49\n"}, kCrystal}, {}, "", {"Too many types"}},
+        {"SpeciesEditorSaveInAMissingFolder", "SpeciesEditor", {"answers"},
+         {{"answers.par", "box\ns\nnofolder/out\n"}, kCrystal}, {}, "", {"Cannot open output file nofolder/out.cfg"}},
+        {"SiteLocatorMissingConfiguration", "SiteLocator", {"answers"}, {{"answers.par", "report\nmissing\n"}}, {}, "",
+         {"Cannot open input file missing.cfg"}},
+        {"SiteLocatorNoSpaceGroupTable", "SiteLocator", {"answers"}, {{"answers.par", "report\nbox\n225 1\n"}, kCrystal},
+         {}, "", {"Space group 225 setting 1 is not in the table nowhere/spacegroups.dat"}, 1, "",
+         {{"HVZP_TABLES", "nowhere/"}}},
     };
 }
 
