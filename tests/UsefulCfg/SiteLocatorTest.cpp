@@ -281,6 +281,52 @@ TEST(SiteLocatorProgram, FindsEightAtomsOnEachRockSaltPosition)
     EXPECT_EQ(ReadAtomIndexList((dir / "sodium").string()), expected);
 }
 
+struct FrontEndCase {
+    const char* name;
+    const char* fold;  // the answers from isym on
+    const char* site;
+    const char* positions;  // the rows of the four positions
+};
+
+void PrintTo(const FrontEndCase& c, std::ostream* os) { *os << c.name; }
+
+class SiteLocatorFrontEnds : public testing::TestWithParam<FrontEndCase> {};
+
+TEST_P(SiteLocatorFrontEnds, FoldTheSupercellIntoOneCell)
+{
+    const FrontEndCase& c = GetParam();
+    TempDirectory dir;
+    const AtomicConfiguration config = RockSaltSupercell();
+    WriteAtomicFile(dir, "salt.cfg", config.box, config.atomsOfType, config.coordinates);
+    dir.Write("find.par", std::string("report\nsalt\n225 1\n") + c.fold + "1\ns\n0.5\n" + c.site + "\n\nF\n\n");
+    const ProgramRun run = RunBuiltProgram("SiteLocator", {"find"}, "", dir.path(), {{"HVZP_TABLES", kTables}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(std::string("    Total no. of atoms found at this site is   32\n"
+                                          "    No. of atoms at each equivalent position:\n") +
+                              c.positions),
+              std::string::npos)
+        << run.output;
+}
+
+const char kSites4a[] =
+    "        1    8  0.000000  0.000000  0.000000\n        2    8  0.000000  0.500000  0.500000\n"
+    "        3    8  0.500000  0.000000  0.500000\n        4    8  0.500000  0.500000  0.000000\n";
+const char kSites4b[] =
+    "        1    8  0.500000  0.500000  0.500000\n        2    8  0.500000  0.000000  0.000000\n"
+    "        3    8  0.000000  0.500000  0.000000\n        4    8  0.000000  0.000000  0.500000\n";
+
+// The identity matrix with 2 x 2 x 2 cells folds as the cell front end does; an origin
+// offset of (1/2, 1/2, 1/2) moves the type-1 atoms from 4a onto 4b.
+const FrontEndCase kFrontEnds[] = {
+    {"cells", "1 2 2 2\n", "4a 0 0 0", kSites4a},
+    {"identity_matrix", "0 2 2 2\n1 0 0 0 1 0 0 0 1 1\n0 0 0\n", "4a 0 0 0", kSites4a},
+    {"doubled_matrix_halved_by_the_divisor", "-1 2 2 2\n2 0 0 0 2 0 0 0 2 2\n0 0 0\n", "4a 0 0 0", kSites4a},
+    {"origin_offset", "0 2 2 2\n1 0 0 0 1 0 0 0 1 1\n0.5 0.5 0.5\n", "4b 0 0 0", kSites4b},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folds, SiteLocatorFrontEnds, testing::ValuesIn(kFrontEnds),
+                         [](const testing::TestParamInfo<FrontEndCase>& info) { return std::string(info.param.name); });
+
 class SiteLocatorFailures : public testing::TestWithParam<Failure> {};
 
 TEST_P(SiteLocatorFailures, StopWithAMessageAndWriteNothing)
