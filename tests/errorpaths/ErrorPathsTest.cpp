@@ -644,6 +644,28 @@ std::vector<ErrorPath> Rows()
          "w\nt\n\n", {"Max output line width exceeded"}},
         {"LogDigestOutputIsTheLog", "LogDigest", {}, {{"w.log", " Coding of summaries\n A\n Coding end\n"}}, {},
          "w\nw.log\n\n", {"The output may not replace an input file"}},
+        // ---- CrowdRelief, SwapTuner, SpeciesEditor, SiteLocator
+        {"CrowdReliefMissingConfiguration", "CrowdRelief", {"answers"}, {{"answers.par", "missing\nout\n"}}, {}, "",
+         {"Cannot open input file missing.cfg"}},
+        {"CrowdReliefOutputInAMissingFolder", "CrowdRelief", {"answers"},
+         {{"answers.par", "box\nnofolder/out\n"}, kCrystal}, {}, "", {"Cannot open output file nofolder/out.cfg"}},
+        {"CrowdReliefWordForAnApproach", "CrowdRelief", {"answers"}, {{"answers.par", "box\nout\n1 x 1\n"}, kCrystal},
+         {}, "", {"Closest approaches"}},
+        {"SwapTunerMissingConfiguration", "SwapTuner", {"answers"}, {{"answers.par", "missing\nout\n"}}, {}, "",
+         {"Cannot open input file missing.cfg"}},
+        {"SwapTunerWordForARadius", "SwapTuner", {"answers"}, {{"answers.par", "box\nout\nx 1 1 1\n"}, kCrystal}, {},
+         "", {"Coordination radii"}},
+        {"SpeciesEditorMissingIndexList", "SpeciesEditor", {"answers"}, {{"answers.par", "box\nf\nnolist\n"}, kCrystal},
+         {}, "", {"Cannot open atom index file nolist.lst"}},
+        {"SpeciesEditorSplitIntoTooManyTypes", "SpeciesEditor", {"answers"},
+         {{"answers.par", "box\nt\n1\ns\n49\n"}, kCrystal}, {}, "", {"Too many types"}},
+        {"SpeciesEditorSaveInAMissingFolder", "SpeciesEditor", {"answers"},
+         {{"answers.par", "box\ns\nnofolder/out\n"}, kCrystal}, {}, "", {"Cannot open output file nofolder/out.cfg"}},
+        {"SiteLocatorMissingConfiguration", "SiteLocator", {"answers"}, {{"answers.par", "report\nmissing\n"}}, {}, "",
+         {"Cannot open input file missing.cfg"}},
+        {"SiteLocatorNoSpaceGroupTable", "SiteLocator", {"answers"}, {{"answers.par", "report\nbox\n225 1\n"}, kCrystal},
+         {}, "", {"Space group 225 setting 1 is not in the table nowhere/spacegroups.dat"}, 1, "",
+         {{"HVZP_TABLES", "nowhere/"}}},
     };
 }
 

@@ -1,0 +1,227 @@
+// SpeciesEditor: a command loop over one atomic configuration that selects atoms (from an
+// index list, by type, at random, by coordination) and renames, copies, inserts, deletes or
+// splits them, merges a second configuration and saves the result.
+#include "UsefulCfg/ConfigurationFiles.h"
+#include "UsefulCfg/SpeciesEditor.h"
+#include "config/AtomIndexList.h"
+#include "fileio_WIN/Dialogue.h"
+#include "fileio_WIN/Program.h"
+#include "fileio_WIN/Units.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace {
+
+void ReadEditorConfiguration(const DialogueChannels& dialogue, std::string_view question, AtomicConfiguration& c)
+{
+    AskAndReadAtomic(dialogue, question, kEditorMaxAtoms, kEditorMaxTypes, c);
+    c.atomsOfType.resize(c.typeCount);
+    c.coordinates.resize(3 * static_cast<std::size_t>(c.atomCount));
+}
+
+void ReadAndShow(const DialogueChannels& dialogue, AtomicConfiguration& c)
+{
+    ReadEditorConfiguration(dialogue, "Input configuration [.cfg] > ", c);
+    WriteFormatted(kScreenUnit, "(' Total no. of atoms is',I6)", c.atomCount);
+    for (int t = 1; t <= c.typeCount; ++t)
+        WriteFormatted(kScreenUnit, "(' No. of atoms of type ',I6,' is',I6)", t, c.atomsOfType[t - 1]);
+}
+
+void Report(const AtomicConfiguration& c, int edited)
+{
+    WriteLine(kScreenUnit, "");
+    WriteFormatted(kScreenUnit, "(' No. of atoms edited is',I6)", edited);
+    WriteFormatted(kScreenUnit, "(' New total no. of atoms is',I6)", c.atomCount);
+    for (int t = 1; t <= c.typeCount; ++t)
+        WriteFormatted(kScreenUnit, "(' New no. of atoms of type ',I6,' is',I6)", t, c.atomsOfType[t - 1]);
+}
+
+void ShowHelp()
+{
+    WriteLine(kScreenUnit, "");
+    for (const char* line : {" f - Select atoms from a filelist", " c - Select atoms by coordination numbers",
+                             " t - Select all atoms of a type", " p - Select a fraction of atoms of a type",
+                             " m - Merge with another configuration", " q - Quit program without saving",
+                             " s - Save configuration", " n - Read new configuration", " h - Show this help"})
+        WriteLine(kScreenUnit, line);
+    WriteLine(kScreenUnit, "");
+}
+
+char AskAction(const DialogueChannels& dialogue, std::string_view question)
+{
+    const std::string answer = AskText(dialogue, question);
+    return answer.empty() ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(answer[0])));
+}
+
+// A type number of the configuration, asked again until it lies in 1..T.
+int AskType(const DialogueChannels& dialogue, std::string_view question, int types)
+{
+    for (;;) {
+        int t = 0;
+        Ask(dialogue, question, t);
+        if (t >= 1 && t <= types) return t;
+        WriteLine(kScreenUnit, " The atom type must lie between 1 and " + std::to_string(types) + " (given " +
+                                   std::to_string(t) + ")");
+    }
+}
+
+// An index list whose entries all name atoms of the configuration, asked again until one does.
+std::vector<int> AskIndexList(const DialogueChannels& dialogue, int atoms)
+{
+    for (;;) {
+        const std::string name = AskFile(dialogue, "File [.lst] > ");
+        const std::vector<int> indices = ReadAtomIndexList(name);
+        const auto bad = std::find_if(indices.begin(), indices.end(), [&](int i) { return i < 1 || i > atoms; });
+        if (bad == indices.end()) return SortedSelection(indices);
+        WriteLine(kScreenUnit, " Index " + std::to_string(*bad) + " in " + name + " lies outside 1 to " +
+                                   std::to_string(atoms));
+    }
+}
+
+std::vector<int> AskCoordination(const DialogueChannels& dialogue, const AtomicConfiguration& c)
+{
+    CoordinationChoice choice;
+    for (;;) {
+        Ask(dialogue, "Target and coordination atom types > ", choice.target, choice.neighbour);
+        if (choice.target >= 1 && choice.target <= c.typeCount && choice.neighbour >= 1 &&
+            choice.neighbour <= c.typeCount)
+            break;
+        WriteLine(kScreenUnit, " The atom types must lie between 1 and " + std::to_string(c.typeCount) + " (given " +
+                                   std::to_string(choice.target) + " " + std::to_string(choice.neighbour) + ")");
+    }
+    Ask(dialogue, "Min and max bond lengths > ", choice.rmin, choice.rmax);
+    Ask(dialogue, "Min and max coordination of target atoms > ", choice.cmin, choice.cmax);
+    do Ask(dialogue, "Maximum no. (0=all) > ", choice.most);
+    while (choice.most > c.atomCount || choice.most < 0);
+    return CoordinationSelection(c, choice);
+}
+
+// The edit question and its answers; applies the edit and reports it.
+void Edit(const DialogueChannels& dialogue, AtomicConfiguration& c, const std::vector<int>& selection,
+          bool byCoordination)
+{
+    const int types = c.typeCount;
+    EditKind kind = EditKind::Delete;
+    int newType = 0, split = 0, typeCount = types;
+    for (bool asked = false; !asked;) {
+        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(
+            AskLetter(dialogue, "Rename/Copy/Insert/Delete/Split? [r/c/i/d/s] > ", "rcids"))));
+        asked = true;
+        if (letter == 'd') {
+            kind = EditKind::Delete;
+        } else if (letter == 's') {
+            if (byCoordination) {
+                WriteLine(kScreenUnit, " Coordination and split not possible");
+                asked = false;
+                continue;
+            }
+            kind = EditKind::Split;
+            for (;;) {
+                Ask(dialogue, "No. of split types > ", split);
+                if (split >= 1) break;
+                WriteLine(kScreenUnit, " The number of split types must be at least 1 (given " +
+                                           std::to_string(split) + ")");
+            }
+            if (split + types > kEditorMaxTypes) ErrorStop("Too many types");
+            if (selection.size() % static_cast<std::size_t>(split) != 0) ErrorStop("Not divisor of no. of atoms");
+            typeCount = types + split;
+        } else {
+            kind = letter == 'r' ? EditKind::Rename : letter == 'c' ? EditKind::Copy : EditKind::Insert;
+            for (;;) {
+                Ask(dialogue, letter == 'i' ? "Insert type > " : "New atom type > ", newType);
+                if (newType >= 1) break;
+                WriteLine(kScreenUnit, " The new atom type must be at least 1 (given " + std::to_string(newType) + ")");
+            }
+            if (newType > types + 1) newType = types + 1;
+            if (newType > kEditorMaxTypes) ErrorStop("Invalid atom type");
+            if (kind == EditKind::Insert) {
+                if (types + 1 > kEditorMaxTypes) ErrorStop("Too many types");
+                typeCount = types + 1;
+            } else if (newType > types) {
+                typeCount = newType;
+            }
+        }
+    }
+    if (kind == EditKind::Copy && c.atomCount + static_cast<long long>(selection.size()) > kEditorMaxAtoms)
+        ErrorStop("Too many atoms");
+    EditOutcome outcome = ApplyEdit(c, selection, kind, newType, split, typeCount);
+    for (int t : outcome.emptyTypes) {
+        WriteLine(kScreenUnit, "");
+        WriteFormatted(kScreenUnit, "('WARNING: Zero atoms of old type ',I6)", t);
+    }
+    c = std::move(outcome.configuration);
+    Report(c, outcome.edited);
+}
+
+// Whether a merge took place.
+bool Merge(const DialogueChannels& dialogue, AtomicConfiguration& c)
+{
+    AtomicConfiguration second;
+    ReadEditorConfiguration(dialogue, "Second configuration [.cfg] > ", second);
+    if (second.truncated != c.truncated) {
+        WriteLine(kScreenUnit, std::string(" The second configuration's box ") + (second.truncated ? "is" : "is not") +
+                                   " a truncated octahedron and the first's " + (c.truncated ? "is" : "is not") +
+                                   ": no merge");
+        return false;
+    }
+    if (c.typeCount + second.typeCount > kEditorMaxTypes) ErrorStop("Too many types");
+    if (c.atomCount + second.atomCount > kEditorMaxAtoms) ErrorStop("Too many atoms");
+    c = MergeConfigurations(c, second);
+    Report(c, second.atomCount);
+    return true;
+}
+
+void RunSpeciesEditor()
+{
+    WriteLine(kScreenUnit, "");
+    WriteLine(kScreenUnit, "  DELETE, RENAME OR SPLIT ATOMS");
+    WriteLine(kScreenUnit, "");
+    DialogueChannels dialogue;
+    SetupDialogue(dialogue);
+    AtomicConfiguration c;
+    ReadAndShow(dialogue, c);
+
+    for (;;) {  // one cycle: a fresh selection
+        bool cycle = true;
+        while (cycle) {
+            const char action = AskAction(dialogue, "Select action [f/t/p/c/m/q/s/n/h(elp)] > ");
+            cycle = false;
+            switch (action) {
+                case 'f': Edit(dialogue, c, AskIndexList(dialogue, c.atomCount), false); break;
+                case 't': {
+                    const int t = AskType(dialogue, "Atom type > ", c.typeCount);
+                    const std::vector<int> bound = TypeBounds(c);
+                    std::vector<int> selection;
+                    for (int i = bound[t - 1] + 1; i <= bound[t]; ++i) selection.push_back(i);
+                    Edit(dialogue, c, selection, false);
+                    break;
+                }
+                case 'p': {
+                    const int t = AskType(dialogue, "Atom type > ", c.typeCount);
+                    float fraction = 0;
+                    for (;;) {
+                        Ask(dialogue, "Fraction to select > ", fraction);
+                        if (fraction >= 0.0f && fraction <= 1.0f) break;
+                        WriteLine(kScreenUnit, " The fraction must lie between 0 and 1 (given " +
+                                                   FreeFormatString(fraction).substr(1) + ")");
+                    }
+                    UniformGenerator generator = GeneratorFromClock();
+                    Edit(dialogue, c, RandomFraction(c, t, fraction, generator), false);
+                    break;
+                }
+                case 'c': Edit(dialogue, c, AskCoordination(dialogue, c), true); break;
+                case 'm': Merge(dialogue, c); break;
+                case 'q': return;
+                case 's': AskAndWriteAtomic(dialogue, "Output file [.cfg] > ", c); cycle = true; break;
+                case 'n': ReadAndShow(dialogue, c); break;
+                default: ShowHelp(); cycle = true; break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram(argc, argv, RunSpeciesEditor); }
