@@ -547,6 +547,14 @@ std::vector<ErrorPath> Rows()
          {"Input file d.dat, line 4"}},
         {"AngleToQGridTooLarge", "AngleToQ", {}, {{"d.dat", "2\n a\n10 1\n170 2\n"}}, {},
          "d\nout\n1\nT\n0\n0.0001\n", {"Sorry, too many points in outdata"}},
+        // ---- CoordinationFill
+        {"CoordinationFillMissingConfiguration", "CoordinationFill", {"answers"},
+         {{"answers.par", "missing\n1 2\n3.2 6\n1\n3\n5\nF\nout\n"}}, {}, "", {"Cannot open input file missing.cfg"}},
+        {"CoordinationFillTypeTwoAboveTheLast", "CoordinationFill", {"answers"},
+         {{"answers.par", "box\n1 2\n3.2 6\n1\n4\n5\nF\nout\n"}, kCrystal}, {}, "", {"Invalid atom type to place"}},
+        {"CoordinationFillOutputReplacesAnInput", "CoordinationFill", {"answers"},
+         {{"answers.par", "box\n1 2\n3.2 6\n1\n3\n5\nF\nbox\n"}, kCrystal}, {}, "",
+         {"box.cfg is an input of this run"}},
     };
 }
 
