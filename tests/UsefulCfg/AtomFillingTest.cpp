@@ -348,6 +348,21 @@ const GaussCase kGaussCases[] = {
 INSTANTIATE_TEST_SUITE_P(Types, Gaussian, testing::ValuesIn(kGaussCases),
                          [](const testing::TestParamInfo<GaussCase>& info) { return std::string(info.param.name); });
 
+TEST(Gaussian, EveryCountGetsAFullList)
+{
+    // The walk must account for exactly n atoms for every type size from 2 on, whatever the spread.
+    for (int n = 2; n <= 400; ++n)
+        for (double msd : {0.0001, 1.0, 37.0}) {
+            const std::vector<double> values = GaussianValues(n, msd);
+            ASSERT_EQ(static_cast<int>(values.size()), n) << "n " << n << " msd " << msd;
+            double squares = 0.0;
+            for (double v : values) squares += v * v;
+            ASSERT_NEAR(squares, n * msd, 1e-9 * n * msd) << "n " << n << " msd " << msd;
+        }
+    for (int n : {999, 1000, 4095, 4096, 12345, 29999})
+        EXPECT_EQ(static_cast<int>(GaussianValues(n, 0.01).size()), n) << n;
+}
+
 TEST(Gaussian, TwoAtomsGetPlusAndMinusTheRootMeanSquare)
 {
     const std::vector<double> values = GaussianValues(2, 0.09);

@@ -83,12 +83,7 @@ TEST_P(CoordinationFillFailures, StopWithAMessageAndWriteNothing)
     WriteAtomicFile(dir, "four.cfg", CubicBox(2.0f), {16, 16, 16, 16}, RockSalt(4));
     if (std::string(f.name) == "more_than_30000_atoms") {
         // 31^3 = 29,791 atoms, none within 0.5 of another: 210 more make 30,001.
-        std::vector<float> cubic;
-        for (int a = 0; a < 31; ++a)
-            for (int b = 0; b < 31; ++b)
-                for (int c = 0; c < 31; ++c)
-                    for (int k : {a, b, c}) cubic.push_back(2.0f * (static_cast<float>(k) + 0.25f) / 31 - 1.0f);
-        WriteAtomicFile(dir, "big.cfg", CubicBox(15.5f), {29791}, cubic);
+        WriteAtomicFile(dir, "big.cfg", CubicBox(15.5f), {29791}, SimpleCubic(31));
     }
     dir.Write("fill.par", f.answers);
     const ProgramRun run = RunBuiltProgram("CoordinationFill", {"fill"}, "", dir.path(), kSeed);

@@ -23,6 +23,17 @@ inline std::vector<float> RockSalt(int n)
     return xyz;
 }
 
+// An n x n x n simple cubic lattice of spacing 1 in a box of half edge n / 2, one type.
+inline std::vector<float> SimpleCubic(int n)
+{
+    std::vector<float> xyz;
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            for (int c = 0; c < n; ++c)
+                for (int k : {a, b, c}) xyz.push_back(2.0f * (static_cast<float>(k) + 0.25f) / n - 1.0f);
+    return xyz;
+}
+
 // Cartesian minimum-image distance between two reduced points of a cube of half edge `half`,
 // folded by whole box lengths in double precision.
 inline double CubeDistance(const float* a, const float* b, double half)

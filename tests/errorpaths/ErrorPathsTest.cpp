@@ -555,6 +555,14 @@ std::vector<ErrorPath> Rows()
         {"CoordinationFillOutputReplacesAnInput", "CoordinationFill", {"answers"},
          {{"answers.par", "box\n1 2\n3.2 6\n1\n3\n5\nF\nbox\n"}, kCrystal}, {}, "",
          {"box.cfg is an input of this run"}},
+        // ---- RandomFill
+        {"RandomFillMissingConfiguration", "RandomFill", {"answers"}, {{"answers.par", "missing\n1\n5\nF\nout\n"}}, {},
+         "", {"Cannot open input file missing.cfg"}},
+        {"RandomFillTypeTwoAboveTheLast", "RandomFill", {"answers"}, {{"answers.par", "box\n4\n5\nF\nout\n"}, kCrystal},
+         {}, "", {"Cannot add that atom type"}},
+        {"RandomFillNegativeNumberOfAtoms", "RandomFill", {"answers"},
+         {{"answers.par", "box\n1\n-5\nF\nout\n"}, kCrystal}, {}, "",
+         {"The number of atoms to add must not be negative (given -5)"}},
     };
 }
 
