@@ -563,6 +563,14 @@ std::vector<ErrorPath> Rows()
         {"RandomFillNegativeNumberOfAtoms", "RandomFill", {"answers"},
          {{"answers.par", "box\n1\n-5\nF\nout\n"}, kCrystal}, {}, "",
          {"The number of atoms to add must not be negative (given -5)"}},
+        // ---- VectorAdd
+        {"VectorAddMissingConfiguration", "VectorAdd", {"answers"},
+         {{"answers.par", "missing\n1\n1\nF\n1 0 0\nout\n"}}, {}, "", {"Cannot open input file missing.cfg"}},
+        {"VectorAddTargetTypeOutsideTheFile", "VectorAdd", {"answers"},
+         {{"answers.par", "box\n3\n1\nF\n1 0 0\nout\n"}, kCrystal}, {}, "",
+         {"The target type must be 1 to 2 (given 3)"}},
+        {"VectorAddWordInAVector", "VectorAdd", {"answers"}, {{"answers.par", "box\n1\n1\nF\n1 x 0\n"}, kCrystal},
+         {}, "", {"Vector for addition"}},
     };
 }
 
