@@ -571,6 +571,14 @@ std::vector<ErrorPath> Rows()
          {"The target type must be 1 to 2 (given 3)"}},
         {"VectorAddWordInAVector", "VectorAdd", {"answers"}, {{"answers.par", "box\n1\n1\nF\n1 x 0\n"}, kCrystal},
          {}, "", {"Vector for addition"}},
+        // ---- ThermalJitter
+        {"ThermalJitterMissingConfiguration", "ThermalJitter", {"answers"},
+         {{"answers.par", "missing\n0.01 0.01\nout\n"}}, {}, "", {"Cannot open input file missing.cfg"}},
+        {"ThermalJitterWordForAValue", "ThermalJitter", {"answers"}, {{"answers.par", "box\n0.01 big\n"}, kCrystal},
+         {}, "", {"Mean square displacement(s)"}},
+        {"ThermalJitterOutputCannotBeWritten", "ThermalJitter", {"answers"},
+         {{"answers.par", "box\n0.01 0.01\nfull\n"}, kCrystal}, {{"full.cfg", "/dev/full"}}, "",
+         {"Error writing file", "full.cfg"}},
     };
 }
 
