@@ -34,6 +34,12 @@ struct CoordinationRule {
     float maximum = 0;       // M: at most this many atoms are added
 };
 
+// Per atom (from 0) of type `target`: the number of atoms of type `coordination` closer than
+// `radius` (minimum image, the atom itself excluded); 0 for every other atom. No limit on
+// the count.
+std::vector<int> CoordinationCounts(const AtomicConfiguration& configuration, int target, int coordination,
+                                    float radius);
+
 // One cycle's scan: for each atom of the target type in index order whose number of
 // coordination-type neighbours within R is exactly n, while fewer than M were added, one new
 // position at distance D in a random direction (two draws: theta = u1 pi, phi = u2 2 pi),

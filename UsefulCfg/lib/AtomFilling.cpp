@@ -1,6 +1,6 @@
 #include "UsefulCfg/AtomFilling.h"
 
-#include "config/NeighbourGrid.h"
+#include "config/PairVisitor.h"
 
 #include <cmath>
 
@@ -65,25 +65,58 @@ void InsertAtoms(AtomicConfiguration& c, int type, std::span<const float> added)
     c.atomCount += count;
 }
 
+std::vector<int> CoordinationCounts(const AtomicConfiguration& c, int target, int coordination, float radius)
+{
+    const int atoms = c.atomCount;
+    std::vector<int> counts(static_cast<std::size_t>(atoms), 0);
+    const std::array<int, 2> targets = TypeRange(c, target);
+    const std::array<int, 2> counted = TypeRange(c, coordination);
+    if (targets[0] == targets[1] || counted[0] == counted[1] || !(radius > 0.0f)) return counts;
+    Matrix3 metric;
+    MetricTensor(c.box, metric);
+    const float rc2 = radius * radius;
+    const float* xyz = c.coordinates.data();
+    // The pair search offers every pair within its cut-off (and some beyond); each is judged
+    // here from the target, r2 < R^2 with the difference x_other - x_target, so a count never
+    // depends on which of the two the search names first. The search's cut-off is a little
+    // wider than R so that no pair at R to rounding is left out.
+    const PairSearch search(std::span<const float>(xyz, 3 * static_cast<std::size_t>(atoms)), atoms, metric,
+                            c.truncated, radius * 1.0001f + 1e-6f);
+    auto judge = [&](std::vector<int>& local, int t, int other) {
+        if (t < targets[0] || t >= targets[1] || other < counted[0] || other >= counted[1]) return;
+        if (MinimumImageSquare(metric, c.truncated, xyz + 3 * static_cast<std::size_t>(t),
+                               xyz + 3 * static_cast<std::size_t>(other)) < rc2)
+            ++local[t];
+    };
+    // The search's own squared distance is close to the exact one: pairs clearly beyond R
+    // are passed over without the exact measure. One thread: for at most 30,000 atoms the
+    // search takes milliseconds, less than starting threads costs on a busy machine.
+    const float reach = radius * (1.0f + 2.0f * PairSearch::relativeTolerance()) + 2.0f * search.tolerance();
+    const float reach2 = reach * reach;
+    const std::vector<std::vector<int>> perThread =
+        search.VisitCandidates(counts, [&](std::vector<int>& local, const PairCandidate& pair) {
+            if (pair.square > reach2) return;
+            const int a = pair.index[pair.slotA], b = pair.index[pair.slotB];
+            judge(local, a, b);
+            judge(local, b, a);
+        },
+        1);
+    for (const std::vector<int>& local : perThread)
+        for (int i = targets[0]; i < targets[1]; ++i) counts[i] += local[i];
+    return counts;
+}
+
 std::vector<float> CoordinationScan(const AtomicConfiguration& c, const Matrix3& inverseBox,
                                     const CoordinationRule& rule, UniformGenerator& generator)
 {
     std::vector<float> added;
-    const int atoms = c.atomCount;
-    if (atoms == 0 || !(rule.maximum > 0.0f)) return added;
+    if (c.atomCount == 0 || !(rule.maximum > 0.0f)) return added;
     const std::array<int, 2> targets = TypeRange(c, rule.target);
-    const std::array<int, 2> counted = TypeRange(c, rule.coordination);
     if (targets[0] == targets[1]) return added;
-    Matrix3 metric;
-    MetricTensor(c.box, metric);
-    BuildGrid(c.coordinates, 3, atoms, c.box, c.truncated);
-    NeighbourList found;
+    const std::vector<int> counts = CoordinationCounts(c, rule.target, rule.coordination, rule.radius);
     int placed = 0;
     for (int i = targets[0]; i < targets[1] && static_cast<float>(placed) < rule.maximum; ++i) {
-        FindNeighbours(c.coordinates, 3, i + 1, c.truncated, metric, rule.radius, 1, atoms, found);
-        int neighbours = 0;
-        for (int j : found.particles) neighbours += (j > counted[0] && j <= counted[1]) ? 1 : 0;
-        if (static_cast<float>(neighbours) != rule.count) continue;
+        if (static_cast<float>(counts[i]) != rule.count) continue;
         const float theta = static_cast<float>(generator.Next()) * kPi;
         const float phi = static_cast<float>(generator.Next()) * 2.0f * kPi;
         const std::array<float, 3> v{rule.distance * std::sin(theta) * std::cos(phi),

@@ -181,6 +181,102 @@ TEST(SaltScan, DirectionsComeFromTwoDrawsPerAtom)
     }
 }
 
+// ---- coordination counts against a plain loop over all pairs
+
+struct CountCase {
+    const char* name;
+    int edge;          // rock salt of edge^3 sites, or random atoms when 0
+    bool truncated;
+    int target, coordination;
+    float radius;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
+class CoordinationCountsCase : public testing::TestWithParam<CountCase> {};
+
+TEST_P(CoordinationCountsCase, MatchThePlainLoop)
+{
+    const CountCase& k = GetParam();
+    AtomicConfiguration c;
+    c.typeCount = 2;
+    if (k.edge > 0) {
+        const int sites = k.edge * k.edge * k.edge;
+        c.box = CubicBox(k.edge / 2.0f);
+        c.atomsOfType = {sites / 2, sites / 2};
+        c.coordinates = RockSalt(k.edge);
+    } else {
+        c.box = BoxFromVectors({6.0f, 0.0f, 0.0f}, {1.0f, 5.0f, 0.0f}, {0.5f, -0.7f, 7.0f});
+        if (k.truncated) c.box = CubicBox(6.0f);
+        c.atomsOfType = {700, 1300};
+        UniformGenerator g(8);
+        while (c.coordinates.size() < 6000) {
+            std::array<float, 3> x{};
+            for (float& v : x) v = static_cast<float>(2.0 * g.Next() - 1.0);
+            if (k.truncated && std::fabs(x[0]) + std::fabs(x[1]) + std::fabs(x[2]) > 1.5f) continue;
+            c.coordinates.insert(c.coordinates.end(), x.begin(), x.end());
+        }
+    }
+    c.truncated = k.truncated;
+    c.atomCount = c.atomsOfType[0] + c.atomsOfType[1];
+    Matrix3 metric;
+    MetricTensor(c.box, metric);
+    const std::vector<int> counts = CoordinationCounts(c, k.target, k.coordination, k.radius);
+    const int t0 = k.target == 1 ? 0 : c.atomsOfType[0], t1 = t0 + c.atomsOfType[k.target - 1];
+    const int b0 = k.coordination == 1 ? 0 : c.atomsOfType[0], b1 = b0 + c.atomsOfType[k.coordination - 1];
+    ASSERT_EQ(static_cast<int>(counts.size()), c.atomCount);
+    int largest = 0;
+    for (int i = 0; i < c.atomCount; ++i) {
+        int expected = 0;
+        if (i >= t0 && i < t1)
+            for (int j = b0; j < b1; ++j)
+                if (j != i && MinimumImageSquare(metric, c.truncated, &c.coordinates[3 * i], &c.coordinates[3 * j]) <
+                                  k.radius * k.radius)
+                    ++expected;
+        ASSERT_EQ(counts[i], expected) << "atom " << i;
+        largest = std::max(largest, expected);
+    }
+    if (std::string(k.name).find("hundred") != std::string::npos) {
+        EXPECT_GT(largest, 100);
+    }
+}
+
+const CountCase kCountCases[] = {
+    {"salt_unlike_first_shell", 4, false, 1, 2, 1.1f},
+    {"salt_like_second_shell", 6, false, 2, 2, 1.5f},
+    {"salt_more_than_a_hundred_neighbours", 8, false, 1, 2, 3.9f},
+    {"random_triclinic", 0, false, 2, 1, 2.2f},
+    {"random_truncated_octahedron", 0, true, 1, 2, 2.5f},
+    {"zero_radius", 4, false, 1, 2, 0.0f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boxes, CoordinationCountsCase, testing::ValuesIn(kCountCases),
+                         [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+
+TEST(CoordinationCountsCase, HundredsOfNeighboursCountedByHand)
+{
+    // Rock salt of 8^3 sites (half edge 4): the unlike sites within 3.9 of a site are the
+    // offsets (a, b, c) in -4..3 with a + b + c odd and a^2 + b^2 + c^2 < 15.21.
+    int expected = 0;
+    for (int a = -4; a < 4; ++a)
+        for (int b = -4; b < 4; ++b)
+            for (int c = -4; c < 4; ++c)
+                if (((a + b + c) % 2 + 2) % 2 == 1 && a * a + b * b + c * c < 15.21) ++expected;
+    AtomicConfiguration c;
+    c.box = CubicBox(4.0f);
+    c.typeCount = 2;
+    c.atomsOfType = {256, 256};
+    c.atomCount = 512;
+    c.coordinates = RockSalt(8);
+    const std::vector<int> counts = CoordinationCounts(c, 1, 2, 3.9f);
+    ASSERT_GT(expected, 100);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(counts[i], expected) << i;
+    UniformGenerator generator(1);
+    const std::vector<float> added =
+        CoordinationScan(c, Inverse(c.box), {1, 2, 3.9f, static_cast<float>(expected), 0.5f, 30000.0f}, generator);
+    EXPECT_EQ(added.size(), 256u * 3u);
+}
+
 // ---- random places
 
 TEST(RandomPlaces, ThreeDrawsPerAtomInTheBox)
