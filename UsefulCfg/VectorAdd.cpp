@@ -31,6 +31,10 @@ void RunVectorAdd()
     if (perTarget < 0)
         ErrorStop("The number of atoms to add per target must not be negative (given " + std::to_string(perTarget) +
                   ")");
+    // More vectors than a configuration can hold atoms would never fit (nor be asked for).
+    if (perTarget > kMaxAtoms)
+        ErrorStop("The number of atoms to add per target must be at most " + std::to_string(kMaxAtoms) + " (given " +
+                  std::to_string(perTarget) + ")");
     Ask(dialogue, "Randomise orientations (t/f) > ", randomise);
     std::optional<UniformGenerator> generator;
     if (randomise) generator.emplace(GeneratorFromClock());

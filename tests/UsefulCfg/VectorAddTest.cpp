@@ -104,6 +104,8 @@ const Failure kVectorFailures[] = {
     {"target_type_zero", {}, "salt\n0\n1\nF\n1 0 0\nout\n", "The target type must be 1 to 2 (given 0)", "out.cfg"},
     {"negative_number_per_target", {}, "salt\n1\n-2\n",
      "The number of atoms to add per target must not be negative (given -2)", "out.cfg"},
+    {"more_vectors_than_atoms_can_be_held", {}, "salt\n1\n2000000000\n",
+     "The number of atoms to add per target must be at most 30000 (given 2000000000)", "out.cfg"},
     {"eleventh_type", {}, "ten\n1\n1\nF\n1 0 0\nout\n", "at most 10 types", "out.cfg"},
     {"more_than_30000_atoms", {}, "big\n1\n1\nF\n0.3 0 0\nout\n", "59582 atoms, more than 30000", "out.cfg"},
     {"word_in_a_vector", {}, "salt\n1\n1\nF\n1 north 0\n", "Vector for addition", "out.cfg"},
