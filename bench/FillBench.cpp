@@ -1,6 +1,8 @@
 // Times CoordinationFill as a user runs it (parameter file, the 27,000-atom input read and
-// the 30,000-atom result written) against a tight program written for this one job (plain
-// text parsing, a cell list, printf output) on the same input, and prints the ratio.
+// the 30,000-atom result written) against a tight program written for this one job (a cell
+// list, in-process) on the same input, and prints the ratios: once with the tight program's
+// own plain text reading and printf writing, once with it reading and writing through the
+// configuration library as the program does (the difference is the library's text I/O).
 // The input: a 30 x 30 x 30 rock-salt crystal (spacing 1) with every atom shifted at random
 // by up to 0.2 along each axis; a type-1 atom with exactly four type-2 neighbours within
 // 1.1 gets a new atom 0.5 away, at most 3000 of them, so the result holds 30,000 atoms.
