@@ -666,6 +666,38 @@ std::vector<ErrorPath> Rows()
         {"SiteLocatorNoSpaceGroupTable", "SiteLocator", {"answers"}, {{"answers.par", "report\nbox\n225 1\n"}, kCrystal},
          {}, "", {"Space group 225 setting 1 is not in the table nowhere/spacegroups.dat"}, 1, "",
          {{"HVZP_TABLES", "nowhere/"}}},
+        // ---- CoordinationFill
+        {"CoordinationFillMissingConfiguration", "CoordinationFill", {"answers"},
+         {{"answers.par", "missing\n1 2\n3.2 6\n1\n3\n5\nF\nout\n"}}, {}, "", {"Cannot open input file missing.cfg"}},
+        {"CoordinationFillTypeTwoAboveTheLast", "CoordinationFill", {"answers"},
+         {{"answers.par", "box\n1 2\n3.2 6\n1\n4\n5\nF\nout\n"}, kCrystal}, {}, "", {"Invalid atom type to place"}},
+        {"CoordinationFillOutputReplacesAnInput", "CoordinationFill", {"answers"},
+         {{"answers.par", "box\n1 2\n3.2 6\n1\n3\n5\nF\nbox\n"}, kCrystal}, {}, "",
+         {"box.cfg is an input of this run"}},
+        // ---- RandomFill
+        {"RandomFillMissingConfiguration", "RandomFill", {"answers"}, {{"answers.par", "missing\n1\n5\nF\nout\n"}}, {},
+         "", {"Cannot open input file missing.cfg"}},
+        {"RandomFillTypeTwoAboveTheLast", "RandomFill", {"answers"}, {{"answers.par", "box\n4\n5\nF\nout\n"}, kCrystal},
+         {}, "", {"Cannot add that atom type"}},
+        {"RandomFillNegativeNumberOfAtoms", "RandomFill", {"answers"},
+         {{"answers.par", "box\n1\n-5\nF\nout\n"}, kCrystal}, {}, "",
+         {"The number of atoms to add must not be negative (given -5)"}},
+        // ---- VectorAdd
+        {"VectorAddMissingConfiguration", "VectorAdd", {"answers"},
+         {{"answers.par", "missing\n1\n1\nF\n1 0 0\nout\n"}}, {}, "", {"Cannot open input file missing.cfg"}},
+        {"VectorAddTargetTypeOutsideTheFile", "VectorAdd", {"answers"},
+         {{"answers.par", "box\n3\n1\nF\n1 0 0\nout\n"}, kCrystal}, {}, "",
+         {"The target type must be 1 to 2 (given 3)"}},
+        {"VectorAddWordInAVector", "VectorAdd", {"answers"}, {{"answers.par", "box\n1\n1\nF\n1 x 0\n"}, kCrystal},
+         {}, "", {"Vector for addition"}},
+        // ---- ThermalJitter
+        {"ThermalJitterMissingConfiguration", "ThermalJitter", {"answers"},
+         {{"answers.par", "missing\n0.01 0.01\nout\n"}}, {}, "", {"Cannot open input file missing.cfg"}},
+        {"ThermalJitterWordForAValue", "ThermalJitter", {"answers"}, {{"answers.par", "box\n0.01 big\n"}, kCrystal},
+         {}, "", {"Mean square displacement(s)"}},
+        {"ThermalJitterOutputCannotBeWritten", "ThermalJitter", {"answers"},
+         {{"answers.par", "box\n0.01 0.01\nfull\n"}, kCrystal}, {{"full.cfg", "/dev/full"}}, "",
+         {"Error writing file", "full.cfg"}},
     };
 }
 
