@@ -118,6 +118,33 @@ TEST(SpinModulesProgram, ThirdOfThreeMissing)
     ExpectRow(set[6], {0.5, 0.75, 0.25}, 6e-6);
 }
 
+// Type 2 has no atom: its means and fractions are 0, and type 3 is still counted as itself.
+TEST(SpinModulesSums, TypeWithoutAtoms)
+{
+    AtomicConfiguration c;
+    c.typeCount = 3;
+    c.atomCount = 2;
+    c.atomsOfType = {1, 0, 1};
+    c.coordinates = {0, 0, 0.5f, 2, 0, 0};
+    std::vector<ModuleSums> sums;
+    AddModules(c, 4, sums);
+    AddModules(c, 4, sums);
+    ASSERT_EQ(sums.size(), 3u);
+    const ModuleAverage empty = AverageModules(sums[1], 2);
+    EXPECT_EQ(empty.mean, 0.0);
+    EXPECT_EQ(empty.square, 0.0);
+    EXPECT_EQ(empty.fraction, (std::vector<float>{0, 0, 0, 0}));
+    const ModuleAverage first = AverageModules(sums[0], 2);
+    EXPECT_DOUBLE_EQ(first.mean, 0.5);
+    EXPECT_DOUBLE_EQ(first.square, 0.25);
+    EXPECT_EQ(first.fraction, (std::vector<float>{0, 0, 1, 0}));  // int(0.5 x 4) + 1 = 3
+    EXPECT_EQ(first.fractionSpread, (std::vector<float>{0, 0, 0, 0}));
+    const ModuleAverage third = AverageModules(sums[2], 2);
+    EXPECT_DOUBLE_EQ(third.mean, 2.0);
+    EXPECT_DOUBLE_EQ(third.square, 4.0);
+    EXPECT_EQ(third.fraction, (std::vector<float>{0, 0, 0, 1}));
+}
+
 struct BadModulesRow {
     const char* name;
     std::string answers;
