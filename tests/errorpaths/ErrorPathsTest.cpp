@@ -698,6 +698,42 @@ std::vector<ErrorPath> Rows()
         {"ThermalJitterOutputCannotBeWritten", "ThermalJitter", {"answers"},
          {{"answers.par", "box\n0.01 0.01\nfull\n"}, kCrystal}, {{"full.cfg", "/dev/full"}}, "",
          {"Error writing file", "full.cfg"}},
+        // ---- SpinIntegrate
+        {"SpinIntegrateMissingAtoms", "SpinIntegrate", {"answers"}, {{"answers.par", "mn\nmissing\n"}, kSpins}, {}, "",
+         {"Cannot open configuration file missing.cfg"}},
+        {"SpinIntegrateOtherAtoms", "SpinIntegrate", {"answers"},
+         {{"answers.par", "mn\none\n1\nF\nout\n"}, kSpins, {"one.cfg", kOneType}}, {}, "",
+         {"mn.scfg, one.cfg"}},
+        {"SpinIntegrateZeroDistance", "SpinIntegrate", {"answers"}, {{"answers.par", "mn\nmn\n0\nF\nout\n"}, kSpinAtoms, kSpins},
+         {}, "", {"The integration distance must be a number above 0"}},
+        {"SpinIntegrateOutputCannotBeWritten", "SpinIntegrate", {"answers"},
+         {{"answers.par", "mn\nmn\n1\nF\nfull\n"}, kSpinAtoms, kSpins}, {{"full.scfg", "/dev/full"}}, "",
+         {"Error writing file", "full.scfg"}},
+        // ---- SpinSlice
+        {"SpinSliceMissingSpins", "SpinSlice", {}, {}, {}, "missing\n", {"Cannot open configuration file missing.scfg"}},
+        {"SpinSliceOtherAtoms", "SpinSlice", {}, {kSpins, {"one.cfg", kOneType}}, {}, "mn\none\n",
+         {"mn.scfg, one.cfg"}},
+        {"SpinSliceNegativeDistance", "SpinSlice", {}, {kSpinAtoms, kSpins}, {}, "mn\nmn\n3\n-2\n",
+         {"The integration distance must be a number above 0"}},
+        {"SpinSliceOutputCannotBeWritten", "SpinSlice", {}, {kSpinAtoms, kSpins}, {{"full.spm", "/dev/full"}},
+         "mn\nmn\n1\nT\n1\n100\nT\nfull\n", {"Error writing file", "full.spm"}},
+        // ---- SpinModules
+        {"SpinModulesMissingSpins", "SpinModules", {"answers"}, {{"answers.par", "10\ngen\n1\n1\nmissing\n"}}, {}, "",
+         {" Error reading configurations"}},
+        {"SpinModulesSetOverTheGeneralFile", "SpinModules", {"answers"},
+         {{"answers.par", "10\ngen\n1\n1\nmn\ngen\n"}, kSpins}, {}, "", {"would replace the general output file"}},
+        {"SpinModulesOutputCannotBeWritten", "SpinModules", {"answers"},
+         {{"answers.par", "10\ngen\n1\n1\nmn\nfull\n"}, kSpins}, {{"full.mod", "/dev/full"}}, "",
+         {"Error writing file", "full.mod"}},
+        // ---- SpinAngles
+        {"SpinAnglesMissingSpins", "SpinAngles", {"answers"}, {{"answers.par", "missing\n"}}, {}, "",
+         {"Cannot open configuration file missing.scfg"}},
+        {"SpinAnglesTooManyBins", "SpinAngles", {"answers"}, {{"answers.par", "mn\n101 10\n"}, kSpins}, {}, "",
+         {"The numbers of angle values must be 1 to 100"}},
+        {"SpinAnglesZeroAxis", "SpinAngles", {"answers"}, {{"answers.par", "mn\n\n0 0 0\n"}, kSpins}, {}, "",
+         {"The axis must be a finite vector other than 0"}},
+        {"SpinAnglesOutputCannotBeWritten", "SpinAngles", {"answers"}, {{"answers.par", "mn\n\n\n\n\nfull\n"}, kSpins},
+         {{"full.sp1", "/dev/full"}}, "", {"Error writing file", "full.sp1"}},
     };
 }
 
