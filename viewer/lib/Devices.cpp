@@ -178,7 +178,9 @@ void AllocateColours(Scene& scene)
         }
         std::vector<Colour3> colours(table.size());
         for (std::size_t i = 0; i < table.size(); ++i) colours[i] = {table[i][0], table[i][1], table[i][2]};
-        SetColourScale(colours, size.length, 1.0f, scale.first, scale.last);
+        // A scale of one entry is no range for the scale routine: that index gets the entry.
+        if (size.length == 1) SetSolidShades(colours[0], scale.first, scale.last, 0, 0, 0);
+        else SetColourScale(colours, size.length, 1.0f, scale.first, scale.last);
         scene.densityColoursStale = false;
     }
 
