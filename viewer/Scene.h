@@ -185,7 +185,11 @@ struct Scene {
 
     // ---- curve settings
     int currentGroup = 1;
-    std::vector<int> plotSelection, curveSelection;  // empty: all
+    // Plot and curve numbers chosen; a count of 0 means all.
+    std::array<int, 20> plotSelection{};
+    int plotSelectionCount = 0;
+    std::array<int, 10> curveSelection{};
+    int curveSelectionCount = 0;
     std::array<int, 10> lineStyles{1, 2, 3, 4, 5, 1, 2, 3, 4, 5};
     bool curvesInColour = true;
     bool titleOn = true, xCaptionOn = false, yCaptionOn = false;

@@ -547,6 +547,13 @@ std::vector<ErrorPath> Rows()
          {"Input file d.dat, line 4"}},
         {"AngleToQGridTooLarge", "AngleToQ", {}, {{"d.dat", "2\n a\n10 1\n170 2\n"}}, {},
          "d\nout\n1\nT\n0\n0.0001\n", {"Sorry, too many points in outdata"}},
+        // ---- CellScope (the device question reads the keyboard; its end ends the program)
+        {"CellScopeKeyboardEndsAtTheDeviceQuestion", "CellScope", {}, {}, {}, "",
+         {"End of input at the question \"Graphics device/type\""}, 1, "",
+         {{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "?"}}},
+        {"CellScopeDeviceThatCannotBeOpened", "CellScope", {"@setup"}, {{"setup.com", "LEGEND\n"}}, {}, "/nosuch\n",
+         {"Cannot open the device /nosuch", "End of input at the question \"Graphics device/type\""}, 1, "",
+         {{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "?"}}},
     };
 }
 

@@ -246,7 +246,20 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(s.lineStyles[0], 2);
                         EXPECT_TRUE(s.curvesInColour);
                     }},
-        CommandCase{"CurveSelectEleven", {}, "RCSELECT 11", " Error: Curve no. outside limits\n", Nothing},
+        CommandCase{"CurveSelectElevenKeepsTheCount", {"RCSELECT 4 5"}, "RCSELECT 2 11",
+                    " Error: Curve no. outside limits\n", [](const Scene& s) {
+                        EXPECT_EQ(s.curveSelectionCount, 2);
+                        EXPECT_EQ(s.curveSelection[0], 2);
+                        EXPECT_EQ(s.curveSelection[1], 5);
+                    }},
+        CommandCase{"CurveSelectAll", {"RCSELECT 4 5"}, "RCSELECT", "",
+                    [](const Scene& s) { EXPECT_EQ(s.curveSelectionCount, 0); }},
+        CommandCase{"CurveSelectTen", {}, "RCSELECT 1 2 3 4 5 6 7 8 9 10", "",
+                    [](const Scene& s) { EXPECT_EQ(s.curveSelectionCount, 10); }},
+        CommandCase{"CurveSelectElevenNumbers", {}, "RCSELECT 1 2 3 4 5 6 7 8 9 10 1", kWrongCount,
+                    [](const Scene& s) { EXPECT_EQ(s.curveSelectionCount, 0); }},
+        CommandCase{"PlotSelectWithoutPlots", {}, "RPSELECT 1", " Error: Plot no. outside limits\n",
+                    [](const Scene& s) { EXPECT_EQ(s.plotSelectionCount, 0); }},
         CommandCase{"TitleQuotedKeepsCase", {}, "RTITLE \"My title\"", "", [](const Scene& s) {
                         EXPECT_TRUE(s.titleOn);
                         EXPECT_EQ(s.titleText, "My title");

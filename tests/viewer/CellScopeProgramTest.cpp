@@ -152,6 +152,26 @@ TEST(CellScopeHelp, ColourPageShowsTheColoursSet)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), " KZQ commands"), 1);
 }
 
+// "@" alone asks for the file (the typed form of the open-file dialog); an empty answer drops
+// the line without a message.
+TEST(CellScopeRun, AtAloneAsksForTheFile)
+{
+    TempDirectory dir;
+    dir.Write("x.com", "CURSOR\n");
+    const ProgramRun run = RunBuiltProgram("CellScope", {}, "@\nx.com\n@\n\nLEGEND\n", dir.path(),
+                                           {{"PGPLOT_DEV", "/png"}, {"HVZPBATCH", "TRUE"}});
+    EXPECT_EQ(run.status, 0);
+    const std::string question = " Select a file (*.com;*.txt;*.*) in ";
+    const auto first = run.output.find(question);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" > CURSOR\n Cursor is ON\n", first), std::string::npos) << run.output;
+    const auto second = run.output.find(question, first + 1);
+    ASSERT_NE(second, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" >  Legend is ON\n", second), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Error", first), std::string::npos) << run.output;
+    EXPECT_EQ(dir.Read("CellScope.ini"), std::filesystem::canonical(dir.path()).string() + "/\n");
+}
+
 TEST(CellScopeRun, EndOfKeyboardInputEndsNormally)
 {
     TempDirectory dir;

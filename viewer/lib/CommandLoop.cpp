@@ -16,6 +16,7 @@
 #include "viewer/render/FrameBuffer.h"
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -24,6 +25,24 @@ constexpr std::string_view kComfileFilter = "Comfile (*.com),*.com;Text (*.txt),
 void Say(std::string_view text) { SceneMessage(text); }
 
 std::string TrimmedText(std::string_view text) { return std::string(Trimmed(text)); }
+
+// The device question reads the keyboard unit like every other line of the viewer; its
+// end there ends the program (the question would be asked for ever).
+class KeyboardConsole : public GraphicsConsole {
+public:
+    void Flush() override { FlushUnit(kScreenUnit); }
+    void WriteLine(std::string_view line) override { ::WriteLine(kScreenUnit, line); }
+    bool Ask(std::string_view question, std::string& answer) override
+    {
+        WriteText(kScreenUnit, " " + std::string(question));
+        FlushUnit(kScreenUnit);
+        if (ReadLine(kKeyboardUnit, answer) != 0) {
+            ::WriteLine(kScreenUnit, "");
+            windowed::ErrorStop("End of input at the question \"Graphics device/type\"", 1);
+        }
+        return true;
+    }
+};
 
 void SetAllColoursStale(Scene& scene)
 {
@@ -906,36 +925,35 @@ void CommandLoop::PlotSelect()
 {
     if (Count() > 20) return Say("Error: Wrong number of arguments");
     if (Count() == 1) {
-        scene_.plotSelection.clear();
+        scene_.plotSelectionCount = 0;
         return;
     }
     // No curve file is held yet: the current group has no plots to choose from.
     const int plots = 0;
-    std::vector<int> chosen = scene_.plotSelection;
     for (int k = 2; k <= Count(); ++k) {
         int plot = 0;
         if (!Integer(k, plot)) return;
         if (plot < 1 || plot > plots) return Say("Error: Plot no. outside limits");
-        chosen.push_back(plot);
+        scene_.plotSelection[static_cast<std::size_t>(k - 2)] = plot;
     }
-    scene_.plotSelection = chosen;
+    scene_.plotSelectionCount = Count() - 1;
 }
 
 void CommandLoop::CurveSelect()
 {
     if (WrongCount({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})) return;
     if (Count() == 1) {
-        scene_.curveSelection.clear();
+        scene_.curveSelectionCount = 0;
         return;
     }
-    std::vector<int> chosen;
+    // Each number is stored as it passes; one that fails leaves the count as it was.
     for (int k = 2; k <= Count(); ++k) {
         int curve = 0;
         if (!Integer(k, curve)) return;
         if (curve < 1 || curve > 10) return Say("Error: Curve no. outside limits");
-        chosen.push_back(curve);
+        scene_.curveSelection[static_cast<std::size_t>(k - 2)] = curve;
     }
-    scene_.curveSelection = chosen;
+    scene_.curveSelectionCount = Count() - 1;
 }
 
 void CommandLoop::CurveColours()
@@ -995,6 +1013,7 @@ void RunCellScope()
     ProgramIdentity& identity = Identity();
     identity.programTitle = "CellScope";
     identity.programVersion = "2.4";
+    SetGraphicsConsole(std::make_unique<KeyboardConsole>());
     windowed::StartProgram();
     // Every file question of the viewer is the open-file dialog.
     Settings().browseFlag = true;
