@@ -172,6 +172,19 @@ TEST(CellScopeRun, AtAloneAsksForTheFile)
     EXPECT_EQ(dir.Read("CellScope.ini"), std::filesystem::canonical(dir.path()).string() + "/\n");
 }
 
+// On a terminal HELP takes single keys without ENTER: x shows the next page, q ends.
+TEST(CellScopeHelp, SingleKeysOnATerminal)
+{
+    TempDirectory dir;
+    const ProgramRun run = RunBuiltProgram("CellScope", {}, "HELP\nxqEXIT\n", dir.path(),
+                                           {{"PGPLOT_DEV", "/png"}, {"HVZPBATCH", "TRUE"}}, {.terminal = true});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(" General commands"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" Configuration commands"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(" Histogram commands"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("EXIT CellScope"), std::string::npos) << run.output;
+}
+
 TEST(CellScopeRun, EndOfKeyboardInputEndsNormally)
 {
     TempDirectory dir;
