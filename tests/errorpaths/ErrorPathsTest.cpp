@@ -734,6 +734,13 @@ std::vector<ErrorPath> Rows()
          {"The axis must be a finite vector other than 0"}},
         {"SpinAnglesOutputCannotBeWritten", "SpinAngles", {"answers"}, {{"answers.par", "mn\n\n\n\n\nfull\n"}, kSpins},
          {{"full.sp1", "/dev/full"}}, "", {"Error writing file", "full.sp1"}},
+        // ---- CellScope (the device question reads the keyboard; its end ends the program)
+        {"CellScopeKeyboardEndsAtTheDeviceQuestion", "CellScope", {}, {}, {}, "",
+         {"End of input at the question \"Graphics device/type\""}, 1, "",
+         {{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "?"}}},
+        {"CellScopeDeviceThatCannotBeOpened", "CellScope", {"@setup"}, {{"setup.com", "LEGEND\n"}}, {}, "/nosuch\n",
+         {"Cannot open the device /nosuch", "End of input at the question \"Graphics device/type\""}, 1, "",
+         {{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "?"}}},
     };
 }
 

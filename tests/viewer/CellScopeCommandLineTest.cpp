@@ -1,0 +1,239 @@
+// CellScope's command language: words, abbreviations, command-file parameters and the file
+// opener with its settings file.
+#include "fileio_WIN/Units.h"
+#include "tests/support/ConsoleCapture.h"
+#include "viewer/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+
+namespace {
+
+// ---- words
+
+struct SplitCase {
+    std::string name;
+    std::string line;
+    std::vector<std::string> words;
+    bool overflow;
+};
+
+class CellScopeSplitWords : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(CellScopeSplitWords, WordsAsTheLoopSeesThem)
+{
+    const SplitCase& c = GetParam();
+    const SplitResult result = SplitWords(c.line, ",", kMaxWords);
+    std::vector<std::string> words;
+    for (const WordSpan& w : result.words) words.push_back(WordText(c.line, w));
+    EXPECT_EQ(words, c.words);
+    EXPECT_EQ(result.overflow, c.overflow);
+}
+
+std::string Numbers(int n)
+{
+    std::string line = "NOATOM";
+    for (int k = 1; k < n; ++k) line += " " + std::to_string(k);
+    return line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CellScope, CellScopeSplitWords,
+    testing::Values(SplitCase{"Blanks", "  BOND 1  2 0.5 3  ", {"BOND", "1", "2", "0.5", "3"}, false},
+                    SplitCase{"Commas", "BOND 1,2,0.5,3", {"BOND", "1", "2", "0.5", "3"}, false},
+                    SplitCase{"CommaAfterBlanks", "BOND 1 , 2", {"BOND", "1", "2"}, false},
+                    SplitCase{"TwoCommas", "A,,B", {"A", "", "B"}, false},
+                    SplitCase{"LeadingComma", ",A", {"", "A"}, false},
+                    SplitCase{"TrailingComma", "A,", {"A"}, false},
+                    SplitCase{"Quoted", "TEXT \"A, B\" 0.5 0.5", {"TEXT", "A, B", "0.5", "0.5"}, false},
+                    SplitCase{"QuotedEmpty", "RTITLE \"\"", {"RTITLE", ""}, false},
+                    SplitCase{"QuoteNotClosed", "RTITLE \"My title  ", {"RTITLE", "My title"}, false},
+                    SplitCase{"Empty", "     ", {}, false}),
+    [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+TEST(CellScopeSplitWordsCount, TwentyFitAndTheTwentyFirstOverflows)
+{
+    EXPECT_EQ(SplitWords(Numbers(20), ",", kMaxWords).words.size(), 20u);
+    EXPECT_FALSE(SplitWords(Numbers(20), ",", kMaxWords).overflow);
+    EXPECT_EQ(SplitWords(Numbers(21), ",", kMaxWords).words.size(), 20u);
+}
+
+TEST(CellScopeSplitWordsPositions, AreOneBasedAndInclusive)
+{
+    const SplitResult r = SplitWords(" AB \"C D\"", ",", kMaxWords);
+    ASSERT_EQ(r.words.size(), 2u);
+    EXPECT_EQ(r.words[0].first, 2);
+    EXPECT_EQ(r.words[0].last, 3);
+    EXPECT_EQ(r.words[1].first, 6);
+    EXPECT_EQ(r.words[1].last, 8);
+}
+
+// ---- case
+
+TEST(CellScopeCase, UpperAndLowerTouchOnlyLetters)
+{
+    std::string line = "open Cfg1.cfg @x 'q'  ";
+    ToUpper(line);
+    EXPECT_EQ(line, "OPEN CFG1.CFG @X 'Q'  ");
+    ToLower(line);
+    EXPECT_EQ(line, "open cfg1.cfg @x 'q'  ");
+}
+
+// ---- abbreviations
+
+struct MatchCase {
+    std::string typed;
+    int count;
+    std::string word;  // after the call
+};
+
+class CellScopeMatch : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(CellScopeMatch, UniqueAbbreviations)
+{
+    std::string word = GetParam().typed;
+    EXPECT_EQ(MatchCommand(word, CommandTable()), GetParam().count);
+    EXPECT_EQ(word, GetParam().word);
+}
+
+INSTANTIATE_TEST_SUITE_P(CellScope, CellScopeMatch,
+                         testing::Values(MatchCase{"BO", 2, "BO"}, MatchCase{"BOX", 1, "BOX"},
+                                         MatchCase{"DOTB", 1, "DOTBOND"}, MatchCase{"DOT", 2, "DOT"},
+                                         MatchCase{"CG", 1, "CGREY"}, MatchCase{"NOS", 2, "NOS"},
+                                         MatchCase{"NOSL", 1, "NOSLICE"}, MatchCase{"EX", 1, "EXIT"},
+                                         MatchCase{"\tHELP", 1, "HELP"}, MatchCase{"@RUN", 1, "@"},
+                                         MatchCase{"@", 1, "@"}, MatchCase{"XYZ", 0, "XYZ"},
+                                         MatchCase{"!REMARK", 0, "!REMARK"}, MatchCase{"PLOTS", 0, "PLOTS"},
+                                         MatchCase{"PLOT", 1, "PLOT"}, MatchCase{"R", 13, "R"}),
+                         [](const testing::TestParamInfo<MatchCase>& info) {
+                             std::string name;
+                             for (char c : info.param.typed)
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return (name.empty() ? std::string("At") : name) + "_" +
+                                    std::to_string(info.param.typed.size());
+                         });
+
+TEST(CellScopeCommandTable, HoldsTheSeventyOneWordsWithCgreyBeforeCcolour)
+{
+    const auto& table = CommandTable();
+    ASSERT_EQ(table.size(), 71u);
+    EXPECT_EQ(table[5], "CGREY");
+    EXPECT_EQ(table[6], "CCOLOUR");
+    EXPECT_EQ(table.front(), "ARROW");
+    EXPECT_EQ(table.back(), "VIEW");
+    for (std::size_t i = 0; i + 1 < table.size(); ++i)
+        if (i != 5 && i != 6) EXPECT_LT(table[i], table[i + 1]) << i;
+}
+
+// ---- parameters
+
+struct ParameterCase {
+    std::string name;
+    std::string line;
+    bool ok;
+    std::string result;
+};
+
+class CellScopeParameters : public testing::TestWithParam<ParameterCase> {};
+
+TEST_P(CellScopeParameters, FromTheCallingLine)
+{
+    const std::vector<std::string> calling{"@RUN", "Cfg1", "b"};
+    std::string result;
+    EXPECT_EQ(SubstituteParameters(GetParam().line, calling, result), GetParam().ok);
+    if (GetParam().ok) EXPECT_EQ(result, GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CellScope, CellScopeParameters,
+    testing::Values(ParameterCase{"None", "BOX 3", true, "BOX 3"},
+                    ParameterCase{"First", "OPEN '1'", true, "OPEN Cfg1"},
+                    ParameterCase{"SecondAndZero", "TEXT '2' '0'x", true, "TEXT b @RUNx"},
+                    ParameterCase{"EmptyPair", "BO''X 1", true, "BOX 1"},
+                    ParameterCase{"BlanksAroundNumber", "A ' 2 ' B", true, "A b B"},
+                    ParameterCase{"NotANumber", "OPEN 'x'", false, ""},
+                    ParameterCase{"BeyondTheWords", "OPEN '3'", false, ""},
+                    ParameterCase{"Negative", "OPEN '-1'", false, ""},
+                    ParameterCase{"Unclosed", "OPEN '1", false, ""},
+                    ParameterCase{"LongResultKeptWhole", "'1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1''1'",
+                                  true, [] {
+                                      std::string s;
+                                      for (int i = 0; i < 30; ++i) s += "Cfg1";
+                                      return s;
+                                  }()}),
+    [](const testing::TestParamInfo<ParameterCase>& info) { return info.param.name; });
+
+// ---- filters and the file opener
+
+TEST(CellScopeFilters, ExtensionsInOrder)
+{
+    EXPECT_EQ(FilterExtensions("Comfile (*.com),*.com;Text (*.txt),*.txt;All files (*.*),*.*;"),
+              (std::vector<std::string>{".com", ".txt", ".*"}));
+    EXPECT_EQ(FilterExtensions("Reciprocal (*.sx*),*.sx*;Direct (*.g3d),*.g3d;"),
+              (std::vector<std::string>{".sx*", ".g3d"}));
+}
+
+constexpr std::string_view kFilter = "Comfile (*.com),*.com;Text (*.txt),*.txt;All files (*.*),*.*;";
+
+struct OpenCase {
+    std::string name;
+    std::vector<std::string> files;  // made in the directory (sub/ for a folder)
+    std::string settings;            // the settings file's line; "-" for none
+    std::string typed;
+    std::string keyboard;  // the file question's answer
+    int status;
+    std::string opened;    // relative to the directory
+    std::string settingsAfter;
+};
+
+class CellScopeOpenChosenFile : public testing::TestWithParam<OpenCase> {};
+
+TEST_P(CellScopeOpenChosenFile, FindsAsksAndRemembers)
+{
+    const OpenCase& c = GetParam();
+    TempDirectory dir;
+    std::filesystem::create_directory(dir / "sub");
+    for (const std::string& f : c.files) dir.Write(f, "content of " + f + "\n");
+    const std::string ini = (dir / "CellScope.ini").string();
+    auto expand = [&](std::string text) {
+        const std::string marker = "$D/";
+        for (std::size_t p; (p = text.find(marker)) != std::string::npos;)
+            text.replace(p, marker.size(), dir.path().string() + "/");
+        return text;
+    };
+    if (c.settings != "-") dir.Write("CellScope.ini", expand(c.settings) + "\n");
+    ConsoleCapture console(expand(c.keyboard));
+    Settings().browseFlag = false;
+    std::string name = expand(c.typed);
+    const int unit = 40;
+    EXPECT_EQ(OpenChosenFile(unit, name, ini, kFilter), c.status);
+    if (c.status == 0) {
+        EXPECT_EQ(name, expand(c.opened));
+        std::string line;
+        ASSERT_EQ(ReadLine(unit, line), 0);
+        EXPECT_EQ(line, "content of " + c.opened.substr(3));
+        CloseUnit(unit);
+    }
+    if (c.settingsAfter == "-") EXPECT_FALSE(dir.Exists("CellScope.ini"));
+    else EXPECT_EQ(dir.Read("CellScope.ini"), expand(c.settingsAfter) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CellScope, CellScopeOpenChosenFile,
+    testing::Values(
+        OpenCase{"ComBeforeTxt", {"SETUP.com", "SETUP.txt"}, "-", "$D/SETUP", "", 0, "$D/SETUP.com", "$D/"},
+        OpenCase{"TxtWhenNoCom", {"SETUP.txt"}, "-", "$D/SETUP", "", 0, "$D/SETUP.txt", "$D/"},
+        OpenCase{"AllFilesEndsTheTrial", {"SETUP"}, "-", "$D/SETUP", "", 0, "$D/SETUP", "$D/"},
+        OpenCase{"LastDirectoryBeforeABareName", {"sub/run.com"}, "$D/sub/", "run", "", 0, "$D/sub/run.com",
+                 "$D/sub/"},
+        OpenCase{"WithADotNoExtensionIsTried", {"a.b.com"}, "-", "$D/a.b", "", 1, "", "-"},
+        OpenCase{"MissingAsksAndTakesTheAnswer", {"sub/other.com"}, "-", "$D/nothere", "$D/sub/other.com\n", 0,
+                 "$D/sub/other.com", "$D/sub/"},
+        OpenCase{"EmptyAnswerOpensNothing", {}, "-", "$D/nothere", "\n", 1, "", "-"},
+        OpenCase{"EndOfInputOpensNothing", {}, "-", "*", "", 1, "", "-"},
+        OpenCase{"FolderIsNoFile", {}, "-", "$D/sub", "", 1, "", "-"}),
+    [](const testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,5 @@
+#include "viewer/CellScope.h"
+
+#include "fileio_WIN/Windowed.h"
+
+int main(int argc, char** argv) { return windowed::RunProgram(argc, argv, RunCellScope); }

@@ -1,0 +1,56 @@
+#pragma once
+// The pieces of CellScope's command language: upper and lower case, words, the command
+// table with unique abbreviations, command-file parameters, and the file opener that
+// remembers the last directory.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int kMaxWords = 20;
+inline constexpr std::size_t kCommandLineLength = 100;
+
+// The letters up to the last non-blank character, in place.
+void ToUpper(std::string& line);
+void ToLower(std::string& line);
+
+// A word of a line: its first and last character positions (from 1). An empty word (two
+// separators in a row, a leading separator, an empty quoted word) has last = first - 1.
+struct WordSpan {
+    int first = 0, last = -1;
+};
+
+struct SplitResult {
+    std::vector<WordSpan> words;
+    bool overflow = false;  // a word came after `maximum` were recorded
+};
+
+// Splits at blanks and at the separators; a double quote starts a word that runs to the next
+// double quote (blanks and separators included) or to the end of the line.
+SplitResult SplitWords(std::string_view line, std::string_view separators, int maximum);
+
+// The text of a word of the line.
+std::string WordText(std::string_view line, const WordSpan& word);
+
+// The command words in table order.
+const std::vector<std::string>& CommandTable();
+
+// The number of table words the typed word matches (an exact match counts alone); with one
+// match the word becomes the table word. A word beginning with "@" becomes "@".
+int MatchCommand(std::string& word, const std::vector<std::string>& table);
+
+// The parameters of a command-file line: each pair of apostrophes around an integer n is
+// replaced by word n + 1 of the calling line ('0' is the "@" word itself, '' nothing).
+// False for an unclosed reference, one that is not a number, negative or beyond the calling
+// line's words.
+bool SubstituteParameters(std::string_view line, const std::vector<std::string>& callingWords, std::string& result);
+
+// Opens a file for reading on the unit: the name as given, with the last directory (from the
+// settings file) before a name without one, the filter's extensions tried in turn on a name
+// without a dot, the file question ("Select a file") when none of it exists. The directory
+// opened from is written to the settings file. Status 0 when a file was opened, 1 when not
+// (no message). `name` comes back as the name opened.
+int OpenChosenFile(int unit, std::string& name, const std::string& iniPath, std::string_view filter);
+
+// The extensions of a filter such as "Comfile (*.com),*.com;All files (*.*),*.*;", in order.
+std::vector<std::string> FilterExtensions(std::string_view filter);

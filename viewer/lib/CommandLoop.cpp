@@ -1,0 +1,1044 @@
+#include "viewer/CellScope.h"
+
+#include "config/SpaceGroup.h"
+#include "fileio_WIN/Environment.h"
+#include "fileio_WIN/Files.h"
+#include "fileio_WIN/Format.h"
+#include "fileio_WIN/Program.h"
+#include "fileio_WIN/Text.h"
+#include "fileio_WIN/Units.h"
+#include "fileio_WIN/Windowed.h"
+#include "platform/Graphics.h"
+#include "platform/WindowRunTime.h"
+#include "viewer/Devices.h"
+#include "viewer/Help.h"
+#include "viewer/SymmetryOps.h"
+#include "viewer/render/FrameBuffer.h"
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace {
+constexpr std::string_view kComfileFilter = "Comfile (*.com),*.com;Text (*.txt),*.txt;All files (*.*),*.*;";
+
+void Say(std::string_view text) { SceneMessage(text); }
+
+std::string TrimmedText(std::string_view text) { return std::string(Trimmed(text)); }
+
+// The device question reads the keyboard unit like every other line of the viewer; its
+// end there ends the program (the question would be asked for ever).
+class KeyboardConsole : public GraphicsConsole {
+public:
+    void Flush() override { FlushUnit(kScreenUnit); }
+    void WriteLine(std::string_view line) override { ::WriteLine(kScreenUnit, line); }
+    bool Ask(std::string_view question, std::string& answer) override
+    {
+        WriteText(kScreenUnit, " " + std::string(question));
+        FlushUnit(kScreenUnit);
+        if (ReadLine(kKeyboardUnit, answer) != 0) {
+            ::WriteLine(kScreenUnit, "");
+            windowed::ErrorStop("End of input at the question \"Graphics device/type\"", 1);
+        }
+        return true;
+    }
+};
+
+void SetAllColoursStale(Scene& scene)
+{
+    scene.atomColoursStale = scene.polyhedronColoursStale = scene.bondColoursStale = scene.densityColoursStale =
+        scene.curveColoursStale = scene.boxColourStale = scene.backgroundStale = true;
+}
+}  // namespace
+
+CommandLoop::~CommandLoop()
+{
+    for (const CommandFile& file : files_) CloseUnit(file.unit);
+}
+
+// ---- reading lines
+
+void CommandLoop::CloseTopFile()
+{
+    if (files_.empty()) return;
+    CloseUnit(files_.back().unit);
+    files_.pop_back();
+}
+
+CommandLoop::Read CommandLoop::ReadCommand(std::string& line)
+{
+    std::string raw;
+    bool fromFile = false;
+    if (pending_) {
+        pending_ = false;
+        raw = pendingLine_;
+        WriteLine(kScreenUnit, " > " + TrimmedText(raw));
+    } else if (files_.empty()) {
+        WriteText(kScreenUnit, " > ");
+        FlushUnit(kScreenUnit);
+        if (ReadLine(kKeyboardUnit, raw) != 0) {
+            WriteLine(kScreenUnit, "");
+            return Read::EndOfInput;
+        }
+    } else {
+        const int status = ReadLine(files_.back().unit, raw);
+        if (status != 0) {
+            if (status != kEndOfFile) Say("Error reading command file");
+            CloseTopFile();
+            line.clear();
+            return Read::Line;
+        }
+        fromFile = true;
+    }
+    if (!fromFile) {
+        if (raw.find('\'') != std::string::npos) {
+            Say("Parameters not defined at keyboard level");
+            raw.clear();
+        }
+        line = raw;
+        return Read::Line;
+    }
+    std::string substituted;
+    if (!SubstituteParameters(raw, files_.back().callingWords, substituted)) {
+        Say("Error reading command file");
+        CloseTopFile();
+        line.clear();
+        return Read::Line;
+    }
+    line = substituted;
+    if (!TrimmedText(line).empty()) WriteLine(kScreenUnit, " > " + TrimmedText(line));
+    return Read::Line;
+}
+
+bool CommandLoop::Run()
+{
+    while (true) {
+        if (files_.empty()) windowed::FocusUnit(0);
+        std::string line;
+        if (ReadCommand(line) == Read::EndOfInput) return true;
+        if (!Execute(line)) return false;
+    }
+}
+
+// ---- words and numbers
+
+std::string CommandLoop::Upper(int k) const
+{
+    if (k < 1 || k > Count()) return {};
+    return WordText(upper_, words_[static_cast<std::size_t>(k - 1)]);
+}
+
+std::string CommandLoop::Typed(int k) const
+{
+    if (k < 1 || k > Count()) return {};
+    return WordText(typed_, words_[static_cast<std::size_t>(k - 1)]);
+}
+
+bool CommandLoop::Integer(int k, int& value) const
+{
+    const std::string word = Upper(k).substr(0, 12);
+    int read = 0;
+    if (TrimmedText(word).empty() || ReadFreeFromString(word, read) != 0) {
+        Say("Error: Format");
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+bool CommandLoop::Real(int k, float& value) const
+{
+    const std::string word = Upper(k).substr(0, 12);
+    float read = 0;
+    // A value that is not finite would reach the geometry and the colour indices.
+    if (TrimmedText(word).empty() || ReadFreeFromString(word, read) != 0 || !std::isfinite(read)) {
+        Say("Error: Format");
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+bool CommandLoop::WrongCount(std::initializer_list<int> accepted) const
+{
+    for (int n : accepted)
+        if (Count() == n) return false;
+    Say("Error: Wrong number of arguments");
+    return true;
+}
+
+bool CommandLoop::ColourArgument(int k, int& colour) const
+{
+    int value = 0, status = 0;
+    if (!Integer(k, value)) return false;
+    CheckColourIndex(value, colour, status);
+    return status == 0;
+}
+
+bool CommandLoop::TypeArgument(int k, int& type) const
+{
+    int value = 0, status = 0;
+    if (!Integer(k, value)) return false;
+    CheckAtomType(scene_, value, type, status);
+    return status == 0;
+}
+
+// ---- one line
+
+bool CommandLoop::Execute(const std::string& line)
+{
+    typed_ = line;
+    upper_ = line;
+    ToUpper(upper_);
+    const SplitResult split = SplitWords(upper_, ",", kMaxWords);
+    words_ = split.words;
+    if (split.overflow) {
+        Say("Error: Too many parameters");
+        return true;
+    }
+    if (words_.empty()) return true;
+    std::string command = Upper(1).substr(0, 20);
+    const int matches = MatchCommand(command, CommandTable());
+    if (matches > 1) {
+        Say("Command not unique");
+        return true;
+    }
+    if (command == "@") {
+        CallCommandFile();
+        return true;
+    }
+    return Dispatch(command);
+}
+
+void CommandLoop::CallCommandFile()
+{
+    if (Depth() >= kMaxCommandFileDepth) {
+        Say("Too many nested command files");
+        return;
+    }
+    // The file name keeps the case typed: names differ by case here.
+    std::string name = Typed(1);
+    name = name.empty() ? std::string() : name.substr(1);
+    const int unit = FreeUnit();
+    if (OpenChosenFile(unit, name, Identity().settingsFile, kComfileFilter) != 0) return;
+    CommandFile file;
+    file.unit = unit;
+    for (int k = 1; k <= Count(); ++k) file.callingWords.push_back(Typed(k));
+    files_.push_back(std::move(file));
+}
+
+bool CommandLoop::Dispatch(const std::string& c)
+{
+    Scene& s = scene_;
+    if (c == "ARROW") Arrow();
+    else if (c == "PAUSE") Pause();
+    else if (c == "ATOM") Atom();
+    else if (c == "SETCLR") SetColour();
+    else if (c == "BACKGROUND") Background();
+    else if (c == "BOND") Bond();
+    else if (c == "DOTBOND") DotBond();
+    else if (c == "POLYHEDRON") Polyhedron();
+    else if (c == "BOX") Box();
+    else if (c == "CGREY") {
+        s.densityInColour = false;
+        s.newPage = true;
+        s.densityColoursStale = true;
+    } else if (c == "CCOLOUR") ColourScale();
+    else if (c == "CDENSITY") {
+        if (WrongCount({3})) return true;
+        float low = 0, high = 0;
+        if (!Real(2, low) || !Real(3, high)) return true;
+        s.dlow = low;
+        s.dhigh = high;
+    } else if (c == "CURSOR") {
+        s.cursorOn = !s.cursorOn;
+        Say(s.cursorOn ? "Cursor is ON" : "Cursor is OFF");
+    } else if (c == "LEGEND") {
+        s.legendOn = !s.legendOn;
+        Say(s.legendOn ? "Legend is ON" : "Legend is OFF");
+    } else if (c == "CPLOT" || c == "HCPLOT" || c == "PLOT" || c == "SPLOT" || c == "DPLOT" || c == "HDPLOT" ||
+               c == "RPLOT" || c == "RFIT" || c == "OPEN" || c == "SPIN" || c == "HOPEN" || c == "ROPEN")
+        PlotCheck(c);
+    else if (c == "CUT") Cut();
+    else if (c == "DENSITY") Density();
+    else if (c == "HDENSITY") HDensity();
+    else if (c == "DIRECTION") Direction();
+    else if (c == "DOTPRODUCT") DotProduct();
+    else if (c == "EXIT" || c == "QUIT") return false;
+    else if (c == "END") CloseTopFile();
+    else if (c == "GRID") Grid();
+    else if (c == "HCDENSITY") {
+        if (WrongCount({3})) return true;
+        float low = 0, high = 0;
+        if (!Real(2, low) || !Real(3, high)) return true;
+        s.hdlow = low;
+        s.hdhigh = high;
+    } else if (c == "HELP") ShowHelp(s);
+    else if (c == "LIGHT") Light();
+    else if (c == "MULTIPLE") Multiple();
+    else if (c == "NOATOM") NoAtom();
+    else if (c == "NOBOND") RemovePairs(s.bondList);
+    else if (c == "NODOTBOND") RemovePairs(s.dotBondList);
+    else if (c == "NOPOLYHEDRON") RemovePairs(s.polyhedronList);
+    else if (c == "NOBOX") s.boxOn = false;
+    else if (c == "NOSLICE") {
+        s.sliceOn = false;
+        std::fill(s.inSlice.begin(), s.inSlice.end(), true);
+    } else if (c == "NOSYMMETRIZE") s.symmetrizeOn = false;
+    else if (c == "TEXT") Text();
+    else if (c == "RGSELECT") GroupSelect();
+    else if (c == "RPSELECT") PlotSelect();
+    else if (c == "RCSELECT") CurveSelect();
+    else if (c == "RCOLOURS") CurveColours();
+    else if (c == "RLINES") LineStyles();
+    else if (c == "RTITLE") Caption(s.titleOn, s.titleText);
+    else if (c == "RXCAPTION") Caption(s.xCaptionOn, s.xCaptionText);
+    else if (c == "RYCAPTION") Caption(s.yCaptionOn, s.yCaptionText);
+    else if (c == "NORTITLE") s.titleOn = false;
+    else if (c == "NORXCAPTION") s.xCaptionOn = false;
+    else if (c == "NORYCAPTION") s.yCaptionOn = false;
+    else if (c == "PAGE") Page();
+    else if (c == "PRINT") Device(false);
+    else if (c == "RADIUS") Radius();
+    else if (c == "ROTATE") Rotate();
+    else if (c == "SBOND") SBond();
+    else if (c == "SPOLYHEDRON") SPolyhedron();
+    else if (c == "SCREEN") Device(true);
+    else if (c == "SHIFT") Shift();
+    else if (c == "SLICE") Slice();
+    else if (c == "SYMMETRIZE") Symmetrize();
+    else if (c == "UNITCELL") UnitCell();
+    else if (c == "VIEW") View();
+    else if (c == "FRAME") Frame();
+    else Say("Error: Unknown command");
+    return true;
+}
+
+// ---- atoms, colours and light
+
+void CommandLoop::Arrow()
+{
+    if (WrongCount({1, 3})) return;
+    if (Count() == 1) {
+        scene_.arad = 0.1f;
+        scene_.alen = 1.5f;
+        return;
+    }
+    float arad = 0, alen = 0;
+    if (!Real(2, arad) || !Real(3, alen)) return;
+    if (arad < 0) {
+        Say("Error: Arrow radius < 0");
+        return;
+    }
+    scene_.arad = arad;
+    scene_.alen = alen;
+}
+
+void CommandLoop::Atom()
+{
+    if (WrongCount({2, 3})) return;
+    int type = 0, colour = 0;
+    if (!TypeArgument(2, type)) return;
+    if (Count() == 3) {
+        if (!ColourArgument(3, colour)) return;
+        scene_.atomColour[static_cast<std::size_t>(type - 1)] = colour;
+    }
+    scene_.typeShown[static_cast<std::size_t>(type - 1)] = true;
+    scene_.atomColoursStale = true;
+}
+
+void CommandLoop::NoAtom()
+{
+    if (Count() < 2 || Count() > 20) {
+        Say("Error: Wrong number of arguments");
+        return;
+    }
+    for (int k = 2; k <= Count(); ++k) {
+        int type = 0;
+        if (!TypeArgument(k, type)) return;
+        scene_.typeShown[static_cast<std::size_t>(type - 1)] = false;
+        scene_.atomColoursStale = true;
+    }
+}
+
+void CommandLoop::Radius()
+{
+    if (WrongCount({2, 3})) return;
+    int type = 0;
+    if (!TypeArgument(2, type)) return;
+    float radius = 0.4f;
+    if (Count() == 3) {
+        if (!Real(3, radius)) return;
+        if (radius < 0) {
+            Say("Error: Atom radius < 0");
+            return;
+        }
+    }
+    scene_.atomRadius[static_cast<std::size_t>(type - 1)] = radius;
+}
+
+void CommandLoop::SetColour()
+{
+    if (WrongCount({5})) return;
+    int colour = 0;
+    if (!ColourArgument(2, colour)) return;
+    float r = 0, g = 0, b = 0;
+    if (!Real(3, r) || !Real(4, g) || !Real(5, b)) return;
+    for (float v : {r, g, b})
+        if (v > 1 || v < 0) {
+            Say("Error: Allowed 0 < RGB < 1");
+            return;
+        }
+    scene_.colourTable[static_cast<std::size_t>(colour)] = {r, g, b};
+    SetAllColoursStale(scene_);
+}
+
+void CommandLoop::Background()
+{
+    if (WrongCount({2})) return;
+    int colour = 0;
+    if (!ColourArgument(2, colour)) return;
+    scene_.backgroundColour = colour;
+    scene_.backgroundStale = scene_.densityColoursStale = true;
+}
+
+void CommandLoop::Box()
+{
+    if (WrongCount({1, 2, 3})) return;
+    if (Count() == 1) {
+        scene_.boxOn = true;
+        return;
+    }
+    int colour = 0;
+    if (!ColourArgument(2, colour)) return;
+    scene_.boxColour = colour;
+    scene_.boxOn = true;
+    scene_.boxColourStale = true;
+    if (Count() == 3) {
+        int lab = 0;
+        if (!Integer(3, lab)) return;
+        if (lab != 0 && lab != 1) {
+            Say("Error: Allowed values 0 and 1");
+            return;
+        }
+        scene_.boxLabels = lab == 1;
+    }
+}
+
+void CommandLoop::SBond()
+{
+    if (WrongCount({1, 2, 3})) return;
+    if (Count() == 1) {
+        scene_.bondColour = 4;
+        scene_.bondRadius = 0.1f;
+    } else {
+        int colour = 0;
+        if (!ColourArgument(2, colour)) return;
+        scene_.bondColour = colour;
+        if (Count() == 3) {
+            float radius = 0;
+            if (!Real(3, radius)) return;
+            if (radius < 0) {
+                Say("Error: bond radius < 0");
+                return;
+            }
+            scene_.bondRadius = radius;
+        }
+    }
+    scene_.bondColoursStale = true;
+}
+
+void CommandLoop::SPolyhedron()
+{
+    if (WrongCount({1, 2})) return;
+    if (Count() == 1) {
+        scene_.polyhedronColour = 2;
+    } else {
+        int colour = 0;
+        if (!ColourArgument(2, colour)) return;
+        scene_.polyhedronColour = colour;
+    }
+    scene_.polyhedronColoursStale = true;
+}
+
+void CommandLoop::Light()
+{
+    if (WrongCount({1, 4, 7})) return;
+    Vector3 light{-1, -1, -0.5f};
+    float diffuse = 0.3f, shine = 0.8f, polish = 1.5f;
+    if (Count() >= 4 && (!Real(2, light[0]) || !Real(3, light[1]) || !Real(4, light[2]))) return;
+    if (Count() == 7 && (!Real(5, diffuse) || !Real(6, shine) || !Real(7, polish))) return;
+    scene_.light = light;
+    scene_.diffuse = diffuse;
+    scene_.shine = shine;
+    scene_.polish = polish;
+    scene_.bondColoursStale = scene_.polyhedronColoursStale = scene_.atomColoursStale = true;
+}
+
+// ---- pair lists
+
+void CommandLoop::Bond()
+{
+    if (WrongCount({5})) return;
+    int t1 = 0, t2 = 0;
+    if (!TypeArgument(2, t1) || !TypeArgument(3, t2)) return;
+    float rmin = 0, rmax = 0;
+    if (!Real(4, rmin) || !Real(5, rmax)) return;
+    if (rmin > rmax || rmin < 0 || rmax < 0) {
+        Say("Error: Bad r-values");
+        return;
+    }
+    AddBond(scene_, t1, t2, rmin, rmax);
+}
+
+bool CommandLoop::ReadDotWindow(int k, float& dmin, float& dmax) const
+{
+    if (!Real(k, dmin) || !Real(k + 1, dmax)) return false;
+    if (dmin == -1.0f) dmin = -1.01f;
+    if (dmax == 1.0f) dmax = 1.01f;
+    if (std::fabs(dmin) > 1.1f || std::fabs(dmax) > 1.1f) {
+        Say("Error: Dot product outside limits -1 --> +1");
+        return false;
+    }
+    return true;
+}
+
+void CommandLoop::DotBond()
+{
+    if (WrongCount({5, 7})) return;
+    int t1 = 0, t2 = 0;
+    if (!TypeArgument(2, t1) || !TypeArgument(3, t2)) return;
+    float rmin = 0, rmax = 0;
+    if (!Real(4, rmin) || !Real(5, rmax)) return;
+    if (rmin > rmax || rmin < 0 || rmax < 0) {
+        Say("Error: Bad r-values");
+        return;
+    }
+    float dmin = -1.01f, dmax = 1.01f;
+    if (Count() == 7 && !ReadDotWindow(6, dmin, dmax)) return;
+    AddDotBond(scene_, t1, t2, rmin, rmax, dmin, dmax);
+}
+
+void CommandLoop::Polyhedron()
+{
+    if (WrongCount({7})) return;
+    int t1 = 0, t2 = 0;
+    if (!TypeArgument(2, t1) || !TypeArgument(3, t2)) return;
+    float r[4]{};
+    for (int k = 0; k < 4; ++k)
+        if (!Real(4 + k, r[k])) return;
+    if (r[0] > r[1] || r[0] < 0 || r[1] < 0) {
+        Say("Error: Bad r-values");
+        return;
+    }
+    AddPolyhedron(scene_, t1, t2, r[0], r[1], r[2], r[3]);
+}
+
+void CommandLoop::RemovePairs(PairList& list)
+{
+    if (WrongCount({1, 3})) return;
+    if (Count() == 1) {
+        list.count = 0;
+        return;
+    }
+    int t1 = 0, t2 = 0;
+    if (!TypeArgument(2, t1) || !TypeArgument(3, t2)) return;
+    RemovePair(list, t1, t2);
+}
+
+void CommandLoop::DotProduct()
+{
+    if (WrongCount({4, 6})) return;
+    Vector3 d{};
+    if (!Real(2, d[0]) || !Real(3, d[1]) || !Real(4, d[2])) return;
+    if (d[0] == 0 && d[1] == 0 && d[2] == 0) {
+        Say("Error: All components can't be zero");
+        return;
+    }
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    scene_.dotDirection = {d[0] / length, d[1] / length, d[2] / length};
+    scene_.dotMin = -1.01f;
+    scene_.dotMax = 1.01f;
+    if (Count() == 6) {
+        float dmin = 0, dmax = 0;
+        if (!ReadDotWindow(5, dmin, dmax)) return;
+        scene_.dotMin = dmin;
+        scene_.dotMax = dmax;
+    }
+}
+
+// ---- density settings
+
+void CommandLoop::ColourScale()
+{
+    if (WrongCount({1, 2, 3, 4, 5, 6})) return;
+    for (int k = 2; k <= Count(); ++k) {
+        int colour = 0;
+        if (!ColourArgument(k, colour)) return;
+        scene_.densityColours[static_cast<std::size_t>(k - 2)] = colour;
+    }
+    scene_.densityInColour = true;
+    scene_.newPage = true;
+    scene_.densityColoursStale = true;
+    if (Count() == 1) {
+        scene_.densityColours = {4, 5, 3, 7, 2};
+        scene_.densityColourCount = 5;
+    } else {
+        scene_.densityColourCount = Count() - 1;
+    }
+}
+
+void CommandLoop::Density()
+{
+    if (WrongCount({3})) return;
+    int type = 0;
+    if (!TypeArgument(2, type)) return;
+    float dens = 0;
+    if (!Real(3, dens)) return;
+    scene_.dens[static_cast<std::size_t>(type - 1)] = dens;
+}
+
+void CommandLoop::HDensity()
+{
+    if (WrongCount({2, 3})) return;
+    float hdens = 0, hdens2 = 0;
+    if (!Real(2, hdens)) return;
+    if (Count() == 3 && !Real(3, hdens2)) return;
+    scene_.hdens = hdens;
+    scene_.hdens2 = hdens2;
+}
+
+void CommandLoop::Grid()
+{
+    if (WrongCount({4})) return;
+    int m[3]{};
+    for (int k = 0; k < 3; ++k)
+        if (!Integer(2 + k, m[k])) return;
+    if (m[0] < 1 || m[1] < 1 || m[2] < 1) {
+        Say("Error: Value < 1");
+        return;
+    }
+    scene_.ma = m[0];
+    scene_.mb = m[1];
+    scene_.mc = m[2];
+    scene_.densityGridStale = true;
+}
+
+// ---- view
+
+void CommandLoop::Rotate()
+{
+    if (WrongCount({3})) return;
+    float angle = 0;
+    if (!Real(3, angle)) return;
+    const std::string axisWord = Upper(2);
+    const char axis = axisWord.empty() ? ' ' : axisWord[0];
+    if (axis != 'X' && axis != 'Y' && axis != 'Z') {
+        Say("Error: Unknown axis");
+        return;
+    }
+    RotateView(scene_, axis, angle);
+}
+
+void CommandLoop::Direction()
+{
+    if (WrongCount({4})) return;
+    Vector3 n{};
+    if (!Real(2, n[0]) || !Real(3, n[1]) || !Real(4, n[2])) return;
+    if (n[0] == 0 && n[1] == 0 && n[2] == 0) {
+        Say("Error: Normal zero");
+        return;
+    }
+    RotateView(scene_, 'Y', 0);
+    scene_.viewNormal = n;
+    float angle1 = 0, angle2 = 0;
+    DirectionAngles(scene_, angle1, angle2);
+    RotateView(scene_, 'Y', angle1);
+    RotateView(scene_, 'X', angle2);
+}
+
+void CommandLoop::Cut()
+{
+    if (WrongCount({7})) return;
+    Vector3 p{};
+    if (!Real(2, p[0]) || !Real(3, p[1]) || !Real(4, p[2])) return;
+    for (float v : p)
+        if (v > 1 || v < 0) {
+            Say("Error: Point outside cell");
+            return;
+        }
+    if (p[2] == 0) p[2] = 0.001f;
+    scene_.cutPoint = p;
+    Vector3 n{};
+    if (!Real(5, n[0]) || !Real(6, n[1]) || !Real(7, n[2])) return;
+    if (n[0] == 0 && n[1] == 0 && n[2] == 0) {
+        Say("Error: Normal to plane zero");
+        return;
+    }
+    scene_.cutNormal = n;
+}
+
+void CommandLoop::Slice()
+{
+    if (WrongCount({2})) return;
+    float width = 0;
+    if (!Real(2, width)) return;
+    if (width < 0) {
+        Say("Error: Slice width < 0");
+        return;
+    }
+    scene_.sliceWidth = width;
+    scene_.sliceOn = true;
+    RotateView(scene_, 'Y', 0);
+    scene_.viewNormal = scene_.cutNormal;
+    float angle1 = 0, angle2 = 0;
+    DirectionAngles(scene_, angle1, angle2);
+    RotateView(scene_, 'Y', angle1);
+    RotateView(scene_, 'X', angle2);
+    const float z0 = CellPointToView(scene_, scene_.cutPoint)[2];
+    const float low = z0 - width / 2, high = z0 + width / 2;
+    const int atoms = std::clamp(scene_.atomConfig.atomCount, 0, kMaxAtoms);
+    for (int i = 0; i < atoms; ++i) {
+        const float z = AtomToView(scene_, scene_.positions[static_cast<std::size_t>(i)])[2];
+        if (z < low || z > high) scene_.inSlice[static_cast<std::size_t>(i)] = false;
+    }
+    RotateView(scene_, 'X', -angle2);
+    RotateView(scene_, 'Y', -angle1);
+}
+
+void CommandLoop::Shift()
+{
+    if (WrongCount({1, 4})) return;
+    if (Count() == 1) {
+        scene_.sfa = scene_.sfb = scene_.sfc = 0;
+        return;
+    }
+    float f[3]{};
+    for (int k = 0; k < 3; ++k)
+        if (!Real(2 + k, f[k])) return;
+    for (float v : f)
+        if (std::fabs(v) > 1) {
+            Say("Error: Limits are -1 to +1");
+            return;
+        }
+    scene_.sfa = f[0];
+    scene_.sfb = f[1];
+    scene_.sfc = f[2];
+}
+
+void CommandLoop::UnitCell()
+{
+    if (WrongCount({4})) return;
+    int n[3]{};
+    for (int k = 0; k < 3; ++k)
+        if (!Integer(2 + k, n[k])) return;
+    if (n[0] < 1 || n[1] < 1 || n[2] < 1) {
+        Say("Error: Value < 1");
+        return;
+    }
+    scene_.n1 = n[0];
+    scene_.n2 = n[1];
+    scene_.n3 = n[2];
+}
+
+void CommandLoop::View()
+{
+    if (WrongCount({1, 5})) return;
+    if (Count() == 1) {
+        scene_.vx = scene_.vy = scene_.vz = scene_.vp = 0;
+        return;
+    }
+    // vx, vy and vz go straight into the scene, as they are read.
+    if (!Real(2, scene_.vx) || !Real(3, scene_.vy) || !Real(4, scene_.vz)) return;
+    float vp = 0;
+    if (!Real(5, vp)) return;
+    if (vp < 0) {
+        Say("Error: Perspective vp < 0");
+        return;
+    }
+    scene_.vp = vp;
+}
+
+void CommandLoop::Frame()
+{
+    if (WrongCount({1, 5})) return;
+    float f[4]{0.1f, 0.9f, 0.1f, 0.9f};
+    if (Count() == 5) {
+        for (int k = 0; k < 4; ++k)
+            if (!Real(2 + k, f[k])) return;
+        bool inside = true;
+        for (float v : f) inside = inside && v >= 0 && v <= 1;
+        if (!inside || !(f[0] < f[1]) || !(f[2] < f[3])) {
+            Say("Error: Allowed values 0 < xmin < xmax < 1");
+            return;
+        }
+    }
+    scene_.fxmin = f[0];
+    scene_.fxmax = f[1];
+    scene_.fymin = f[2];
+    scene_.fymax = f[3];
+}
+
+// ---- symmetry
+
+void CommandLoop::Symmetrize()
+{
+    if (WrongCount({3, 4})) return;
+    int ispg = 0, isett = 0;
+    if (!Integer(2, ispg) || !Integer(3, isett)) return;
+    std::string problem;
+    if (ReadSymmetryOps(SpaceGroupTablePath(), ispg, isett, scene_.symmetry, problem) != 0) {
+        Say("Error: Can't read symmetry operations");
+        if (!problem.empty()) Say(problem);
+        return;
+    }
+    scene_.symmetrizeOn = true;
+    scene_.symmetry.spgNumber = ispg;
+    scene_.symmetry.spgSetting = isett;
+    if (Count() == 4) {
+        for (int i = 0; i < scene_.symmetry.symOpCount; ++i) {
+            Columns3& w = scene_.symmetry.symOps[static_cast<std::size_t>(i)].rotation;
+            for (std::size_t r = 0; r < 3; ++r)
+                for (std::size_t c = r + 1; c < 3; ++c) std::swap(w[c][r], w[r][c]);
+        }
+    }
+}
+
+// ---- devices and page
+
+void CommandLoop::Multiple()
+{
+    if (WrongCount({2})) return;
+    int nr = 0;
+    if (!Integer(2, nr)) return;
+    if (nr < 1) {
+        Say("Error: nr < 1");
+        return;
+    }
+    scene_.multipleLeft = nr;
+}
+
+void CommandLoop::Device(bool screen)
+{
+    if (WrongCount({1, 2})) return;
+    if (Count() == 2) {
+        // Device words keep the case typed: a file name may be part of them.
+        std::string device = Typed(2);
+        if (device.size() > 60) device.resize(60);
+        (screen ? scene_.screenDevice : scene_.hardcopyDevice) = device;
+    }
+    scene_.useScreen = screen;
+    SetAllColoursStale(scene_);
+}
+
+void CommandLoop::Page()
+{
+    if (WrongCount({1, 3})) return;
+    if (Count() == 1) {
+        scene_.pageWidth = scene_.pageHeight = 0;
+        return;
+    }
+    float width = 0, height = 0;
+    if (!Real(2, width)) return;
+    if (width < 0) {
+        Say("Error: Width < 0");
+        return;
+    }
+    if (!Real(3, height)) return;
+    if (height < 0) {
+        Say("Error: Height < 0");
+        return;
+    }
+    scene_.pageWidth = width / 2.54f;
+    scene_.pageHeight = height / 2.54f;
+}
+
+void CommandLoop::Text()
+{
+    if (WrongCount({4})) return;
+    const std::string text = Upper(2).substr(0, 12);
+    float x = 0, y = 0;
+    if (!Real(3, x) || !Real(4, y)) return;
+    if (scene_.newPage) {
+        bool failed = false;
+        if (scene_.useScreen) OpenScreen(scene_, failed);
+        else OpenHardcopy(scene_, failed);
+        if (failed) {
+            Say(scene_.useScreen ? "Could not open screen device" : "Could not open hardcopy device");
+            return;
+        }
+    }
+    Graphics& graphics = CurrentGraphics();
+    graphics.Select(scene_.screenId);
+    graphics.SetColourIndex(scene_.foregroundIndex);
+    graphics.Text(x, y, 0, 0, text);
+    scene_.newPage = false;
+}
+
+void CommandLoop::Pause()
+{
+    Say("Press ENTER to continue");
+    windowed::FocusUnit(0);
+    FlushUnit(kScreenUnit);
+    std::string line;
+    ReadLine(kKeyboardUnit, line);  // the end of input goes on as well
+}
+
+void CommandLoop::PlotCheck(const std::string& c)
+{
+    const Scene& s = scene_;
+    if (c == "PLOT" || c == "SPLOT") {
+        if (!s.configLoaded) return Say("Error: No Configuration to PLOT");
+        if (c == "SPLOT" && !s.spinsLoaded) return Say("Error: No Spin configuration to PLOT");
+    } else if (c == "CPLOT" || c == "DPLOT") {
+        if (!s.configLoaded) return Say("Error: No Configuration to " + c);
+    } else if (c == "HCPLOT" || c == "HDPLOT") {
+        if (!s.histogramLoaded) return Say("Error: No histogram to " + c);
+    } else if (c == "RPLOT") {
+        if (!s.curvesLoaded) return Say("Error: No KZQ data to PLOT");
+    } else if (c == "RFIT") {
+        if (!s.curvesLoaded) return Say("Error: No KZQ output to FIT");
+    } else if (c == "SPIN") {
+        if (!s.configLoaded) return Say("Error: No atom configuration opened");
+    }
+    // Reading data files and drawing come with the readers and the drawing routines.
+    Say("Error: " + c + " is not available in this version");
+}
+
+// ---- curve settings
+
+void CommandLoop::GroupSelect()
+{
+    if (WrongCount({1, 2})) return;
+    int group = 1;
+    if (Count() == 2) {
+        if (!Integer(2, group)) return;
+        if (group < 1 || group > 30) {
+            Say("Error: group no. out of limits");
+            return;
+        }
+    }
+    scene_.currentGroup = group;
+}
+
+void CommandLoop::PlotSelect()
+{
+    if (Count() > 20) return Say("Error: Wrong number of arguments");
+    if (Count() == 1) {
+        scene_.plotSelectionCount = 0;
+        return;
+    }
+    // No curve file is held yet: the current group has no plots to choose from.
+    const int plots = 0;
+    for (int k = 2; k <= Count(); ++k) {
+        int plot = 0;
+        if (!Integer(k, plot)) return;
+        if (plot < 1 || plot > plots) return Say("Error: Plot no. outside limits");
+        scene_.plotSelection[static_cast<std::size_t>(k - 2)] = plot;
+    }
+    scene_.plotSelectionCount = Count() - 1;
+}
+
+void CommandLoop::CurveSelect()
+{
+    if (WrongCount({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})) return;
+    if (Count() == 1) {
+        scene_.curveSelectionCount = 0;
+        return;
+    }
+    // Each number is stored as it passes; one that fails leaves the count as it was.
+    for (int k = 2; k <= Count(); ++k) {
+        int curve = 0;
+        if (!Integer(k, curve)) return;
+        if (curve < 1 || curve > 10) return Say("Error: Curve no. outside limits");
+        scene_.curveSelection[static_cast<std::size_t>(k - 2)] = curve;
+    }
+    scene_.curveSelectionCount = Count() - 1;
+}
+
+void CommandLoop::CurveColours()
+{
+    if (WrongCount({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})) return;
+    bool given = false;
+    bool failed = false;
+    for (int k = 2; k <= Count() && !failed; ++k) {
+        int colour = 0;
+        if (!ColourArgument(k, colour)) {
+            failed = true;
+            break;
+        }
+        scene_.curveColours[static_cast<std::size_t>(k - 2)] = colour;
+        given = true;
+    }
+    if (failed) return;
+    scene_.curvesInColour = true;
+    if (given) scene_.curveColoursStale = true;
+}
+
+void CommandLoop::LineStyles()
+{
+    if (WrongCount({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})) return;
+    for (int k = 2; k <= Count(); ++k) {
+        int style = 0;
+        if (!Integer(k, style)) return;
+        if (style < 1 || style > 5) return Say("Error: Only line styles 1 to 5 selectable");
+        scene_.lineStyles[static_cast<std::size_t>(k - 2)] = style;
+    }
+    scene_.curvesInColour = false;
+}
+
+void CommandLoop::Caption(bool& on, std::string& text)
+{
+    if (WrongCount({1, 2})) return;
+    on = true;
+    text = Count() == 2 ? Typed(2).substr(0, 100) : std::string();
+}
+
+// ---- start and end
+
+void EndCellScope(Scene& scene)
+{
+    Graphics& graphics = CurrentGraphics();
+    for (int identifier : {scene.hardcopyId, scene.screenId}) {
+        if (identifier <= 0) continue;
+        graphics.Select(identifier);
+        graphics.Close();
+    }
+    scene.hardcopyId = scene.screenId = 0;
+    windowed::ErrorStop("EXIT CellScope");
+}
+
+void RunCellScope()
+{
+    ProgramIdentity& identity = Identity();
+    identity.programTitle = "CellScope";
+    identity.programVersion = "2.4";
+    SetGraphicsConsole(std::make_unique<KeyboardConsole>());
+    windowed::StartProgram();
+    // Every file question of the viewer is the open-file dialog.
+    Settings().browseFlag = true;
+
+    Scene& scene = TheScene();
+    std::string device;
+    bool defined = false;
+    GetLogical("PGPLOT_DEV", device, defined, 60);
+    scene.screenDevice = defined ? std::string(Stripped(device)) : std::string("?");
+    bool failed = false;
+    OpenScreen(scene, failed);
+    if (failed) Say("Could not open screen device");
+    CurrentWindowRunTime().TileWindows();
+
+    CommandLoop loop(scene);
+    if (ArgumentCount() > 0) {
+        std::string line;
+        for (int k = 1; k <= ArgumentCount(); ++k) {
+            std::string argument;
+            GetArgument(k, argument);
+            if (k > 1) line += ' ';
+            line += Trimmed(argument);
+        }
+        loop.SetPendingLine(line);
+    }
+    loop.Run();
+    EndCellScope(scene);
+}
