@@ -127,7 +127,7 @@ void RunCommandFile(std::string name, bool named)
         const CommandFileLine step = ClassifyCommandFileLine(line);
         if (step.kind == CommandFileLine::End) break;
         if (step.kind == CommandFileLine::Skip) continue;
-        runTime.WriteText(" " + step.command + "\n > ");
+        runTime.WriteText("\n " + step.command + "\n > ");
         LaunchedProgram program = LaunchProgram("", step.command, directory, {true, batch});
         // The shell's 126 and 127: the program could not be found or run.
         if (program.Created()) {
