@@ -203,6 +203,18 @@ TEST_F(Switchboard, TheListNeverSetsHowProgramsAreFound)
     EXPECT_EQ(lines[3], " HVZP_FORMAT = TEXT");
 }
 
+TEST_F(Switchboard, AMissingEditorIsSearchedForWithoutRewritingTheList)
+{
+    std::string list = CompleteList();
+    list.replace(list.find("EDIT=/bin/true"), 14, "EDIT=/no/such/editor");
+    dir.Write("start/HVZP_logicals.ini", list);
+    const Found editor = Expected(kEditors, "/usr/bin/kate");
+    const LauncherRun run = Run(std::string(editor.asked ? "\n" : "") + "\nenv > env.txt\nEXIT\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(HasLine(dir.Read("start/env.txt"), "EDIT=" + editor.value)) << dir.Read("start/env.txt");
+    EXPECT_EQ(dir.Read("start/HVZP_logicals.ini"), list);
+}
+
 TEST_F(Switchboard, AnExistingModellingListIsNeverChanged)
 {
     dir.Write("inst/Kzq/KZQ_logicals.ini", "mine\n");
