@@ -96,7 +96,9 @@ public:
                                         MessageIcon icon);
     // Inserts an item into the frame window's menu `menu` (0 the first menu) before the item
     // at `position` (1 the first item), or removes the item at `position`. False when the run
-    // time has no such menu or refused the change.
+    // time has no such menu or refused the change. Command threads call these (and the
+    // message boxes and the text window) while the window thread runs: a windowed form hands
+    // the change to its window thread and waits for it, without calling back into the caller.
     virtual bool InsertMenuItem(int /*menu*/, int /*position*/, std::string_view /*text*/, MenuRoutine /*routine*/)
     {
         return false;

@@ -313,6 +313,36 @@ TEST_F(CommandFiles, WaitGivesTheProgramsExitStatus)
     EXPECT_EQ(program.Wait(), 3);
 }
 
+TEST_F(CommandFiles, GroupProgramsGetAConsoleWindowAndNoArguments)
+{
+    WriteScript(dir / "GroupTool", "printf '%s|' \"$#\" \"$(pwd)\" > \"$PWD/shown\"\n");
+    LaunchedProgram program = LaunchProgram((dir / "GroupTool").string(), "", work);
+    ASSERT_TRUE(program.Created());
+    EXPECT_FALSE(program.InLaunchersTerminal());
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(Read("shown"), "0|" + fs::canonical(dir / "work").string() + "|");
+    const std::vector<std::string> arguments = SplitLines(dir.Read("terminal.log"));
+    ASSERT_GE(arguments.size(), 2u);
+    EXPECT_EQ(arguments[1], (dir / "GroupTool").string());
+}
+
+TEST_F(CommandFiles, AProgramThatCannotStartInItsWindowIsNotCreated)
+{
+    LaunchedProgram program = LaunchProgram((dir / "no-such-program").string(), "", work);
+    EXPECT_FALSE(program.Created());
+}
+
+TEST_F(CommandFiles, CommandPromptInAConsoleWindowIsNotWaitedFor)
+{
+    WriteScript(dir / "myshell", Held("shell") + "\n");
+    ::setenv("SHELL", (dir / "myshell").c_str(), 1);
+    EXPECT_TRUE(OpenCommandWindow());  // returns while the shell still runs
+    ASSERT_TRUE(AppearsWithin(dir / "work/shell.started"));
+    EXPECT_FALSE(Exists("shell.done"));
+    dir.Write("work/shell.go", "");
+    EXPECT_TRUE(AppearsWithin(dir / "work/shell.done"));
+}
+
 TEST_F(CommandFiles, ChangesReachOnlyTheProgram)
 {
     const std::vector<std::string> entries = EnvironmentSnapshot({{"HVZPBATCH", "TRUE"}, {"NEW_ONE", "x"}});
