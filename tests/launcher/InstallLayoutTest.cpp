@@ -83,7 +83,7 @@ TEST_F(InstalledLayout, TheInstalledLauncherFindsItsProgramsByName)
 {
     ASSERT_EQ(status, 0);
     TempDirectory start;
-    start.Write("input.txt", "\ncommand -v SymmetryWriter PairStats RawGather > where.txt\nEXIT\n");
+    start.Write("input.txt", "\nfor p in SymmetryWriter PairStats RawGather; do command -v $p; done > where.txt\nEXIT\n");
     const std::string command = "cd '" + start.path().string() +
                                 "' && timeout 60 env -i HOME=/tmp PATH=/usr/bin:/bin EDIT=/bin/true ACROBAT=/bin/true '" +
                                 (prefix->path() / "Switchboard").string() + "' < input.txt > output.txt 2>&1";
