@@ -1,6 +1,7 @@
 // The installed layout: cmake --install puts the launcher at the top and each program in
 // its group's folder, which the launcher's start-up puts on PATH.
 #include "../support/TestSupport.h"
+#include "LauncherTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,8 @@ TEST_F(InstalledLayout, TheInstalledLauncherFindsItsProgramsByName)
     TempDirectory start;
     start.Write("input.txt", "\nfor p in SymmetryWriter PairStats RawGather; do command -v $p; done > where.txt\nEXIT\n");
     const std::string command = "cd '" + start.path().string() +
-                                "' && timeout 60 env -i HOME=/tmp PATH=/usr/bin:/bin EDIT=/bin/true ACROBAT=/bin/true '" +
+                                "' && timeout 60 env -i HOME=/tmp PATH=/usr/bin:/bin EDIT=/bin/true ACROBAT=/bin/true" +
+                                SanitizerSettings() + " '" +
                                 (prefix->path() / "Switchboard").string() + "' < input.txt > output.txt 2>&1";
     const int run = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(run) && WEXITSTATUS(run) == 0) << start.Read("output.txt");

@@ -4,6 +4,7 @@
 #include "platform/WindowRunTime.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -122,6 +123,22 @@ inline void WriteScript(const std::filesystem::path& path, const std::string& bo
     std::fputs(("#!/bin/sh\n" + body).c_str(), out);
     std::fclose(out);
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+// The sanitizer settings of the test run, as arguments of "env -i", so that the checking
+// build's reports of a started launcher land where the run collects them.
+inline std::string SanitizerSettings()
+{
+    std::string settings;
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "ASAN_SYMBOLIZER_PATH"}) {
+        const char* value = std::getenv(name);
+        if (!value) continue;
+        std::string quoted = "'";
+        for (const char c : std::string(name) + "=" + value)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        settings += " " + quoted + "'";
+    }
+    return settings;
 }
 
 // Waits (a bounded number of short steps) until the file exists.

@@ -62,7 +62,8 @@ protected:
         environment.try_emplace("ACROBAT", "/bin/true");
         environment.try_emplace("PATH", "/usr/bin:/bin");
         dir.Write("input.txt", input);
-        std::string command = "cd " + Quoted(start) + " && timeout 60 env -i HOME=" + Quoted(dir.path().string());
+        std::string command =
+            "cd " + Quoted(start) + " && timeout 60 env -i HOME=" + Quoted(dir.path().string()) + SanitizerSettings();
         for (const auto& [name, value] : environment)
             if (!value.empty()) command += " " + Quoted(name + "=" + value);
         command += " " + Quoted(inst + "Switchboard") + " < ../input.txt > ../output.txt 2>&1";
@@ -349,7 +350,8 @@ TEST_F(Switchboard, CommandFilesFromThePromptRunInConsoleWindows)
     const std::string command =
         "cd " + Quoted(start) + " && { printf " + Quoted(input) +
         "; n=0; while [ ! -f done ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done; sleep 0.2; printf 'EXIT\\n'; } | "
-        "timeout 60 env -i HOME=/tmp PATH=/usr/bin:/bin EDIT=/bin/true ACROBAT=/bin/true TERMINAL=" +
+        "timeout 60 env -i HOME=/tmp PATH=/usr/bin:/bin EDIT=/bin/true ACROBAT=/bin/true" + SanitizerSettings() +
+        " TERMINAL=" +
         Quoted((dir / "terminal").string()) + " " + Quoted(inst + "Switchboard") + " > ../output.txt 2>&1";
     const int status = std::system(command.c_str());
     const std::string output = dir.Read("output.txt");
