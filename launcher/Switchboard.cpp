@@ -2,6 +2,12 @@
 // and PATH, then starts programs and command files from its prompt. Started as
 // "Switchboard --console-helper REQUEST PIPE" it is the helper that runs one program
 // inside a console window.
+//
+// The text window, message boxes, file dialogs and the File menu's "&Cancel command file"
+// go through the current window run time (the console form here). A windowed form sets its
+// run time first, builds its menus on the launcher's routines (ChooseWorkDir,
+// OpenCommandWindow, AskCommandFile, CancelCommandFile, LaunchProgram, WriteLogicalList) and
+// runs StartUp and RunPrompt on a thread beside its window thread.
 #include "launcher/Launching.h"
 #include "launcher/LogicalNames.h"
 #include "launcher/Prompt.h"
