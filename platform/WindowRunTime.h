@@ -7,7 +7,9 @@
 #include "platform/FileDialog.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,15 @@ struct TextWindowSettings {
     std::string title;
     int mode = 0;  // the run time's own mode bits; the console form keeps them only
 };
+
+// Message boxes that offer a choice (the launcher's): the buttons shown, the icon beside the
+// text and the button that closed the box.
+enum class MessageButtons { Ok, OkCancel, YesNo };
+enum class MessageIcon { None, Stop, Exclamation };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+// A menu item's routine; its argument is the item's check state.
+using MenuRoutine = std::function<void(bool checked)>;
 
 struct Colour {
     int red = 0;
@@ -71,6 +82,28 @@ public:
     virtual void TileWindows() {}
     // The background colour of the active window.
     virtual void SetActiveWindowBackground(Colour) {}
+
+    // The launcher's text window, written and read by several threads at once: each call
+    // writes its text whole. ReadTextLine gives one typed line without its line end; false
+    // at the end of input. By default standard output and input.
+    virtual void WriteText(std::string_view text);
+    virtual bool ReadTextLine(std::string& line);
+    // The window's status message (the console form has none).
+    virtual void SetStatusText(std::string_view) {}
+    // A message box with the given buttons and icon; returns the button that closed it. By
+    // default ShowMessageBox, answered OK, or Cancel and No when there is a choice.
+    virtual MessageAnswer AskMessageBox(std::string_view text, std::string_view caption, MessageButtons buttons,
+                                        MessageIcon icon);
+    // Inserts an item into the frame window's menu `menu` (0 the first menu) before the item
+    // at `position` (1 the first item), or removes the item at `position`. False when the run
+    // time has no such menu or refused the change. Command threads call these (and the
+    // message boxes and the text window) while the window thread runs: a windowed form hands
+    // the change to its window thread and waits for it, without calling back into the caller.
+    virtual bool InsertMenuItem(int /*menu*/, int /*position*/, std::string_view /*text*/, MenuRoutine /*routine*/)
+    {
+        return false;
+    }
+    virtual bool RemoveMenuItem(int /*menu*/, int /*position*/) { return false; }
 };
 
 // The run time in use; the console form until another is set.
@@ -105,6 +138,14 @@ public:
     void ShowMessageBox(std::string_view text, std::string_view caption) override;
     void CloseWithoutAsking() override {}
     FileDialogResult ShowOpenFileDialog(const FileDialogRequest& request) override;
+    void WriteText(std::string_view text) override;
+    bool ReadTextLine(std::string& line) override;
+    // The line " [caption] text"; a box with OK alone never waits, since the console's input
+    // is the launcher's prompt. A choice is asked on the next input line: a line beginning
+    // with "o" or "y" (either case) is OK or Yes, anything else or the end of input Cancel
+    // or No.
+    MessageAnswer AskMessageBox(std::string_view text, std::string_view caption, MessageButtons buttons,
+                                MessageIcon icon) override;
 
 private:
     std::FILE* in_;
@@ -112,6 +153,7 @@ private:
     bool inputIsTerminal_;
     TextWindowSettings textWindow_;
     int focusUnit_;
+    std::mutex outputMutex_;
 };
 
 // True when HVZPBATCH has a value other than exactly "FALSE" (the launcher's command files

@@ -98,3 +98,78 @@ FileDialogResult ConsoleWindowRunTime::ShowOpenFileDialog(const FileDialogReques
 {
     return AskFileInConsole(request, in_, out_);
 }
+
+namespace {
+std::mutex& StandardOutputMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool ReadLineFrom(std::FILE* in, std::string& line)
+{
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(in)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line += static_cast<char>(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+}  // namespace
+
+void WindowRunTime::WriteText(std::string_view text)
+{
+    std::lock_guard lock(StandardOutputMutex());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+bool WindowRunTime::ReadTextLine(std::string& line) { return ReadLineFrom(stdin, line); }
+
+MessageAnswer WindowRunTime::AskMessageBox(std::string_view text, std::string_view caption, MessageButtons buttons,
+                                           MessageIcon)
+{
+    ShowMessageBox(text, caption);
+    if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+    return buttons == MessageButtons::OkCancel ? MessageAnswer::Cancel : MessageAnswer::No;
+}
+
+void ConsoleWindowRunTime::WriteText(std::string_view text)
+{
+    std::lock_guard lock(outputMutex_);
+    std::fwrite(text.data(), 1, text.size(), out_);
+    std::fflush(out_);
+}
+
+bool ConsoleWindowRunTime::ReadTextLine(std::string& line) { return ReadLineFrom(in_, line); }
+
+MessageAnswer ConsoleWindowRunTime::AskMessageBox(std::string_view text, std::string_view caption,
+                                                  MessageButtons buttons, MessageIcon)
+{
+    std::string line = " [";
+    line += caption;
+    line += "]";
+    if (!text.empty()) {
+        line += ' ';
+        line += text;
+    }
+    line += '\n';
+    if (buttons == MessageButtons::Ok) {
+        WriteText(line);
+        return MessageAnswer::Ok;
+    }
+    const bool okCancel = buttons == MessageButtons::OkCancel;
+    line += okCancel ? " OK or Cancel > " : " Yes or No > ";
+    WriteText(line);
+    std::string answer;
+    const bool read = ReadTextLine(answer);
+    const auto first = answer.find_first_not_of(' ');
+    const char letter = read && first != std::string::npos ? answer[first] : ' ';
+    const bool accepted = okCancel ? (letter == 'o' || letter == 'O') : (letter == 'y' || letter == 'Y');
+    if (okCancel) return accepted ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    return accepted ? MessageAnswer::Yes : MessageAnswer::No;
+}

@@ -741,6 +741,16 @@ std::vector<ErrorPath> Rows()
         {"CellScopeDeviceThatCannotBeOpened", "CellScope", {"@setup"}, {{"setup.com", "LEGEND\n"}}, {}, "/nosuch\n",
          {"Cannot open the device /nosuch", "End of input at the question \"Graphics device/type\""}, 1, "",
          {{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "?"}}},
+        // ---- Switchboard
+        {"SwitchboardNameThatCannotBeDefined", "Switchboard", {}, {{"HVZP_logicals.ini", "A=1\n  = value\n"}}, {},
+         "\nEXIT\n", {"[HVZ Programs] Sorry, can't evaluate   = value"}},
+        {"SwitchboardUnwritableWorkDirFile", "Switchboard", {},
+         {{"HVZP_logicals.ini",
+           "HVZP_FORMAT=TEXT\nVEXA_CAL_CUR=/c\nVEXA_RAW=/r/\nT3X5_CAL_CUR=/c\nT3X5_RAW=/r/\nNXSECTION=/n\n"
+           "MXSECTION=/m\nXXSECTION=/x\nDOUBLESCATTERING=/d\nHVZP_TABLES=/t/\nHVZP_TEMPLATES=/t/\n"
+           "HVZP_DOCUMENTATION=/d/\nUSER_PROGRAMS=/u/\nPGPLOT_FONT=/f\nPGPLOT_DEV=/NULL\nEDIT=/bin/true\n"
+           "ACROBAT=/bin/true\n"}},
+         {{"Switchboard.ini", "nowhere/Switchboard.ini"}}, "\nEXIT\n", {"Sorry, can't write to ", "Switchboard.ini"}},
     };
 }
 

@@ -1,0 +1,32 @@
+// Switchboard: the launcher. It sets up the suite's logical names, the working directory
+// and PATH, then starts programs and command files from its prompt. Started as
+// "Switchboard --console-helper REQUEST PIPE" it is the helper that runs one program
+// inside a console window.
+//
+// The text window, message boxes, file dialogs and the File menu's "&Cancel command file"
+// go through the current window run time (the console form here). A windowed form sets its
+// run time first, builds its menus on the launcher's routines (ChooseWorkDir,
+// OpenCommandWindow, AskCommandFile, CancelCommandFile, LaunchProgram, WriteLogicalList) and
+// runs StartUp and RunPrompt on a thread beside its window thread.
+#include "launcher/Launching.h"
+#include "launcher/LogicalNames.h"
+#include "launcher/Prompt.h"
+
+#include "fileio_WIN/Program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == launcher::kHelperOption)
+        return launcher::RunConsoleHelper(argv[2], argv[3]);
+    SetCommandLine(std::vector<std::string>(argv, argv + argc));
+    launcher::SetConsoleHelper(launcher::ExecutablePath());
+    launcher::StartUp({});
+    launcher::RunPrompt();
+    // Command files still running end with the launcher; the programs they started go on.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
