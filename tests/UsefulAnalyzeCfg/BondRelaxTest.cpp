@@ -148,15 +148,6 @@ void WriteColumn(const TempDirectory& dir, const std::string& name, const Column
     CloseUnit(unit);
 }
 
-std::vector<double> Numbers(const std::string& line)
-{
-    std::vector<double> values;
-    std::istringstream in(line);
-    double v;
-    while (in >> v) values.push_back(v);
-    return values;
-}
-
 TEST(BondRelaxProgram, AsksAtTheConsoleAndPrintsEverySweep)
 {
     TempDirectory dir;
@@ -169,7 +160,7 @@ TEST(BondRelaxProgram, AsksAtTheConsoleAndPrintsEverySweep)
     EXPECT_EQ(lines[0].rfind(" Configuration file [.cfg] >  Maximum bond length >  ", 0), 0u) << lines[0];
     std::vector<std::vector<double>> sweeps;
     for (std::size_t i = 1; i < lines.size(); ++i)
-        if (!lines[i].empty()) sweeps.push_back(Numbers(lines[i]));
+        if (!lines[i].empty()) sweeps.push_back(LineNumbers(lines[i]));
     ASSERT_GE(sweeps.size(), 2u);
     EXPECT_EQ(sweeps.back().size(), 5u);
     EXPECT_EQ(sweeps.back()[0], 0.0);

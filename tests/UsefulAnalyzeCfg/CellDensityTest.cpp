@@ -162,15 +162,6 @@ ProgramRun RunCellDensity(const TempDirectory& dir, const std::string& answers)
                            {{"HVZP_TABLES", std::string(HVZP_SOURCE_DIR) + "/Tables/"}});
 }
 
-std::vector<double> Numbers(const std::string& line)
-{
-    std::vector<double> values;
-    std::istringstream in(line);
-    double v;
-    while (in >> v) values.push_back(v);
-    return values;
-}
-
 TEST(CellDensityProgram, CountsThreeFilesAndScalesTheFullestBinToOne)
 {
     TempDirectory dir;
@@ -195,11 +186,11 @@ TEST(CellDensityProgram, CountsThreeFilesAndScalesTheFullestBinToOne)
 
     const auto lines = SplitLines(dir.Read("map.dns"));
     ASSERT_EQ(lines.size(), 1u + 24u);
-    EXPECT_EQ(Numbers(lines[0]), (std::vector<double>{4, 3, 2}));
+    EXPECT_EQ(LineNumbers(lines[0]), (std::vector<double>{4, 3, 2}));
     std::map<int, double> expected = {{(0 * 3 + 1) * 4 + 2, 1.0}, {(1 * 3 + 2) * 4 + 0, 1.0},
                                       {(1 * 3 + 1) * 4 + 2, 0.5}, {(0 * 3 + 2) * 4 + 0, 0.5}};
     for (int k = 0; k < 24; ++k) {
-        const auto v = Numbers(lines[1 + k]);
+        const auto v = LineNumbers(lines[1 + k]);
         ASSERT_EQ(v.size(), 1u) << lines[1 + k];
         EXPECT_EQ(v[0], expected.count(k) ? expected[k] : 0.0) << "bin line " << k;
     }
@@ -218,7 +209,7 @@ TEST(CellDensityProgram, SymmetrisesOverAGroupOfTheTableAndWritesBinPositions)
     for (int x = 1; x <= 10; ++x)
         for (int y = 1; y <= 10; ++y)
             for (int z = 1; z <= 10; ++z) {
-                const auto v = Numbers(lines[((x - 1) * 10 + (y - 1)) * 10 + z]);
+                const auto v = LineNumbers(lines[((x - 1) * 10 + (y - 1)) * 10 + z]);
                 ASSERT_EQ(v.size(), 4u);
                 // Bin centres from the cell corner: (b - 0.5) / 10 of the edge of 4.
                 EXPECT_NEAR(v[0], (x - 0.5) * 0.4, 1e-5);

@@ -322,14 +322,6 @@ ProgramRun RunPartialPeaks(const TempDirectory& dir, const std::string& answers)
     return RunBuiltProgram("PartialPeaks", {"answers"}, "", dir.path());
 }
 
-std::vector<double> Numbers(const std::string& line)
-{
-    std::istringstream in(line);
-    std::vector<double> v;
-    for (double x; in >> x;) v.push_back(x);
-    return v;
-}
-
 // The sample mean and variance of the distances of a set of dimers in a window.
 std::pair<double, double> Moments(const Crystal& c, double lo, double hi)
 {
@@ -365,7 +357,7 @@ TEST(PartialPeaksProgram, ListsEachConfigurationAndAveragesTheSet)
     EXPECT_EQ(lines[2].substr(0, 10), "   2   300");
     EXPECT_EQ(lines[6].size(), 1u + 3 + 6 + 8 * 10);
     EXPECT_EQ(lines[6].substr(0, 10), "   2   300");
-    const std::vector<double> r1 = Numbers(lines[2]), r2 = Numbers(lines[3]), set = Numbers(lines[6]);
+    const std::vector<double> r1 = LineNumbers(lines[2]), r2 = LineNumbers(lines[3]), set = LineNumbers(lines[6]);
     ASSERT_EQ(r1.size(), 6u);
     ASSERT_EQ(set.size(), 10u);
     const auto [m1, v1] = Moments(c1, 1.6, 2.4);
@@ -407,7 +399,7 @@ TEST(PartialPeaksProgram, TwoSetsEachWithTheirTitleRowsAndBlock)
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find(" Partial 1: no fit in this set; its results are 0"), std::string::npos);
-    EXPECT_NEAR(Numbers(lines[15])[6], 2.2, 0.01);
+    EXPECT_NEAR(LineNumbers(lines[15])[6], 2.2, 0.01);
 }
 
 TEST(PartialPeaksProgram, KeyboardTemplateAndParameterFileGiveTheSameFile)

@@ -70,15 +70,6 @@ ProgramRun RunSiteSpread(const TempDirectory& dir, const std::string& answers)
     return RunBuiltProgram("SiteSpread", {"answers"}, "", dir.path(), kTables);
 }
 
-std::vector<double> Numbers(const std::string& line)
-{
-    std::istringstream in(line);
-    std::vector<double> v;
-    double x;
-    while (in >> x) v.push_back(x);
-    return v;
-}
-
 // The n lines after the k-th (from 0) line that holds `heading`, as numbers.
 std::vector<std::vector<double>> After(const std::string& text, const std::string& heading, int lines, int k = 0)
 {
@@ -86,7 +77,7 @@ std::vector<std::vector<double>> After(const std::string& text, const std::strin
     for (std::size_t i = 0; i < all.size(); ++i)
         if (all[i].find(heading) != std::string::npos && k-- == 0) {
             std::vector<std::vector<double>> out;
-            for (int j = 1; j <= lines && i + j < all.size(); ++j) out.push_back(Numbers(all[i + j]));
+            for (int j = 1; j <= lines && i + j < all.size(); ++j) out.push_back(LineNumbers(all[i + j]));
             return out;
         }
     ADD_FAILURE() << "no " << heading;

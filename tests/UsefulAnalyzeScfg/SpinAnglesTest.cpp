@@ -13,22 +13,6 @@
 
 namespace {
 
-std::vector<double> Numbers(const std::string& line)
-{
-    std::vector<double> v;
-    std::istringstream in(line);
-    double x;
-    while (in >> x) v.push_back(x);
-    return v;
-}
-
-void ExpectRow(const std::string& line, const std::vector<double>& expected, double tolerance)
-{
-    const std::vector<double> v = Numbers(line);
-    ASSERT_EQ(v.size(), expected.size()) << line;
-    for (std::size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(v[k], expected[k], tolerance) << line << " column " << k;
-}
-
 struct AngleRow {
     const char* name;
     std::array<float, 3> spin, axis;
@@ -117,11 +101,11 @@ TEST(SpinAnglesProgram, FourSpinsWithTheDefaults)
     expected[25 * 50 + 37] = 1;
     for (int i = 1; i <= 50; ++i)
         for (int j = 1; j <= 50; ++j)
-            ExpectRow(h1[(i - 1) * 50 + j - 1], {(j - 0.5) * 7.2 - 180, (i - 0.5) / 25 - 1, expected[(i - 1) * 50 + j - 1]},
+            ExpectLineNumbers(h1[(i - 1) * 50 + j - 1], {(j - 0.5) * 7.2 - 180, (i - 0.5) / 25 - 1, expected[(i - 1) * 50 + j - 1]},
                       1e-4);
     const std::vector<std::string> h2 = SplitLines(dir.Read("res.sp2"));
     ASSERT_EQ(h2.size(), 2500u);
-    ExpectRow(h2[25 * 50 + 12], {-90, 0.02, 1}, 1e-5);
+    ExpectLineNumbers(h2[25 * 50 + 12], {-90, 0.02, 1}, 1e-5);
 
     const std::vector<std::string> p = SplitLines(dir.Read("res.spo"));
     EXPECT_EQ(p[0], " TITLE");
@@ -131,42 +115,42 @@ TEST(SpinAnglesProgram, FourSpinsWithTheDefaults)
     EXPECT_EQ(p[4], " Spin cos(theta) distribution");
     EXPECT_EQ(p[5], " Type  1");
     // (0.02 + 0.98 - 0.98 + 0.02) / 4 and (2 x 0.0004 + 2 x 0.9604) / 4.
-    const std::vector<double> m1 = Numbers(p[6].substr(p[6].find('=') + 1));
+    const std::vector<double> m1 = LineNumbers(p[6].substr(p[6].find('=') + 1));
     EXPECT_NEAR(m1[0], 0.01, 1e-6);
-    EXPECT_NEAR(Numbers(p[6].substr(p[6].rfind('=') + 1))[0], 0.4804, 1e-6);
+    EXPECT_NEAR(LineNumbers(p[6].substr(p[6].rfind('=') + 1))[0], 0.4804, 1e-6);
     std::size_t k = LineOf(p, " CURVES");
-    ExpectRow(p[k + 1], {50, 2}, 0);
-    ExpectRow(p[k + 2], {-0.98, 1, 0}, 1e-5);
-    ExpectRow(p[k + 2 + 25], {0.02, 2, 1}, 1e-5);
+    ExpectLineNumbers(p[k + 1], {50, 2}, 0);
+    ExpectLineNumbers(p[k + 2], {-0.98, 1, 0}, 1e-5);
+    ExpectLineNumbers(p[k + 2 + 25], {0.02, 2, 1}, 1e-5);
     k = LineOf(p, " CURVES", k + 1);
     // Mean azimuth: bin 26 holds 3.6 and 90 (46.8); bin 50 3.6; empty bins -180; type 2 at -90.
-    ExpectRow(p[k + 2 + 25], {0.02, 46.8, -90}, 1e-4);
-    ExpectRow(p[k + 2 + 49], {0.98, 3.6, -180}, 1e-4);
-    ExpectRow(p[k + 2 + 1], {-0.94, -180, -180}, 1e-4);
+    ExpectLineNumbers(p[k + 2 + 25], {0.02, 46.8, -90}, 1e-4);
+    ExpectLineNumbers(p[k + 2 + 49], {0.98, 3.6, -180}, 1e-4);
+    ExpectLineNumbers(p[k + 2 + 1], {-0.94, -180, -180}, 1e-4);
     k = LineOf(p, " CURVES", k + 1);
-    ExpectRow(p[k + 2 + 25], {0.02, (3.6 * 3.6 + 8100) / 2, 8100}, 2e-3);
-    ExpectRow(p[k + 2 + 1], {-0.94, 0, 0}, 0);
+    ExpectLineNumbers(p[k + 2 + 25], {0.02, (3.6 * 3.6 + 8100) / 2, 8100}, 2e-3);
+    ExpectLineNumbers(p[k + 2 + 1], {-0.94, 0, 0}, 0);
     k = LineOf(p, " ENDGROUP", k);
     EXPECT_EQ(p[k + 1], " Spin phi distribution");
     // Offsets in radians: 0 and 1.5707964.
     ASSERT_NE(p[k + 4].find("phi offset is"), std::string::npos) << p[k + 4];
-    EXPECT_EQ(Numbers(p[k + 2].substr(p[k + 2].find(" is ") + 4))[0], 0.0);
-    EXPECT_NEAR(Numbers(p[k + 4].substr(p[k + 4].find(" is ") + 4))[0], 1.5707964, 1e-6);
+    EXPECT_EQ(LineNumbers(p[k + 2].substr(p[k + 2].find(" is ") + 4))[0], 0.0);
+    EXPECT_NEAR(LineNumbers(p[k + 4].substr(p[k + 4].find(" is ") + 4))[0], 1.5707964, 1e-6);
     // (3 x 3.6 + 90) / 4 = 25.2 and (3 x 12.96 + 8100) / 4.
-    EXPECT_NEAR(Numbers(p[k + 3].substr(p[k + 3].find('=') + 1))[0], 25.2, 1e-4);
-    EXPECT_NEAR(Numbers(p[k + 3].substr(p[k + 3].rfind('=') + 1))[0], 2034.72, 2e-3);
+    EXPECT_NEAR(LineNumbers(p[k + 3].substr(p[k + 3].find('=') + 1))[0], 25.2, 1e-4);
+    EXPECT_NEAR(LineNumbers(p[k + 3].substr(p[k + 3].rfind('=') + 1))[0], 2034.72, 2e-3);
     k = LineOf(p, " CURVES", k);
-    ExpectRow(p[k + 1], {50, 2}, 0);
+    ExpectLineNumbers(p[k + 1], {50, 2}, 0);
     // The centres are worked out in single precision: 3.60001.
-    ExpectRow(p[k + 2 + 25], {3.6, 3, 0}, 2e-5);
-    ExpectRow(p[k + 2 + 37], {90, 1, 0}, 1e-5);
-    ExpectRow(p[k + 2 + 12], {-90, 0, 1}, 1e-5);
+    ExpectLineNumbers(p[k + 2 + 25], {3.6, 3, 0}, 2e-5);
+    ExpectLineNumbers(p[k + 2 + 37], {90, 1, 0}, 1e-5);
+    ExpectLineNumbers(p[k + 2 + 12], {-90, 0, 1}, 1e-5);
     k = LineOf(p, " CURVES", k + 1);
     // Mean cosine of azimuth bin 26: (0.02 + 0.98 - 0.98) / 3; empty bins -1.
-    ExpectRow(p[k + 2 + 25], {3.6, 0.02 / 3, -1}, 2e-5);
-    ExpectRow(p[k + 2 + 37], {90, 0.02, -1}, 1e-5);
+    ExpectLineNumbers(p[k + 2 + 25], {3.6, 0.02 / 3, -1}, 2e-5);
+    ExpectLineNumbers(p[k + 2 + 37], {90, 0.02, -1}, 1e-5);
     k = LineOf(p, " CURVES", k + 1);
-    ExpectRow(p[k + 2 + 25], {3.6, (0.0004 + 2 * 0.9604) / 3, 0}, 2e-5);
+    ExpectLineNumbers(p[k + 2 + 25], {3.6, (0.0004 + 2 * 0.9604) / 3, 0}, 2e-5);
     EXPECT_EQ(p.back(), " ENDGROUP");
     EXPECT_EQ(p.size(), k + 2 + 50 + 1);
 }
@@ -186,8 +170,8 @@ TEST(SpinAnglesProgram, TenthTypeAndEmptyType)
     EXPECT_EQ(SplitLines(dir.Read("out.sp10")).size(), 4u);
     const std::vector<std::string> p = SplitLines(dir.Read("out.spo"));
     const std::size_t type9 = LineOf(p, " Type  9");
-    EXPECT_EQ(Numbers(p[type9 + 1].substr(p[type9 + 1].find('=') + 1))[0], 0.0);
-    EXPECT_EQ(Numbers(p[type9 + 1].substr(p[type9 + 1].rfind('=') + 1))[0], 0.0);
+    EXPECT_EQ(LineNumbers(p[type9 + 1].substr(p[type9 + 1].find('=') + 1))[0], 0.0);
+    EXPECT_EQ(LineNumbers(p[type9 + 1].substr(p[type9 + 1].rfind('=') + 1))[0], 0.0);
 }
 
 struct BadAnglesRow {

@@ -12,15 +12,6 @@
 
 namespace {
 
-std::vector<double> Numbers(const std::string& line)
-{
-    std::vector<double> v;
-    std::istringstream in(line);
-    double x;
-    while (in >> x) v.push_back(x);
-    return v;
-}
-
 TestAtoms Atoms(float half, const std::vector<std::array<float, 3>>& c, const std::vector<std::array<float, 3>>& m)
 {
     TestAtoms t;
@@ -70,7 +61,7 @@ TEST(SpinMapPrograms, BondMapLineByLine)
     const std::vector<std::string> lines = SplitLines(dir.Read("out.spn"));
     ASSERT_EQ(lines.size(), 5u + 44u);
     EXPECT_EQ(lines[0].rfind(" NN spin-spin and coord. correlations within ", 0), 0u) << lines[0];
-    const std::vector<double> cutOffs = Numbers(lines[0].substr(45));
+    const std::vector<double> cutOffs = LineNumbers(lines[0].substr(45));
     ASSERT_EQ(cutOffs.size(), 2u) << lines[0];
     EXPECT_NEAR(cutOffs[0], 3.5, 1e-6);
     EXPECT_NEAR(cutOffs[1], 3.1, 1e-6);
@@ -78,10 +69,10 @@ TEST(SpinMapPrograms, BondMapLineByLine)
     EXPECT_EQ(lines[1], " TITLE");
     EXPECT_EQ(lines[2].substr(0, 10), " bond case");
     EXPECT_EQ(lines[3], " PLOTS");
-    EXPECT_EQ(Numbers(lines[4]), (std::vector<double>{11, 4}));
+    EXPECT_EQ(LineNumbers(lines[4]), (std::vector<double>{11, 4}));
     for (int b = 1; b <= 11; ++b)
         for (int j = 1; j <= 4; ++j) {
-            const std::vector<double> row = Numbers(lines[4 + (b - 1) * 4 + j]);
+            const std::vector<double> row = LineNumbers(lines[4 + (b - 1) * 4 + j]);
             ASSERT_EQ(row.size(), 3u) << "bin " << b << ", " << j;
             EXPECT_NEAR(row[0], 2.0 + 0.1 * (b - 1), 1e-5);
             EXPECT_NEAR(row[1], (j - 0.5) * 0.5 - 1, 1e-6);
@@ -100,10 +91,10 @@ TEST(SpinMapPrograms, BridgeMapLineByLine)
     EXPECT_EQ(lines[0].rfind(" NN spin-spin and intermediate neighbour", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("correlations within"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[2].substr(0, 12), " bridge case");
-    EXPECT_EQ(Numbers(lines[4]), (std::vector<double>{9, 4}));
+    EXPECT_EQ(LineNumbers(lines[4]), (std::vector<double>{9, 4}));
     for (int a = 1; a <= 9; ++a)
         for (int j = 1; j <= 4; ++j) {
-            const std::vector<double> row = Numbers(lines[4 + (a - 1) * 4 + j]);
+            const std::vector<double> row = LineNumbers(lines[4 + (a - 1) * 4 + j]);
             ASSERT_EQ(row.size(), 3u);
             EXPECT_NEAR(row[0], (a - 0.5) * 2 / 9 - 1, 1e-6);
             EXPECT_NEAR(row[1], (j - 0.5) * 0.5 - 1, 1e-6);

@@ -13,22 +13,6 @@
 
 namespace {
 
-std::vector<double> Numbers(const std::string& line)
-{
-    std::vector<double> v;
-    std::istringstream in(line);
-    double x;
-    while (in >> x) v.push_back(x);
-    return v;
-}
-
-void ExpectRow(const std::string& line, const std::vector<double>& expected, double tolerance)
-{
-    const std::vector<double> v = Numbers(line);
-    ASSERT_EQ(v.size(), expected.size()) << line;
-    for (std::size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(v[k], expected[k], tolerance) << line << " column " << k;
-}
-
 struct BinRow {
     const char* name;
     float module;
@@ -80,7 +64,7 @@ TEST(SpinModulesProgram, LengthsOfOneConfiguration)
     EXPECT_EQ(set[1].substr(0, 8), " modules");
     EXPECT_EQ(set[2], " Spin module distributions");
     EXPECT_EQ(set[3], " PLOTS");
-    ExpectRow(set[4], {50, 2}, 0);
+    ExpectLineNumbers(set[4], {50, 2}, 0);
     std::vector<std::vector<double>> expected(50);
     for (int b = 0; b < 50; ++b) expected[b] = {b / 50.0, 0, 0};
     expected[0][1] = 0.2;    // 0
@@ -89,7 +73,7 @@ TEST(SpinModulesProgram, LengthsOfOneConfiguration)
     expected[15][1] = 0.2;   // 0.31
     expected[10][2] = 0.5;   // 0.2
     expected[49][2] = 0.5;   // 1
-    for (int b = 0; b < 50; ++b) ExpectRow(set[5 + b], expected[b], 6e-6);
+    for (int b = 0; b < 50; ++b) ExpectLineNumbers(set[5 + b], expected[b], 6e-6);
     EXPECT_EQ(set[5], "   0.00000  0.20000  0.00000");
 }
 
@@ -109,13 +93,13 @@ TEST(SpinModulesProgram, ThirdOfThreeMissing)
     // <m> 1 and 0.375, <m^2> 1 and 0.15625: means over K = 2 and their spreads.
     const std::vector<std::string> gen = SplitLines(dir.Read("gen.mod"));
     ASSERT_EQ(gen.size(), 3u);
-    ExpectRow(gen[2], {1, 0.6875, 0.3125, 0.578125, 0.421875}, 1.1e-5);
+    ExpectLineNumbers(gen[2], {1, 0.6875, 0.3125, 0.578125, 0.421875}, 1.1e-5);
     const std::vector<std::string> set = SplitLines(dir.Read("set.mod"));
     ASSERT_EQ(set.size(), 5u + 2u);
-    ExpectRow(set[4], {2, 2}, 0);
+    ExpectLineNumbers(set[4], {2, 2}, 0);
     // Bin 1: fractions 0 and 0.5; bin 2: 1 and 0.5.
-    ExpectRow(set[5], {0, 0.25, 0.25}, 6e-6);
-    ExpectRow(set[6], {0.5, 0.75, 0.25}, 6e-6);
+    ExpectLineNumbers(set[5], {0, 0.25, 0.25}, 6e-6);
+    ExpectLineNumbers(set[6], {0.5, 0.75, 0.25}, 6e-6);
 }
 
 // Type 2 has no atom: its means and fractions are 0, and type 3 is still counted as itself.

@@ -39,15 +39,6 @@ TestAtoms AntiferroSpins()
     return t;
 }
 
-std::vector<double> Numbers(const std::string& line)
-{
-    std::vector<double> v;
-    std::istringstream in(line);
-    double x;
-    while (in >> x) v.push_back(x);
-    return v;
-}
-
 struct BinRow {
     const char* name;
     float v;
@@ -83,10 +74,10 @@ TEST(SpinNeighboursProgram, AntiferromagnetNearestNeighbours)
     EXPECT_NE(spn[0].find(" A"), std::string::npos) << spn[0];
     EXPECT_EQ(spn[1], " TITLE");
     EXPECT_EQ(spn[3], " PLOTS");
-    EXPECT_EQ(Numbers(spn[4]), (std::vector<double>{10, 1}));
+    EXPECT_EQ(LineNumbers(spn[4]), (std::vector<double>{10, 1}));
     EXPECT_EQ(spn[5], "        -0.90000        1.00000");
     for (int e = 2; e <= 10; ++e) {
-        const std::vector<double> v = Numbers(spn[4 + e]);
+        const std::vector<double> v = LineNumbers(spn[4 + e]);
         ASSERT_EQ(v.size(), 2u) << spn[4 + e];
         EXPECT_NEAR(v[0], (e - 0.5) * 0.2 - 1, 1e-6);
         EXPECT_EQ(v[1], 0.0);
@@ -94,7 +85,7 @@ TEST(SpinNeighboursProgram, AntiferromagnetNearestNeighbours)
 
     const std::vector<std::string> lst = SplitLines(dir.Read("set.lst"));
     ASSERT_EQ(lst.size(), 2u + 216u);
-    EXPECT_EQ(Numbers(lst[0]), (std::vector<double>{216, 90}));
+    EXPECT_EQ(LineNumbers(lst[0]), (std::vector<double>{216, 90}));
     for (int k = 0; k < 216; ++k) EXPECT_EQ(std::stoi(lst[2 + k]), k + 1);
 }
 
@@ -149,14 +140,14 @@ TEST(SpinNeighboursProgram, RandomSpinsOfTwoTypesMatchAPlainSum)
     ASSERT_EQ(lines.size(), 4u);
     const std::vector<std::string> spn = SplitLines(dir.Read("set.spn"));
     ASSERT_EQ(spn.size(), 5u + bins);
-    EXPECT_EQ(Numbers(spn[4]), (std::vector<double>{8, 3}));
+    EXPECT_EQ(LineNumbers(spn[4]), (std::vector<double>{8, 3}));
     int line = 1, column = 1;
     for (int a = 0; a < 2; ++a)
         for (int b = a; b < 2; ++b, ++line, ++column) {
             ASSERT_GT(count[a][b], 0);
             const double mean = sum[a][b] / count[a][b];
             const double square = squares[a][b] / count[a][b];
-            const std::vector<double> v = Numbers(lines[line]);
+            const std::vector<double> v = LineNumbers(lines[line]);
             ASSERT_EQ(v.size(), 6u) << lines[line];
             EXPECT_EQ(v[0], a + 1);
             EXPECT_EQ(v[1], b + 1);
@@ -165,7 +156,7 @@ TEST(SpinNeighboursProgram, RandomSpinsOfTwoTypesMatchAPlainSum)
             EXPECT_NEAR(v[4], square, 2e-6) << lines[line];
             EXPECT_NEAR(v[5], 0.0, 2e-6);
             for (int e = 0; e < bins; ++e)
-                EXPECT_NEAR(Numbers(spn[5 + e])[column], histogram[a][b][e] / count[a][b], 1e-5) << "bin " << e + 1;
+                EXPECT_NEAR(LineNumbers(spn[5 + e])[column], histogram[a][b][e] / count[a][b], 1e-5) << "bin " << e + 1;
         }
 }
 

@@ -106,15 +106,6 @@ INSTANTIATE_TEST_SUITE_P(Boxes, FastAndPlainLoops,
                                            LoopRow{"FromZero", false, 0.0f, 1.0f, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<double> Numbers(const std::string& line)
-{
-    std::vector<double> v;
-    std::istringstream in(line);
-    double x;
-    while (in >> x) v.push_back(x);
-    return v;
-}
-
 TEST(SpinShellsProgram, AntiferromagnetInOneShell)
 {
     TempDirectory dir;
@@ -142,9 +133,9 @@ TEST(SpinShellsProgram, AntiferromagnetInOneShell)
     // 14 of 32 neighbours unlike (bin 1, centre -0.9), 18 like (bin 10, centre 0.9).
     EXPECT_EQ(spn[4], " Mean cos(th) =   0.1125 Mean square cos(th) =   0.8100");
     EXPECT_EQ(spn[5], " PLOTS");
-    EXPECT_EQ(Numbers(spn[6]), (std::vector<double>{10, 2}));
+    EXPECT_EQ(LineNumbers(spn[6]), (std::vector<double>{10, 2}));
     for (int e = 1; e <= 10; ++e) {
-        const std::vector<double> v = Numbers(spn[6 + e]);
+        const std::vector<double> v = LineNumbers(spn[6 + e]);
         ASSERT_EQ(v.size(), 3u) << spn[6 + e];
         EXPECT_NEAR(v[0], (e - 0.5) * 0.2 - 1, 1e-6);
         EXPECT_NEAR(v[1], 0.5, 1e-6);

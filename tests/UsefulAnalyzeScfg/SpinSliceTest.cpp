@@ -13,15 +13,6 @@
 
 namespace {
 
-std::vector<double> Numbers(const std::string& line)
-{
-    std::vector<double> v;
-    std::istringstream in(line);
-    double x;
-    while (in >> x) v.push_back(x);
-    return v;
-}
-
 // A cube of edge 2 (reduced = Cartesian): type 1 at z = 0, 0.1, -0.1, 0.15; type 2 at
 // z = -0.05, 0.5.
 void WriteSlabAtoms(const TempDirectory& dir)
@@ -69,7 +60,7 @@ TEST_P(SliceRuns, SpinMap)
     ASSERT_EQ(lines.size(), row.rows.size() + 1) << dir.Read("map.spm");
     EXPECT_EQ(lines[0], " 1 1 " + std::to_string(row.rows.size()));
     for (std::size_t k = 0; k < row.rows.size(); ++k) {
-        const std::vector<double> v = Numbers(lines[k + 1]);
+        const std::vector<double> v = LineNumbers(lines[k + 1]);
         ASSERT_EQ(v.size(), 7u) << lines[k + 1];
         for (int c = 0; c < 7; ++c) EXPECT_NEAR(v[c], row.rows[k][c], 2e-6) << lines[k + 1] << " column " << c;
     }

@@ -43,22 +43,6 @@ TestAtoms TwoSublattices()
     return spins;
 }
 
-std::vector<double> Numbers(const std::string& line)
-{
-    std::vector<double> v;
-    std::istringstream in(line);
-    double x;
-    while (in >> x) v.push_back(x);
-    return v;
-}
-
-void ExpectRow(const std::string& line, const std::vector<double>& expected, double tolerance)
-{
-    const std::vector<double> v = Numbers(line);
-    ASSERT_EQ(v.size(), expected.size()) << line;
-    for (std::size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(v[k], expected[k], tolerance) << line << " column " << k;
-}
-
 TEST(SublatticeMomentsProgram, TwoSublatticesWithThreeSpinsTurned)
 {
     TempDirectory dir;
@@ -80,18 +64,18 @@ TEST(SublatticeMomentsProgram, TwoSublatticesWithThreeSpinsTurned)
     EXPECT_EQ(mut[6], "  2    1.00000  180.00000    0.00000    0.00000    0.00000   -1.00000");
     EXPECT_EQ(mut[7], "  2    1.00000  180.00000    0.00000    0.00000    0.00000   -1.00000");
     EXPECT_EQ(mut[8], " Sublattice angles");
-    ExpectRow(mut[9], {1, 2, 180}, 1e-4);
+    ExpectLineNumbers(mut[9], {1, 2, 180}, 1e-4);
     EXPECT_EQ(mut[10], " Average results, M=[Mx,My,Mz]");
     EXPECT_EQ(mut[11], " <|M|> e<|M|> |<M>| e|<M>| <|M|^2> e<|M|^2>");
     EXPECT_EQ(mut[12], " Sublattice  1");
-    ExpectRow(mut[13], {m1, 0, m1, 0, m1 * m1, 0}, 1e-7);
+    ExpectLineNumbers(mut[13], {m1, 0, m1, 0, m1 * m1, 0}, 1e-7);
     EXPECT_EQ(mut[14], " Sublattice  2");
-    ExpectRow(mut[15], {1, 0, 1, 0, 1, 0}, 1e-7);
+    ExpectLineNumbers(mut[15], {1, 0, 1, 0, 1, 0}, 1e-7);
     EXPECT_EQ(mut[16], " Overall");
     // (102 - 108) / 216 down.
     const double overall = 6.0 / 216.0;
     EXPECT_EQ(mut[17].substr(0, 13), "   0.02777778");
-    ExpectRow(mut[17], {overall, 0, overall, 0, overall * overall, 0}, 1e-8);
+    ExpectLineNumbers(mut[17], {overall, 0, overall, 0, overall * overall, 0}, 1e-8);
 
     const std::vector<std::string> lst = SplitLines(dir.Read("spins.lst"));
     ASSERT_EQ(lst.size(), 5u);
@@ -131,10 +115,10 @@ TEST_P(AntiferromagnetRows, OneSublattice)
     ASSERT_EQ(mut.size(), 4u + 2u + 2u + 2u) << dir.Read("out.mut");
     EXPECT_EQ(mut[8], " Sublattice  1");
     EXPECT_EQ(dir.Read("out.mut").find("NaN"), std::string::npos);
-    const std::vector<double> first = Numbers(mut[4]);
+    const std::vector<double> first = LineNumbers(mut[4]);
     ASSERT_EQ(first.size(), 7u);
     EXPECT_NEAR(first[1], row.moment, 1e-5);
-    EXPECT_NEAR(Numbers(mut[9])[0], row.moment, 1e-7);
+    EXPECT_NEAR(LineNumbers(mut[9])[0], row.moment, 1e-7);
     if (row.moment == 0) {
         EXPECT_EQ(mut[4], "  1    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000");
         EXPECT_NE(run.output.find("has no mean direction"), std::string::npos) << run.output;

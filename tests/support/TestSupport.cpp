@@ -195,3 +195,19 @@ void ExpectSameTokens(const std::string& actual, const std::string& expected, do
     const std::string difference = TokenDifference(actual, expected, relativeTolerance, absoluteTolerance);
     EXPECT_TRUE(difference.empty()) << difference;
 }
+
+std::vector<double> LineNumbers(const std::string& line)
+{
+    std::vector<double> values;
+    std::istringstream in(line);
+    for (double x; in >> x;) values.push_back(x);
+    return values;
+}
+
+void ExpectLineNumbers(const std::string& line, const std::vector<double>& expected, double tolerance)
+{
+    const std::vector<double> values = LineNumbers(line);
+    ASSERT_EQ(values.size(), expected.size()) << line;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        EXPECT_NEAR(values[k], expected[k], tolerance) << line << " column " << k;
+}

@@ -58,3 +58,7 @@ void ExpectSameTokens(const std::string& actual, const std::string& expected, do
 
 std::string ReadWholeFile(const std::filesystem::path& path);
 std::vector<std::string> SplitLines(const std::string& text);
+// The numbers at the start of a line of text, up to the first word that is no number.
+std::vector<double> LineNumbers(const std::string& line);
+// The line holds exactly the expected numbers, each within tolerance (a test expectation).
+void ExpectLineNumbers(const std::string& line, const std::vector<double>& expected, double tolerance);
