@@ -26,10 +26,7 @@ void RunSpinIntegrate()
     ReadNamedConfiguration(spinName, ".scfg", m.spins);
     const std::string atomName = AskFile(dialogue, "Coordinate file [.cfg] > ");
     ReadNamedConfiguration(atomName, ".cfg", m.atoms);
-    const std::string problem = SameAtomsProblem(m.spins, m.atoms);
-    if (!problem.empty())
-        ErrorStop(problem + " (" + NameWithExtension(spinName, ".scfg") + ", " + NameWithExtension(atomName, ".cfg") +
-                  ")");
+    RequireSameAtoms(m.spins, m.atoms, spinName, atomName);
 
     float radius = 0;
     Ask(dialogue, "Integration distance             > ", radius);

@@ -69,3 +69,8 @@ void ReadNamedConfiguration(const std::string& name, const std::string& extensio
 
 // Empty when the two files hold the same numbers of atoms of each type; otherwise why not.
 std::string SameAtomsProblem(const AtomicConfiguration& spins, const AtomicConfiguration& atoms);
+
+// Ends the program with the reason and both file names (".scfg", ".cfg") when the spin and atom
+// files read do not hold the same atoms of each type.
+void RequireSameAtoms(const AtomicConfiguration& spins, const AtomicConfiguration& atoms, const std::string& spinName,
+                      const std::string& atomName);

@@ -33,10 +33,7 @@ void RunSpinSlice()
     ReadNamedConfiguration(spinName, ".scfg", m.spins);
     const std::string atomName = AskText(keyboard, "Coordinate file           [.cfg] > ");
     ReadNamedConfiguration(atomName, ".cfg", m.atoms);
-    const std::string problem = SameAtomsProblem(m.spins, m.atoms);
-    if (!problem.empty())
-        ErrorStop(problem + " (" + NameWithExtension(spinName, ".scfg") + ", " + NameWithExtension(atomName, ".cfg") +
-                  ")");
+    RequireSameAtoms(m.spins, m.atoms, spinName, atomName);
 
     int option = 0;
     for (;;) {

@@ -8,11 +8,16 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <vector>
 
 // A reduced coordinate brought back into the box the way the adding programs do it: only a
 // value above 1 or below -1 becomes 2 frac((x + 3) / 2) - 1 (fraction by truncation).
 float FoldAddedCoordinate(float x);
+
+// The inverse of the configuration's box; a box whose vectors span no volume ends the program
+// with a message naming `which` configuration ("input configuration", "configuration").
+Matrix3 InverseBoxOrStop(const AtomicConfiguration& configuration, const std::string& which);
 
 // Appends an empty type after all others (the caller checks the type capacity).
 void AppendEmptyType(AtomicConfiguration& configuration);

@@ -34,11 +34,7 @@ void RunCoordinationFill()
 
     AtomicConfiguration c;
     AskAndReadAtomic(dialogue, "Input configuration                      : ", kMaxAtoms, kMaxTypes, c);
-    Matrix3 inverseBox;
-    float determinant = 0;
-    InvertMatrix3(c.box, inverseBox, determinant);
-    if (!(determinant != 0.0f) || !std::isfinite(determinant))
-        ErrorStop("The box vectors of the input configuration do not span a volume");
+    const Matrix3 inverseBox = InverseBoxOrStop(c, "input configuration");
 
     bool more = true;
     while (more) {

@@ -26,11 +26,7 @@ void RunThermalJitter()
 
     AtomicConfiguration c;
     AskAndReadAtomic(dialogue, "Configuration file [.cfg] : ", kMaxAtoms, kMaxTypes, c);
-    Matrix3 inverseBox;
-    float determinant = 0;
-    InvertMatrix3(c.box, inverseBox, determinant);
-    if (!(determinant != 0.0f) || !std::isfinite(determinant))
-        ErrorStop("The box vectors of the configuration do not span a volume");
+    const Matrix3 inverseBox = InverseBoxOrStop(c, "configuration");
     std::vector<float> msd(static_cast<std::size_t>(c.typeCount), 0.0f);
     Ask(dialogue, "Mean square displacement(s) (ntypes values) : ", msd);
 

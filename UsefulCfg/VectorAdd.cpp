@@ -53,11 +53,7 @@ void RunVectorAdd()
         ErrorStop("Cannot open input file " + NameWithExtension(inputName, ".cfg"));
     ReadAtomicMember(unit, c, kMaxAtoms, kMaxTypes);
     CloseUnit(unit);
-    Matrix3 inverseBox;
-    float determinant = 0;
-    InvertMatrix3(c.box, inverseBox, determinant);
-    if (!(determinant != 0.0f) || !std::isfinite(determinant))
-        ErrorStop("The box vectors of the input configuration do not span a volume");
+    const Matrix3 inverseBox = InverseBoxOrStop(c, "input configuration");
 
     if (target < 1 || target > c.typeCount)
         ErrorStop("The target type must be 1 to " + std::to_string(c.typeCount) + " (given " + std::to_string(target) +

@@ -203,3 +203,12 @@ std::string SameAtomsProblem(const AtomicConfiguration& spins, const AtomicConfi
                    std::to_string(t + 1) + ", the atom file " + std::to_string(atoms.atomsOfType[t]);
     return {};
 }
+
+void RequireSameAtoms(const AtomicConfiguration& spins, const AtomicConfiguration& atoms, const std::string& spinName,
+                      const std::string& atomName)
+{
+    const std::string problem = SameAtomsProblem(spins, atoms);
+    if (!problem.empty())
+        ErrorStop(problem + " (" + NameWithExtension(spinName, ".scfg") + ", " + NameWithExtension(atomName, ".cfg") +
+                  ")");
+}

@@ -1,6 +1,7 @@
 #include "UsefulCfg/AtomFilling.h"
 
 #include "config/PairVisitor.h"
+#include "fileio_WIN/Dialogue.h"
 
 #include <cmath>
 
@@ -266,4 +267,14 @@ void DealDisplacements(std::span<float> coordinates, int first, int last, std::s
             if (x[k] < -1.0f) x[k] += 2.0f;
         }
     }
+}
+
+Matrix3 InverseBoxOrStop(const AtomicConfiguration& configuration, const std::string& which)
+{
+    Matrix3 inverseBox;
+    float determinant = 0;
+    InvertMatrix3(configuration.box, inverseBox, determinant);
+    if (!(determinant != 0.0f) || !std::isfinite(determinant))
+        ErrorStop("The box vectors of the " + which + " do not span a volume");
+    return inverseBox;
 }
