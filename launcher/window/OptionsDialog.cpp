@@ -90,6 +90,7 @@ public:
     explicit OptionsDialog(QWidget* parent) : QDialog(parent)
     {
         setWindowTitle("Options");
+        setObjectName("101");
         setModal(true);
         setFixedSize(static_cast<int>(369 * kUnitX), static_cast<int>(230 * kUnitY));
         for (int i = 0; i < 3; ++i) {
