@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <thread>
 
@@ -343,13 +344,23 @@ bool QtWindowRunTime::RemoveMenuItem(int menu, int position)
     return done;
 }
 
+bool DisplayAvailable(const char* display, const char* wayland, const std::string& socketDirectory)
+{
+    if (wayland && *wayland) return true;
+    if (!display || !*display) return false;
+    // A local display ":N" or ":N.S" is its server's socket; without the socket Qt could only
+    // give up, so the console form is taken. A display on another host is tried.
+    const std::string name(display);
+    if (name[0] != ':') return true;
+    const std::string number = name.substr(1, name.find('.') == std::string::npos ? std::string::npos : name.find('.') - 1);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    struct stat st {};
+    return ::stat((socketDirectory + "/X" + number).c_str(), &st) == 0;
+}
+
 bool DisplayAvailable()
 {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
+    return DisplayAvailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), "/tmp/.X11-unix");
 }
 
 void RunWindowed(int argc, char** argv)

@@ -98,7 +98,9 @@ QStringList NameFilters(const std::vector<std::pair<std::string, std::string>>& 
 // File/Options: the modal dialog "Options"; afterwards the working directory is current.
 void ShowOptions(QWidget* parent);
 
-// True when there is a display for the window form.
+// True when there is a display for the window form: a Wayland display, or an X display whose
+// server's socket (in `socketDirectory`) exists when it is local.
+bool DisplayAvailable(const char* display, const char* wayland, const std::string& socketDirectory);
 bool DisplayAvailable();
 // The window form of the launcher: the window on this thread, the start-up and the prompt on
 // a thread of their own. Does not return.

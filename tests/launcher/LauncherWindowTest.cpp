@@ -530,3 +530,36 @@ TEST(LauncherMenus, OpenBrowseSwitch)
 }
 
 }  // namespace
+
+namespace {
+
+struct DisplayCase {
+    const char* name;
+    const char* display;
+    const char* wayland;
+    bool available;
+};
+
+class Displays : public testing::TestWithParam<DisplayCase> {};
+
+// The socket directory holds X7 only.
+TEST_P(Displays, DecideBetweenTheWindowAndTheConsole)
+{
+    TempDirectory sockets;
+    sockets.Write("X7", "");
+    const DisplayCase& c = GetParam();
+    EXPECT_EQ(launcher::DisplayAvailable(c.display, c.wayland, sockets.path().string()), c.available);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, Displays,
+                         testing::Values(DisplayCase{"None", nullptr, nullptr, false},
+                                         DisplayCase{"Empty", "", "", false},
+                                         DisplayCase{"LocalServer", ":7", nullptr, true},
+                                         DisplayCase{"LocalScreen", ":7.0", nullptr, true},
+                                         DisplayCase{"LocalNoServer", ":8", nullptr, false},
+                                         DisplayCase{"Malformed", ":x", nullptr, false},
+                                         DisplayCase{"OtherHost", "host:0", nullptr, true},
+                                         DisplayCase{"Wayland", nullptr, "wayland-0", true}),
+                         [](const testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
