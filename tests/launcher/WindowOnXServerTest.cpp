@@ -12,6 +12,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The checking build's settings, with one change: the X keyboard library copies a counted
+// string with strndup, which ASan's strict string checks take for a read past its end.
+std::string WindowSanitizerSettings()
+{
+    std::string settings = SanitizerSettings();
+    const std::string key = "'ASAN_OPTIONS=";
+    const auto at = settings.find(key);
+    if (at != std::string::npos) settings.insert(settings.find('\'', at + key.size()), ":strict_string_checks=0");
+    return settings;
+}
+
 TEST(SwitchboardWindow, RunsThePromptBehindTheWindowAndEndsThroughFileExit)
 {
     TempDirectory dir;
@@ -23,7 +34,7 @@ TEST(SwitchboardWindow, RunsThePromptBehindTheWindowAndEndsThroughFileExit)
     const std::string script =
         "cd '" + base + "start' || exit 90\n"
         "timeout 60 env -i HOME='" + base + "' PATH=/usr/bin:/bin DISPLAY=\"$DISPLAY\" EDIT=/bin/true "
-        "ACROBAT=/bin/true" + SanitizerSettings() + " '" + base + "inst/Switchboard' > '" + base + "output' 2>&1 &\n"
+        "ACROBAT=/bin/true" + WindowSanitizerSettings() + " '" + base + "inst/Switchboard' > '" + base + "output' 2>&1 &\n"
         "pid=$!\n"
         "find() { timeout 30 xdotool search --sync --name \"$1\" | head -n 1; }\n"
         "press() { xdotool windowfocus --sync \"$1\" 2>/dev/null; shift; xdotool key --clearmodifiers \"$@\"; }\n"
