@@ -520,6 +520,46 @@ TEST_F(MenuStarts, ExitAsksAndOnlyOkEnds)
     EXPECT_EQ(boxes->size(), 3u);
 }
 
+TEST_F(MenuStarts, FileItemsChooseTheDirectoryAndStartTheShell)
+{
+    launcher::LauncherDirectories() = {base, base};
+    dir.Write("with blanks/any.txt", "x");
+    auto seen = std::make_shared<std::vector<SeenDialog>>();
+    AnswerFileDialog(QString::fromStdString(base + "with blanks/any.txt"), seen);
+    Item(*test.window, 0, "&Directory")->trigger();
+    EXPECT_EQ(launcher::CurrentValue("workdir"), base + "with blanks/");
+    EXPECT_EQ(ReadWholeFile(base + "Switchboard.ini"), base + "with blanks/\n");
+    EXPECT_EQ(CurrentDirectory() + "/", base + "with blanks/");
+    ASSERT_EQ(seen->size(), 1u);
+    EXPECT_EQ((*seen)[0].title, "Select any file in desired working directory");
+
+    Logger(base + "shell", "shell.log");
+    Define("SHELL", base + "shell");
+    Item(*test.window, 0, "Command &prompt")->trigger();
+    EXPECT_EQ(Log("shell.log"), base + "with blanks\n");
+}
+
+// A command file asked for from the menu runs on its own thread: its dialog and the
+// "&Cancel command file" item reach the window through the window thread.
+TEST_F(MenuStarts, CommandFileFromTheMenuShowsTheCancelItemWhileItRuns)
+{
+    WriteScript(base + "bin/WaitForGo", "while [ ! -e '" + base + "go' ]; do sleep 0.02; done\n");
+    dir.Write("work/steps.bat", "WaitForGo\nRawGather one two ! comment\n");
+    auto seen = std::make_shared<std::vector<SeenDialog>>();
+    AnswerFileDialog(QString::fromStdString(base + "work/steps.bat"), seen);
+    Item(*test.window, 0, "&Run command file")->trigger();
+    QMenu* file = test.window->MenuAt(0);
+    EXPECT_TRUE(ProcessUntil([&] { return file->actions().size() == 6; }));
+    EXPECT_EQ(Titles(file->actions()), QStringList({"&Directory", "&Options", "Command &prompt", "&Run command file",
+                                                    "&Cancel command file", "&Exit"}));
+    ASSERT_EQ(seen->size(), 1u);
+    EXPECT_EQ((*seen)[0].title, "Select a file");
+    dir.Write("go", "");
+    EXPECT_TRUE(ProcessUntil([&] { return file->actions().size() == 5 && fs::exists(base + "rawgather.log"); }));
+    EXPECT_EQ(Log("rawgather.log"), base + "work\n[one]\n[two]\n");
+    EXPECT_TRUE(ProcessUntil([&] { return test.window->Pane()->toPlainText().contains("RawGather one two\n"); }));
+}
+
 TEST(LauncherMenus, OpenBrowseSwitch)
 {
     Define("OPENBROWSE", "FALSE");
