@@ -115,6 +115,11 @@ bool ResetAll()
         if (equals == std::string::npos) continue;
         const std::string name(Stripped(std::string_view(line).substr(0, equals)));
         const std::string value(Stripped(std::string_view(line).substr(equals + 1)));
+        // A line without a name would be saved as one, and the next start would stop on it.
+        if (name.empty()) {
+            WriteLine("Sorry, can't evaluate " + std::string(Trimmed(line)));
+            continue;
+        }
         // As at start-up: such a name keeps its listed value in the table and is not set.
         if (windowed::ChangesHowProgramsAreLoaded(name)) {
             Names().Add({name, value});

@@ -337,4 +337,14 @@ TEST_F(OptionsDialog, ResetAllTakesMoreThanThirtyNames)
     EXPECT_EQ(launcher::CurrentValue("NAME1"), "");
 }
 
+TEST_F(OptionsDialog, ResetAllLeavesALineWithoutANameOutOfTheTable)
+{
+    dir.Write("inst/HVZP_logicals.ini", " HVZP_FORMAT = DATA\n   = orphan\n T3X5_RAW = /t3/\n");
+    EXPECT_TRUE(launcher::ResetAll());
+    EXPECT_EQ(TableNames(), (std::vector<std::string>{"HVZP_FORMAT", "T3X5_RAW"}));
+    EXPECT_EQ(launcher::CurrentValue("HVZP_FORMAT"), "DATA");
+    ProcessUntil([&] { return test.window->Pane()->toPlainText().contains("orphan"); });
+    EXPECT_EQ(test.window->Pane()->toPlainText(), " Sorry, can't evaluate    = orphan\n");
+}
+
 }  // namespace
