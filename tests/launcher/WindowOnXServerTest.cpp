@@ -1,6 +1,6 @@
 // Switchboard's window on a private X server (Xvfb), worked with xdotool as a user would:
 // the start-up's working-directory dialog cancelled, a command typed at the prompt line,
-// then File/Exit confirmed.
+// then File/Exit confirmed or EXIT typed, and the box that follows answered.
 #include "../support/TestSupport.h"
 #include "LauncherTestSupport.h"
 
@@ -23,7 +23,14 @@ std::string WindowSanitizerSettings()
     return settings;
 }
 
-TEST(SwitchboardWindow, RunsThePromptBehindTheWindowAndEndsThroughFileExit)
+struct Ending {
+    const char* name;
+    const char* keys;  // what ends the launcher before its box is answered
+};
+
+class SwitchboardWindow : public testing::TestWithParam<Ending> {};
+
+TEST_P(SwitchboardWindow, RunsThePromptBehindTheWindowAndEnds)
 {
     TempDirectory dir;
     const std::string base = fs::canonical(dir.path()).string() + "/";
@@ -46,9 +53,7 @@ TEST(SwitchboardWindow, RunsThePromptBehindTheWindowAndEndsThroughFileExit)
         "xdotool key Return\n"
         "for i in $(seq 200); do [ -e typed-at-the-prompt ] && break; sleep 0.05; done\n"
         "[ -e typed-at-the-prompt ] || exit 93\n"
-        "press \"$m\" alt+f\n"
-        "sleep 0.3\n"
-        "xdotool key e\n"
+        + std::string(GetParam().keys) +
         "b=$(find '^HVZ Programs$'); [ -n \"$b\" ] || exit 94\n"
         "press \"$b\" Return\n"
         "wait $pid\n";
@@ -61,5 +66,10 @@ TEST(SwitchboardWindow, RunsThePromptBehindTheWindowAndEndsThroughFileExit)
     EXPECT_TRUE(fs::exists(base + "start/HVZP_logicals.ini"));
     EXPECT_EQ(ReadWholeFile(base + "start/Switchboard.ini"), base + "start/\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, SwitchboardWindow,
+                         testing::Values(Ending{"FileExit", "press \"$m\" alt+f\nsleep 0.3\nxdotool key e\n"},
+                                         Ending{"PromptExit", "xdotool type --delay 20 ' Exit '\nxdotool key Return\n"}),
+                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 }  // namespace
