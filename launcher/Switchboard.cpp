@@ -4,13 +4,13 @@
 // inside a console window.
 //
 // The text window, message boxes, file dialogs and the File menu's "&Cancel command file"
-// go through the current window run time (the console form here). A windowed form sets its
-// run time first, builds its menus on the launcher's routines (ChooseWorkDir,
-// OpenCommandWindow, AskCommandFile, CancelCommandFile, LaunchProgram, WriteLogicalList) and
-// runs StartUp and RunPrompt on a thread beside its window thread.
+// go through the current window run time: the window form (launcher/window) when there is a
+// display, which runs StartUp and RunPrompt on a thread beside its window thread, else the
+// console form.
 #include "launcher/Launching.h"
 #include "launcher/LogicalNames.h"
 #include "launcher/Prompt.h"
+#include "launcher/window/LauncherWindow.h"
 
 #include "fileio_WIN/Program.h"
 
@@ -24,6 +24,8 @@ int main(int argc, char** argv)
         return launcher::RunConsoleHelper(argv[2], argv[3]);
     SetCommandLine(std::vector<std::string>(argv, argv + argc));
     launcher::SetConsoleHelper(launcher::ExecutablePath());
+    // The window form when there is a display; the console form without one.
+    if (launcher::DisplayAvailable()) launcher::RunWindowed(argc, argv);
     launcher::StartUp({});
     launcher::RunPrompt();
     // Command files still running end with the launcher; the programs they started go on.

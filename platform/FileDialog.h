@@ -13,6 +13,8 @@ struct FileDialogRequest {
     std::string initialName;
     std::string defaultExtension;  // without its dot; shown as a hint only
     bool mustExist = false;
+    // Only executable files are offered (the launcher's program dialogs); added for the launcher.
+    bool executablesOnly = false;
 };
 
 struct FileDialogResult {
