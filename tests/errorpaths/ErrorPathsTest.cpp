@@ -782,7 +782,11 @@ TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
     for (const auto& [name, target] : row.links) fs::create_symlink(target, dir / name);
     const std::set<std::string> before = Listing(dir.path());
 
-    const ProgramRun run = RunBuiltProgram(row.program, row.arguments, row.keyboard, dir.path(), row.environment);
+    // No row opens a window: a display inherited from the caller would let the launcher open one.
+    std::map<std::string, std::string> environment = row.environment;
+    environment.emplace("DISPLAY", "");
+    environment.emplace("WAYLAND_DISPLAY", "");
+    const ProgramRun run = RunBuiltProgram(row.program, row.arguments, row.keyboard, dir.path(), environment);
 
     EXPECT_EQ(run.status, row.status) << run.output;
     EXPECT_NE(run.status, 0);
