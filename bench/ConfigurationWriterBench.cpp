@@ -2,6 +2,7 @@
 // through the general formatted-output routine one row at a time (as the writer did before
 // it had its own field editing), through WriteAtomicConfiguration, with plain fprintf (the
 // speed a tight program gets), and read back with ReadAtomicConfiguration.
+// CPU time is that of every thread (the reader parses rows on all cores).
 // Usage: ConfigurationWriterBench [atoms]   (default 810,000, a 30,000-atom box 3 x 3 x 3)
 #include "config/Box.h"
 #include "config/Configuration.h"
@@ -9,6 +10,7 @@
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Units.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,18 +26,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// CPU seconds of `run`.
+struct Seconds {
+    double cpu = 0;  // of every thread
+    double wall = 0;
+};
+
 template <class F>
-double CpuSeconds(F run)
+Seconds Time(F run)
 {
-    const std::clock_t start = std::clock();
+    const std::clock_t cpu = std::clock();
+    const auto wall = std::chrono::steady_clock::now();
     run();
-    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    return {static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count()};
 }
 
-void Report(const char* what, int rows, double seconds, double reference)
+void Report(const char* what, int rows, Seconds s, Seconds reference)
 {
-    std::printf("%-44s %9.3f s  %12.0f rows/s  %6.2f x\n", what, seconds, rows / seconds, reference / seconds);
+    std::printf("%-44s %7.3f s CPU %7.3f s wall %11.0f rows/s (CPU) %6.2f x\n", what, s.cpu, s.wall, rows / s.cpu,
+                reference.cpu / s.cpu);
 }
 
 }  // namespace
@@ -60,7 +69,7 @@ int main(int argc, char** argv)
     const std::string writer = (dir / "writer.cfg").string();
     const std::string plain = (dir / "plain.cfg").string();
 
-    const double generalSeconds = CpuSeconds([&] {
+    const Seconds generalSeconds = Time([&] {
         const int unit = FreeUnit();
         if (OpenWrite(unit, general, "") != 0) std::exit(1);
         for (int m = 0; m < atoms; ++m) {
@@ -69,13 +78,13 @@ int main(int argc, char** argv)
         }
         CloseUnit(unit);
     });
-    const double writerSeconds = CpuSeconds([&] {
+    const Seconds writerSeconds = Time([&] {
         const int unit = FreeUnit();
         if (OpenWrite(unit, writer, "") != 0) std::exit(1);
         WriteAtomicConfiguration("benchmark", 0, 0, 0, 0, false, box, atoms, 1, std::vector<int>{atoms}, rows, unit);
         CloseUnit(unit);
     });
-    const double plainSeconds = CpuSeconds([&] {
+    const Seconds plainSeconds = Time([&] {
         std::FILE* out = std::fopen(plain.c_str(), "w");
         if (!out) std::exit(1);
         for (int m = 0; m < atoms; ++m)
@@ -83,7 +92,7 @@ int main(int argc, char** argv)
         std::fclose(out);
     });
     std::vector<float> back(rows.size());
-    const double readSeconds = CpuSeconds([&] {
+    const Seconds readSeconds = Time([&] {
         std::string title(80, ' ');
         int generated, tried, accepted, saved, count, types;
         bool truncated;
@@ -100,7 +109,7 @@ int main(int argc, char** argv)
     Report("general routine, a formatted write per row", atoms, generalSeconds, generalSeconds);
     Report("WriteAtomicConfiguration", atoms, writerSeconds, generalSeconds);
     Report("fprintf", atoms, plainSeconds, generalSeconds);
-    Report("ReadAtomicConfiguration (all threads' CPU)", atoms, readSeconds, generalSeconds);
+    Report("ReadAtomicConfiguration", atoms, readSeconds, generalSeconds);
     std::size_t differ = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) differ += std::fabs(back[i] - rows[i]) > 1e-7f;
     std::printf("rows read back beyond the written precision: %zu\n", differ);
