@@ -248,9 +248,11 @@ TEST(FixedFieldAgreement, RandomDoublePrecisionValues)
 TEST(IntegerFieldAgreement, EveryWidthAndEveryNumberOfDigits)
 {
     std::vector<long long> values{0, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()};
-    long long p = 1;
-    for (int k = 0; k <= 18; ++k, p *= 10)
+    long long p = 1;  // 10^k, up to 10^18
+    for (int k = 0; k <= 18; ++k) {
         for (long long v : {p - 1, p, p + 1, -(p - 1), -p, -(p + 1)}) values.push_back(v);
+        if (k < 18) p *= 10;
+    }
     std::mt19937_64 random(5);
     for (int i = 0; i < 2000; ++i) values.push_back(static_cast<long long>(random()) >> (i % 63));
     for (long long v : values)
