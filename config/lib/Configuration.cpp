@@ -1,5 +1,6 @@
 #include "config/Configuration.h"
 
+#include "fileio_WIN/FormatFields.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"
@@ -315,20 +316,25 @@ void Require(bool condition, const char* what)
 
 // ---------------------------------------------------------------- writing
 
-std::string Fixed(float value, int width, int decimals)
+// A value too wide for its field is written wider (F0.d, I0) rather than as asterisks.
+void AppendWidened(std::string& out, float value, int width, int decimals)
 {
-    std::string field =
-        FormatToString("(F" + std::to_string(width) + "." + std::to_string(decimals) + ")", value);
-    // A value too wide for its field is written wider rather than as asterisks.
-    if (field.find('*') != std::string::npos)
-        field = FormatToString("(F0." + std::to_string(decimals) + ")", value);
-    return field;
+    const std::size_t start = out.size();
+    AppendFixedField(out, value, width, decimals);
+    if (out[start] == '*') {
+        out.resize(start);
+        AppendFixedField(out, value, 0, decimals);
+    }
 }
 
 std::string Integer(long long value, int width)
 {
-    std::string field = FormatToString("(I" + std::to_string(width) + ")", value);
-    if (field.find('*') != std::string::npos) field = FormatToString("(I0)", value);
+    std::string field;
+    AppendIntegerField(field, value, width);
+    if (field[0] == '*') {
+        field.clear();
+        AppendIntegerField(field, value, 0);
+    }
     return field;
 }
 
@@ -345,10 +351,33 @@ std::string Fields(std::span<const float> values, int width, int decimals)
     std::string text;
     for (float v : values) {
         text.push_back(' ');
-        text += Fixed(v, width, decimals);
+        AppendWidened(text, v, width, decimals);
     }
     return text;
 }
+
+// Lines collected in blocks and handed to the unit a block at a time: a file holds up to
+// millions of rows, and a formatted write per row costs more than the rest of the run.
+class LineBlock {
+public:
+    explicit LineBlock(int unit) : unit_(unit) { text_.reserve(kSize + 1024); }
+    std::string& text() { return text_; }
+    void EndLine()
+    {
+        text_.push_back('\n');
+        if (text_.size() >= kSize) Flush();
+    }
+    void Flush()
+    {
+        WriteText(unit_, text_);
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kSize = 1 << 16;
+    int unit_;
+    std::string text_;
+};
 
 // Writes the records of a layout; when a value does not fit its field (asterisks) the
 // records that `widened` builds, with that value in a wider field, are written instead.
@@ -421,31 +450,35 @@ void WriteFile(int unit, std::string_view title, const Counts& c, bool truncated
         // site and after the last; a single empty line for a type without sites.
         const int siteCount = std::max(sitesOfType[t], 0);
         const float* typeSites = sites + siteStride * static_cast<std::size_t>(t);
+        LineBlock block(unit);
         for (int s = 0; s < siteCount; ++s) {
-            const std::span<const float> site(typeSites + 3 * static_cast<std::size_t>(s), 3);
-            WriteLayout(unit, "(11X,3(1X,F10.6))", MakeFormatValues(site),
-                        [&] { return std::vector<std::string>{Join({std::string(11, ' '), Fields(site, 10, 6)})}; });
-            if ((s + 1) % 100 == 0 || s + 1 == siteCount) WriteLine(unit, "");
+            block.text().append(11, ' ');
+            for (int k = 0; k < 3; ++k) {
+                block.text().push_back(' ');
+                AppendWidened(block.text(), typeSites[3 * static_cast<std::size_t>(s) + k], 10, 6);
+            }
+            block.EndLine();
+            if ((s + 1) % 100 == 0 || s + 1 == siteCount) block.EndLine();
         }
-        if (siteCount == 0) WriteLine(unit, "");
+        if (siteCount == 0) block.EndLine();
+        block.Flush();
     }
 
     // (3(1X,F10.7),3(1X,F10.8)): the centre with 7 decimals, the angles with 8, angles
     // beyond the third on further lines of three.
     const int valuesPerRow = 3 + std::max(c.eulerCount, 0);
+    LineBlock block(unit);
     for (int m = 0; m < c.moleculeCount; ++m) {
-        const std::span<const float> row(rows + rowStride * static_cast<std::size_t>(m),
-                                         static_cast<std::size_t>(valuesPerRow));
-        WriteLayout(unit, "(3(1X,F10.7),3(1X,F10.8))", MakeFormatValues(row), [&] {
-            std::vector<std::string> lines{Fields(row.first(3), 10, 7)};
-            for (std::size_t k = 3; k < row.size(); k += 3) {
-                const std::span<const float> angles = row.subspan(k, std::min<std::size_t>(3, row.size() - k));
-                if (k == 3) lines[0] += Fields(angles, 10, 8);
-                else lines.push_back(Fields(angles, 10, 8));
-            }
-            return lines;
-        });
+        const float* row = rows + rowStride * static_cast<std::size_t>(m);
+        std::string& text = block.text();
+        for (int k = 0; k < valuesPerRow; ++k) {
+            if (k >= 6 && k % 3 == 0) block.EndLine();
+            text.push_back(' ');
+            AppendWidened(text, row[k], 10, k < 3 ? 7 : 8);
+        }
+        block.EndLine();
     }
+    block.Flush();
 }
 
 }  // namespace
