@@ -965,6 +965,13 @@ std::vector<ErrorPath> Rows()
         {"T3X5GatherOutputCannotBeWritten", "T3X5Gather", {"scan.raw", "full.pre"},
          {{"cal.prm", ThreeDetectorCalibration()}, {"scan.raw", FiveStepScan()}}, {{"full.sq", "/dev/full"}}, "",
          {"Error writing file", "full.sq"}, 1, "", kT3X5Run},
+        {"SwitchboardWorkDirFileOnAFullDevice", "Switchboard", {},
+         {{"HVZP_logicals.ini",
+           "HVZP_FORMAT=TEXT\nVEXA_CAL_CUR=/c\nVEXA_RAW=/r/\nT3X5_CAL_CUR=/c\nT3X5_RAW=/r/\nNXSECTION=/n\n"
+           "MXSECTION=/m\nXXSECTION=/x\nDOUBLESCATTERING=/d\nHVZP_TABLES=/t/\nHVZP_TEMPLATES=/t/\n"
+           "HVZP_DOCUMENTATION=/d/\nUSER_PROGRAMS=/u/\nPGPLOT_FONT=/f\nPGPLOT_DEV=/NULL\nEDIT=/bin/true\n"
+           "ACROBAT=/bin/true\n"}},
+         {{"Switchboard.ini", "/dev/full"}}, "\nEXIT\n", {"Sorry, can't write to ", "Switchboard.ini"}},
     };
 }
 
@@ -1004,6 +1011,10 @@ TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
     for (const std::string& message : row.messages)
         EXPECT_NE(run.output.find(message), std::string::npos) << "expected \"" << message << "\" in:\n" << run.output;
     EXPECT_EQ(Listing(dir.path()), before) << "files were left behind or removed";
+    // A device behind a link is written to, never replaced.
+    for (const auto& [name, target] : row.links) {
+        if (target.starts_with("/dev/")) EXPECT_TRUE(fs::is_character_file(target)) << target << " was replaced";
+    }
     for (const auto& [name, text] : inputs) EXPECT_EQ(dir.Read(name), text) << name << " was changed";
 }
 
