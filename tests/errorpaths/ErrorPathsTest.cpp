@@ -16,6 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,6 +71,31 @@ const std::map<std::string, std::string> kVexaRun{
     {"VEXA_CAL_CUR", "cal"}, {"HVZP_FORMAT", "TEXT"}, {"HVZPBATCH", "TRUE"}, {"VEXA_RAW", ""}};
 const std::map<std::string, std::string> kT3X5Run{
     {"T3X5_CAL_CUR", "cal"}, {"HVZP_FORMAT", "TEXT"}, {"HVZPBATCH", "TRUE"}, {"T3X5_RAW", ""}};
+
+// The settings of a plot program's run without a screen.
+const std::map<std::string, std::string> kPlotRun{{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/null"}, {"HVZP_FORMAT", "TEXT"}};
+
+// The settings of a plot program's run on a screen of its own.
+const std::map<std::string, std::string> kScreenRun{
+    {"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/xw"}, {"HVZP_FORMAT", "TEXT"}, {"DISPLAY", "@x"}};
+// A plot file of one graph of three points.
+const std::string kThreePoints = " TITLE\n Lines\n r, y\n PLOTS\n 3 1\n 1 1\n 2 2\n 3 3\n";
+
+// A TEXT spectrum file of six blocks of 2000 summed channels (the gathered layout of the
+// standard calibration), every point `value` with error `error`.
+std::string SummedRuns(const std::string& value, const std::string& error)
+{
+    std::string text;
+    for (int b = 1; b <= 6; ++b) {
+        text += b == 1 ? " Summed runs for the error-path table\n" : "\n";
+        text += " Block  " + std::to_string(b) + "\n ========\n\n Instrument: VEXA\n User      : user\n"
+                " Run number:            1\n Spectrum  :            " + std::to_string(b) +
+                "\n Title     : sums\n Run date  : 01-JAN-2000\n X caption :  Channels\n"
+                " Y caption :  Monitor normalised counts\n Histogram :            F\n Points    :         2000\n";
+        for (int j = 1; j <= 2000; ++j) text += " " + std::to_string(j + b) + " " + value + " " + error + "\n";
+    }
+    return text;
+}
 
 std::string ThreeDetectorCalibration()
 {
@@ -972,8 +1002,83 @@ std::vector<ErrorPath> Rows()
            "HVZP_DOCUMENTATION=/d/\nUSER_PROGRAMS=/u/\nPGPLOT_FONT=/f\nPGPLOT_DEV=/NULL\nEDIT=/bin/true\n"
            "ACROBAT=/bin/true\n"}},
          {{"Switchboard.ini", "/dev/full"}}, "\nEXIT\n", {"Sorry, can't write to ", "Switchboard.ini"}},
+        // ---- (UsefulPlot: the files read before a device opens)
+        {"FactorViewerMissingFile", "FactorViewer", {}, {}, {}, "nothere\n", {"No such file nothere.sq1"}, 1, "",
+         kPlotRun},
+        {"BankViewerMalformedFile", "BankViewer", {}, {{"bad.pre", "ab\n"}}, {}, "bad\n",
+         {"No data block in file bad.pre"}, 1, "", kPlotRun},
+        {"ReducedViewerMalformedFile", "ReducedViewer", {}, {{"bad.fq", "x\n"}}, {}, "bad.fq\nD\n",
+         {"line 1 of bad.fq", "Error reading file bad.fq"}, 1, "", kPlotRun},
+        {"ReducedViewerFormatNeverValid", "ReducedViewer", {}, {{"bad.fq", "x\n"}}, {}, "bad.fq\nZ\n",
+         {"End of input at the question \"Format? G(ENIE)/T(EXT)/D(ATA) >\""}, 1, "", kPlotRun},
+        {"VanRatioWordForAScaleFactor", "VanRatio", {}, {{"cal.prm", rawruns::CalibrationText({})}}, {}, "cal\ns\nlots\n",
+         {"Cannot read the answer \"lots\"", "End of input at the question \"Enter scale factor\""}, 1, "",
+         {{"HVZP_FORMAT", "TEXT"}}},
+        // ---- (UsefulPlot: programs that open the screen first, on a private X server)
+        {"CurveViewerMissingFile", "CurveViewer", {}, {}, {}, "nothere.grs\n",
+         {"Cannot read the plot file nothere.grs", "End of input at the question \"File to plot"}, 1, "", kScreenRun},
+        {"CurveViewerFileWithoutPlots", "CurveViewer", {}, {{"bad.grs", "garbage\n"}}, {}, "bad.grs\n",
+         {"No plots in the plot file bad.grs", "End of input at the question \"File to plot"}, 1, "", kScreenRun},
+        {"CurveViewerHardcopyCannotBeWritten", "CurveViewer", {}, {{"three.grs", kThreePoints}},
+         {{"full.png", "/dev/full"}}, "three.grs\nF\nT\nfull.png/png\nF\nF\n\n", {"full.png"}, 1,
+         "the graphics library reports no failed write of a hardcopy file (Close returns nothing)", kScreenRun},
+        {"PeakShaperMissingFile", "PeakShaper", {}, {}, {}, "nothere\n",
+         {"No such file nothere", "End of input at the question \"Input file (0 to quit) >\""}, 1, "", kScreenRun},
+        {"PeakShaperMalformedFile", "PeakShaper", {}, {{"bad.grs", "garbage\n"}}, {}, "bad.grs\nout\n",
+         {"The file bad.grs is in no spectrum format and holds no CURVES or PLOTS line"}, 1, "", kScreenRun},
+        {"VanRatioOutputCannotBeWritten", "VanRatio", {},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"s.SUM", SummedRuns("10", "0.3")}, {"v.SUM", SummedRuns("5", "0.4")}},
+         {{"full.DAT", "/dev/full"}}, "cal\ns\n2\n1\n1\n\nv\n1.5\n1\n1\n1\n\nfull\n", {"Error writing file", "full.DAT"},
+         1, "", {{"HVZP_FORMAT", "TEXT"}}},
     };
 }
+
+// A private X server (Xvfb) for the rows whose program needs a screen (environment DISPLAY
+// given as "@x"): started at the first such row, ended with the test process.
+class XServer {
+public:
+    static const std::string& Display()
+    {
+        static XServer server;
+        return server.display_;
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    ~XServer()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    XServer()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+
+    pid_t pid_ = -1;
+    std::string display_;
+};
 
 std::set<std::string> Listing(const fs::path& directory)
 {
@@ -1004,7 +1109,12 @@ TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
     for (const auto& [name, target] : row.links) fs::create_symlink(target, dir / name);
     const std::set<std::string> before = Listing(dir.path());
 
-    const ProgramRun run = RunBuiltProgram(row.program, row.arguments, row.keyboard, dir.path(), row.environment);
+    std::map<std::string, std::string> environment = row.environment;
+    if (auto display = environment.find("DISPLAY"); display != environment.end() && display->second == "@x") {
+        display->second = XServer::Display();
+        ASSERT_FALSE(display->second.empty()) << "no X server (Xvfb) could be started";
+    }
+    const ProgramRun run = RunBuiltProgram(row.program, row.arguments, row.keyboard, dir.path(), environment);
 
     EXPECT_EQ(run.status, row.status) << run.output;
     EXPECT_NE(run.status, 0);
@@ -1013,7 +1123,9 @@ TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
     EXPECT_EQ(Listing(dir.path()), before) << "files were left behind or removed";
     // A device behind a link is written to, never replaced.
     for (const auto& [name, target] : row.links) {
-        if (target.starts_with("/dev/")) EXPECT_TRUE(fs::is_character_file(target)) << target << " was replaced";
+        if (target.starts_with("/dev/")) {
+            EXPECT_TRUE(fs::is_character_file(target)) << target << " was replaced";
+        }
     }
     for (const auto& [name, text] : inputs) EXPECT_EQ(dir.Read(name), text) << name << " was changed";
 }
