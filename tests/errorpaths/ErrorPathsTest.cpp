@@ -1030,6 +1030,9 @@ std::vector<ErrorPath> Rows()
          {{"cal.prm", rawruns::CalibrationText({})}, {"s.SUM", SummedRuns("10", "0.3")}, {"v.SUM", SummedRuns("5", "0.4")}},
          {{"full.DAT", "/dev/full"}}, "cal\ns\n2\n1\n1\n\nv\n1.5\n1\n1\n1\n\nfull\n", {"Error writing file", "full.DAT"},
          1, "", {{"HVZP_FORMAT", "TEXT"}}},
+        {"VanLevelOutputCannotBeWritten", "VanLevel", {},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"van.SUM", SummedRuns("5", "0.4")}}, {{"van.SUMS", "/dev/full"}},
+         "cal\n\nvan\n\n\n\n", {"Error writing file", "van.SUMS"}, 1, "", {{"HVZP_FORMAT", "TEXT"}}},
     };
 }
 
