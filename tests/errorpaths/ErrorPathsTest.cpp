@@ -81,20 +81,39 @@ const std::map<std::string, std::string> kScreenRun{
 // A plot file of one graph of three points.
 const std::string kThreePoints = " TITLE\n Lines\n r, y\n PLOTS\n 3 1\n 1 1\n 2 2\n 3 3\n";
 
-// A TEXT spectrum file of six blocks of 2000 summed channels (the gathered layout of the
-// standard calibration), every point `value` with error `error`.
-std::string SummedRuns(const std::string& value, const std::string& error)
+// A TEXT spectrum file of blocks of equally spaced points, every point `value` with error
+// `error`; six blocks of 2000 summed channels are the gathered layout of the standard
+// calibration.
+std::string TextBlocks(int blocks, int points, double firstX, double step, const std::string& value,
+                       const std::string& error)
 {
     std::string text;
-    for (int b = 1; b <= 6; ++b) {
+    for (int b = 1; b <= blocks; ++b) {
         text += b == 1 ? " Summed runs for the error-path table\n" : "\n";
         text += " Block  " + std::to_string(b) + "\n ========\n\n Instrument: VEXA\n User      : user\n"
                 " Run number:            1\n Spectrum  :            " + std::to_string(b) +
                 "\n Title     : sums\n Run date  : 01-JAN-2000\n X caption :  Channels\n"
-                " Y caption :  Monitor normalised counts\n Histogram :            F\n Points    :         2000\n";
-        for (int j = 1; j <= 2000; ++j) text += " " + std::to_string(j + b) + " " + value + " " + error + "\n";
+                " Y caption :  Monitor normalised counts\n Histogram :            F\n Points    : " +
+                std::to_string(points) + "\n";
+        for (int j = 0; j < points; ++j)
+            text += " " + std::to_string(firstX + step * j) + " " + value + " " + error + "\n";
     }
     return text;
+}
+
+std::string SummedRuns(const std::string& value, const std::string& error)
+{
+    return TextBlocks(6, 2000, 1.5, 2, value, error);
+}
+
+// A bank file of one position of two detectors at 1.5 angstrom, resolution 1 degree.
+std::string TwoDetectorCalibration()
+{
+    rawruns::CalibrationSpec cal;
+    cal.positions = 1;
+    cal.detectors = 2;
+    cal.resolution = {0, 0, 1};
+    return rawruns::CalibrationText(cal);
 }
 
 std::string ThreeDetectorCalibration()
@@ -1033,6 +1052,10 @@ std::vector<ErrorPath> Rows()
         {"VanLevelOutputCannotBeWritten", "VanLevel", {},
          {{"cal.prm", rawruns::CalibrationText({})}, {"van.SUM", SummedRuns("5", "0.4")}}, {{"van.SUMS", "/dev/full"}},
          "cal\n\nvan\n\n\n\n", {"Error writing file", "van.SUMS"}, 1, "", {{"HVZP_FORMAT", "TEXT"}}},
+        {"BankFlattenOutputCannotBeWritten", "BankFlatten", {},
+         {{"cal.prm", TwoDetectorCalibration()}, {"flat.dat", TextBlocks(2, 601, 40, 0.1, "100", "0.5")}},
+         {{"flat.PRE", "/dev/full"}}, "cal\n\nflat.dat\n\n\n", {"Error writing file", "flat.PRE"}, 1, "",
+         {{"HVZP_FORMAT", "TEXT"}}},
     };
 }
 
