@@ -1056,6 +1056,11 @@ std::vector<ErrorPath> Rows()
          {{"cal.prm", TwoDetectorCalibration()}, {"flat.dat", TextBlocks(2, 601, 40, 0.1, "100", "0.5")}},
          {{"flat.PRE", "/dev/full"}}, "cal\n\nflat.dat\n\n\n", {"Error writing file", "flat.PRE"}, 1, "",
          {{"HVZP_FORMAT", "TEXT"}}},
+        {"CoverScaleOutputCannotBeWritten", "CoverScale", {},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"up.SUM", SummedRuns("2", "0.1")},
+          {"mid.SUM", SummedRuns("2", "0.1")}, {"down.SUM", SummedRuns("2", "0.1")}},
+         {{"full.DAT", "/dev/full"}}, "cal\nup\n\nmid\n\ndown\n\n\nfull\n", {"Error writing file", "full.DAT"}, 1, "",
+         {{"HVZP_FORMAT", "TEXT"}}},
     };
 }
 
