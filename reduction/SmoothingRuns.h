@@ -61,7 +61,9 @@ public:
 private:
     struct Output {
         std::string temporary, final;
+        std::string target;  // where the output goes: `final`, or the file its link leads to
         bool backup = false;
+        bool InPlace() const { return temporary == target; }
     };
     std::vector<Output> files_;
 };

@@ -190,11 +190,14 @@ void RunCurveViewer()
     std::string title;  // a file without a title keeps the one before
     while (true) {
         ShownFile file;
-        if (!ReadPlotFile(name, file.contents)) {
+        const bool read = ReadPlotFile(name, file.contents);
+        if (!read) {
             WriteFree(kScreenUnit, "Cannot read the plot file " + name);
         } else if (file.contents.hasTitle) {
             title = file.contents.title;
         }
+        // A file read without a single group (not a plot file) would otherwise pass unnoticed.
+        if (read && file.contents.groups.empty()) WriteFree(kScreenUnit, "No plots in the plot file " + name);
         for (const PlotGroup& group : file.contents.groups)
             file.shownCounts.push_back(static_cast<int>(group.graphs.size()));
         const int groups = static_cast<int>(file.contents.groups.size());

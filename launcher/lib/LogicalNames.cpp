@@ -281,20 +281,31 @@ std::string ReplaceFile(const std::string& path, const std::string& text)
         link.resize(static_cast<std::size_t>(n));
         target = link[0] == '/' ? link : DirectoryPart(target) + link;
     }
+    const auto writeAll = [&text](int fd) {
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        return 0;
+    };
+    // A device or a FIFO at the end of the links is written in place: a rename would put a
+    // file in its place (and a temporary file beside it).
+    if (struct stat st {}; ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return std::strerror(errno);
+        int error = writeAll(fd);
+        if (::close(fd) != 0 && error == 0) error = errno;
+        return error != 0 ? std::strerror(error) : std::string();
+    }
     std::string temporary = target + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return std::strerror(errno);
-    std::size_t written = 0;
-    int error = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
+    int error = writeAll(fd);
     if (::fchmod(fd, 0644) != 0 && error == 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;

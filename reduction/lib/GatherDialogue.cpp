@@ -10,6 +10,9 @@
 #include "fileio_WIN/Windowed.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+#include <sys/stat.h>
 
 namespace {
 constexpr const char* kCalibrationFilter = "Parameter Files(*.prm):*.prm:All Files(*.*):*.*";
@@ -130,8 +133,25 @@ std::string AskRawDirectory(std::string_view logicalName, bool argumentMode)
 
 std::string SetOutputs::Add(const std::string& finalName)
 {
-    const std::string path = SystemPath(finalName);
+    std::string path = SystemPath(finalName);
     if (IsProgramInput(path)) throw SetAbandoned{"Output file " + path + " is an input of this run: it is not replaced"};
+    // As every output of the runtime: a link stays and the file it leads to takes the output;
+    // a name that is not a regular file (a device, a FIFO) is written in place, never renamed
+    // over or removed.
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            files_.push_back({path, path});
+            return path;
+        }
+        if (S_ISLNK(link.st_mode)) {
+            if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+                path = resolved;
+                std::free(resolved);
+            }
+        }
+    }
     files_.push_back({path + ".part", path});
     return files_.back().first;
 }
@@ -140,7 +160,7 @@ void SetOutputs::Commit()
 {
     CloseSpectrum();
     for (const auto& [temporary, final] : files_) {
-        if (std::rename(temporary.c_str(), final.c_str()) != 0) {
+        if (temporary != final && std::rename(temporary.c_str(), final.c_str()) != 0) {
             Remove();
             throw SetAbandoned{"Error writing file " + final};
         }
@@ -163,9 +183,10 @@ void SetOutputs::CloseSpectrum()
 void SetOutputs::Remove()
 {
     for (const auto& file : files_) {
+        const bool inPlace = file.first == file.second;
         for (int unit : {kGatherTextUnit, kSpectrumWriteUnit})
-            if (IsUnitOpen(unit) && UnitPath(unit) == file.first) CloseUnit(unit, true);
-        std::remove(file.first.c_str());
+            if (IsUnitOpen(unit) && UnitPath(unit) == file.first) CloseUnit(unit, !inPlace);
+        if (!inPlace) std::remove(file.first.c_str());
     }
     files_.clear();
 }

@@ -90,15 +90,30 @@ StagedOutputs::~StagedOutputs()
 {
     for (const Output& file : files_) {
         if (IsUnitOpen(kSpectrumWriteUnit) && UnitPath(kSpectrumWriteUnit) == file.temporary)
-            CloseUnit(kSpectrumWriteUnit, true);
-        std::remove(file.temporary.c_str());
+            CloseUnit(kSpectrumWriteUnit, !file.InPlace());
+        if (!file.InPlace()) std::remove(file.temporary.c_str());
     }
 }
 
 std::string StagedOutputs::Add(const std::string& finalName, bool keepBackup)
 {
     const std::string path = SystemPath(finalName);
-    files_.push_back({path + ".part", path, keepBackup});
+    // As every output of the runtime: a link stays and the file it leads to takes the output;
+    // a name that is not a regular file (a device, a FIFO) is written in place, never renamed
+    // over or removed.
+    std::string target = path;
+    std::error_code error;
+    if (const auto link = std::filesystem::symlink_status(path, error); !error && std::filesystem::exists(link)) {
+        if (!std::filesystem::is_regular_file(path, error)) {
+            files_.push_back({path, path, path, false});
+            return path;
+        }
+        if (std::filesystem::is_symlink(link)) {
+            const auto resolved = std::filesystem::canonical(path, error);
+            if (!error) target = resolved.string();
+        }
+    }
+    files_.push_back({target + ".part", path, target, keepBackup});
     return files_.back().temporary;
 }
 
@@ -113,13 +128,14 @@ std::string StagedOutputs::Written(const std::string& finalName) const
 void StagedOutputs::Commit()
 {
     for (const Output& file : files_) {
+        if (file.InPlace()) continue;
         std::error_code error;
-        if (file.backup && std::filesystem::is_regular_file(file.final, error)) {
-            std::filesystem::rename(file.final, file.final + "~", error);
+        if (file.backup && std::filesystem::is_regular_file(file.target, error)) {
+            std::filesystem::rename(file.target, file.target + "~", error);
             if (error)
-                ErrorStop("Cannot keep the previous " + file.final + " as " + file.final + "~: " + error.message());
+                ErrorStop("Cannot keep the previous " + file.final + " as " + file.target + "~: " + error.message());
         }
-        std::filesystem::rename(file.temporary, file.final, error);
+        std::filesystem::rename(file.temporary, file.target, error);
         if (error) ErrorStop("Error writing file " + file.final + ": " + error.message());
     }
     files_.clear();

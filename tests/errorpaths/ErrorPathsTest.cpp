@@ -3,6 +3,7 @@
 // output that cannot be written) and expects a message naming the file or the question, a
 // non-zero status, the inputs untouched and no file left behind. A new program joins by
 // adding its rows to kRows.
+#include "../reduction/RawRunWriter.h"
 #include "../support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,11 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -53,6 +59,78 @@ const std::string kOneType =
     " (Version 3 format configuration file)\n one\n\n 0 0 0 moves\n 0 saved\n\n 2 molecules\n 1 types\n 1 largest\n"
     " 0 Euler\n\n F (Box is not truncated octahedral)\n Defining vectors\n 5 0 0\n 0 5 0\n 0 0 5\n\n"
     " 2 molecules of type  1\n 1 atomic sites\n 0 0 0\n\n 0 0 0\n 0.2 0 0\n";
+
+// Answers to SiteSpread up to the set output name: space group P1, one cell, one site.
+const std::string kSiteSpreadStart = "1 1\n1 1 1 1\n\n\n\nF\n1\n1 0\n0.4 24\n1a 0 0 0\nF\n1\n";
+// The space-group table of the repository.
+const std::string kTablesPath = std::string(HVZP_SOURCE_DIR) + "/Tables/";
+const std::map<std::string, std::string> kTables{{"HVZP_TABLES", kTablesPath}};
+
+// The settings of a gathering run: calibration "cal" in the working directory, text spectra.
+const std::map<std::string, std::string> kVexaRun{
+    {"VEXA_CAL_CUR", "cal"}, {"HVZP_FORMAT", "TEXT"}, {"HVZPBATCH", "TRUE"}, {"VEXA_RAW", ""}};
+const std::map<std::string, std::string> kT3X5Run{
+    {"T3X5_CAL_CUR", "cal"}, {"HVZP_FORMAT", "TEXT"}, {"HVZPBATCH", "TRUE"}, {"T3X5_RAW", ""}};
+
+// The settings of a plot program's run without a screen.
+const std::map<std::string, std::string> kPlotRun{{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/null"}, {"HVZP_FORMAT", "TEXT"}};
+
+// The settings of a plot program's run on a screen of its own.
+const std::map<std::string, std::string> kScreenRun{
+    {"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/xw"}, {"HVZP_FORMAT", "TEXT"}, {"DISPLAY", "@x"}};
+// A plot file of one graph of three points.
+const std::string kThreePoints = " TITLE\n Lines\n r, y\n PLOTS\n 3 1\n 1 1\n 2 2\n 3 3\n";
+
+// A TEXT spectrum file of blocks of equally spaced points, every point `value` with error
+// `error`; six blocks of 2000 summed channels are the gathered layout of the standard
+// calibration.
+std::string TextBlocks(int blocks, int points, double firstX, double step, const std::string& value,
+                       const std::string& error)
+{
+    std::string text;
+    for (int b = 1; b <= blocks; ++b) {
+        text += b == 1 ? " Summed runs for the error-path table\n" : "\n";
+        text += " Block  " + std::to_string(b) + "\n ========\n\n Instrument: VEXA\n User      : user\n"
+                " Run number:            1\n Spectrum  :            " + std::to_string(b) +
+                "\n Title     : sums\n Run date  : 01-JAN-2000\n X caption :  Channels\n"
+                " Y caption :  Monitor normalised counts\n Histogram :            F\n Points    : " +
+                std::to_string(points) + "\n";
+        for (int j = 0; j < points; ++j)
+            text += " " + std::to_string(firstX + step * j) + " " + value + " " + error + "\n";
+    }
+    return text;
+}
+
+std::string SummedRuns(const std::string& value, const std::string& error)
+{
+    return TextBlocks(6, 2000, 1.5, 2, value, error);
+}
+
+// A bank file of one position of two detectors at 1.5 angstrom, resolution 1 degree.
+std::string TwoDetectorCalibration()
+{
+    rawruns::CalibrationSpec cal;
+    cal.positions = 1;
+    cal.detectors = 2;
+    cal.resolution = {0, 0, 1};
+    return rawruns::CalibrationText(cal);
+}
+
+std::string ThreeDetectorCalibration()
+{
+    rawruns::T3X5CalibrationSpec cal;
+    cal.detectors = 3;
+    cal.normalisation = {1, 2, 4};
+    return rawruns::T3X5CalibrationText(cal);
+}
+
+// One block of five steps of one degree.
+std::string FiveStepScan()
+{
+    rawruns::T3X5RawSpec raw;
+    raw.blocks = {rawruns::T3X5Block::Steps(10, 1, 5)};
+    return rawruns::T3X5RawText(raw);
+}
 
 std::vector<ErrorPath> Rows()
 {
@@ -751,8 +829,287 @@ std::vector<ErrorPath> Rows()
            "HVZP_DOCUMENTATION=/d/\nUSER_PROGRAMS=/u/\nPGPLOT_FONT=/f\nPGPLOT_DEV=/NULL\nEDIT=/bin/true\n"
            "ACROBAT=/bin/true\n"}},
          {{"Switchboard.ini", "nowhere/Switchboard.ini"}}, "\nEXIT\n", {"Sorry, can't write to ", "Switchboard.ini"}},
+        // ---- rows completing the four kinds for every program (UsefulAnalyzeCfg)
+        {"PartialPeaksConfigurationOfAnotherKind", "PartialPeaks", {"answers"},
+         {{"answers.par", kPartialPeaksStart + "out\n1\n1\nbad\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"TubeShellConfigurationOfAnotherKind", "TubeShell", {"answers"},
+         {{"answers.par", "0.1 6\n0 0 0\nF\nF\n\nS\n1\n1\nbad\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"NeighbourDensityConfigurationOfAnotherKind", "NeighbourDensity", {"answers"},
+         {{"answers.par", "4 4 4\n8 8 8\n1 2\n1\n1\nbad\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"ValenceMapConfigurationOfAnotherKind", "ValenceMap", {"answers"},
+         {{"answers.par", "3.5\n0 0 0\n\n4 4 4\n1\n2\n2\n2.119 0.37\n0 0\n1 0 3\n1\n1\nbad\nout\n"},
+          {"bad.cfg", "garbage\n"}},
+         {}, "", {"Configuration file has wrong format"}},
+        {"SiteSpreadConfigurationOfAnotherKind", "SiteSpread", {"answers"},
+         {{"answers.par", kSiteSpreadStart + "out\n1\nbad\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}, 1, "", kTables},
+        {"SiteSpreadOutputCannotBeWritten", "SiteSpread", {"answers"},
+         {{"answers.par", kSiteSpreadStart + "full\n1\nbox\n"}, kCrystal}, {{"full.dis", "/dev/full"}}, "",
+         {"Error writing file", "full.dis"}, 1, "", kTables},
+        // ---- (UsefulAnalyzeScfg)
+        {"SpinPairsSpinsOfAnotherKind", "SpinPairs", {"answers"},
+         {{"answers.par", "0.1 5\nF\n1\n1 1\n0\n1\nS\nF\n1\n1\nmn\nbad\nout\n"}, kSpinAtoms, {"bad.scfg", "garbage\n"}},
+         {}, "", {"Configuration file has wrong format"}},
+        {"SpinMomentsSpinsOfAnotherKind", "SpinMoments", {"answers"},
+         {{"answers.par", "0.1 5\n1\n1 1\n1\nS\nF\n1\n1\nmn\nbad\nout\n"}, kSpinAtoms, {"bad.scfg", "garbage\n"}},
+         {}, "", {"Configuration file has wrong format"}},
+        {"SpinDirectionSpinsOfAnotherKind", "SpinDirection", {"answers"},
+         {{"answers.par", "bad\n0 0 1\n30\nout\n"}, {"bad.scfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"SublatticeMomentsSpinsOfAnotherKind", "SublatticeMoments", {"answers"},
+         {{"answers.par", "0\nF\nout\n1\n1\nbad\n"}, {"bad.scfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"SpinNeighboursSpinsOfAnotherKind", "SpinNeighbours", {"answers"},
+         {{"answers.par", "1\n1 1\n0.5 1.1\n10\n0\nrun\n1\n1\nmn\nbad\n"}, kSpinAtoms, {"bad.scfg", "garbage\n"}},
+         {}, "", {"Configuration file has wrong format"}},
+        {"SpinShellsSpinsOfAnotherKind", "SpinShells", {"answers"},
+         {{"answers.par", "1\n1 1\n0.5 0.5 3\n10 1\n1\n1\nmn\nbad\n"}, kSpinAtoms, {"bad.scfg", "garbage\n"}}, {},
+         "", {"Configuration file has wrong format"}},
+        {"VectorChiralityConfigurationOfAnotherKind", "VectorChirality", {"answers"},
+         {{"answers.par", "1 4.5\n1 1\nF\n0 0 0\n1\n1\nbad\nmn\nout\n"}, kSpins, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"VectorChiralityOutputCannotBeWritten", "VectorChirality", {"answers"},
+         {{"answers.par", "1 4.5\n1 1\nF\n0 0 0\n1\n1\nmn\nmn\nfull\n"}, kSpinAtoms, kSpins},
+         {{"full.scfg", "/dev/full"}}, "", {"Error writing file", "full.scfg"}},
+        {"ScalarChiralityMissingConfiguration", "ScalarChirality", {"answers"},
+         {{"answers.par", "1 4.5\n1 1\nT\n0 0 1\n1\n1\nmissing\nmn\nout\n"}, kSpins}, {}, "",
+         {" Error reading configurations"}},
+        {"ScalarChiralityWordForATrueOrFalse", "ScalarChirality", {"answers"}, {{"answers.par", "1 4.5\n1 1\nmaybe\n"}},
+         {}, "", {"\"Renormalise chiral spins ? [T/F] >\""}},
+        {"SpinBondMapSpinsOfAnotherKind", "SpinBondMap", {"answers"}, {{"answers.par", "bad\n"}, {"bad.scfg", "garbage\n"}},
+         {}, "", {"Configuration file has wrong format"}},
+        {"SpinBridgeMapMissingSpins", "SpinBridgeMap", {"answers"}, {{"answers.par", "missing\n"}}, {}, "",
+         {"Cannot open configuration file missing.scfg"}},
+        {"SpinBridgeMapSpinsOfAnotherKind", "SpinBridgeMap", {"answers"},
+         {{"answers.par", "bad\n"}, {"bad.scfg", "garbage\n"}}, {}, "", {"Configuration file has wrong format"}},
+        {"SpinBridgeMapOutputCannotBeWritten", "SpinBridgeMap", {"answers"},
+         {{"answers.par", "mn\nmn\n1 1\n3.5 3.5\n10 10\nfull\n"}, kSpinAtoms, kSpins}, {{"full.spn", "/dev/full"}}, "",
+         {"Error writing file", "full.spn"}},
+        {"SpinModulesSpinsOfAnotherKind", "SpinModules", {"answers"},
+         {{"answers.par", "10\ngen\n1\n1\nbad\n"}, {"bad.scfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"SpinModulesWordForABinCount", "SpinModules", {"answers"}, {{"answers.par", "ten\n"}}, {}, "",
+         {"\"No. of bins in module distribution >\""}},
+        {"SpinAnglesSpinsOfAnotherKind", "SpinAngles", {"answers"}, {{"answers.par", "bad\n"}, {"bad.scfg", "garbage\n"}},
+         {}, "", {"Configuration file has wrong format"}},
+        // ---- (UsefulCfg)
+        {"SpinSupercellSpinsOfAnotherKind", "SpinSupercell", {"answers"},
+         {{"answers.par", "bad\n2 2 2\nout\n"}, {"bad.scfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"SpinSupercellWordForACount", "SpinSupercell", {"answers"}, {{"answers.par", "mn\n2 x 2\nout\n"}, kSpins}, {},
+         "", {"Number of cells per edge"}},
+        {"SpinSupercellOutputCannotBeWritten", "SpinSupercell", {"answers"}, {{"answers.par", "mn\n1 1 1\nfull\n"}, kSpins},
+         {{"full.scfg", "/dev/full"}}, "", {"Error writing file", "full.scfg"}},
+        {"WeightedMergeConfigurationOfAnotherKind", "WeightedMerge", {"answers"},
+         {{"answers.par", "1\nbad\n1\n1 1 1\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"MoleculeSplitConfigurationOfAnotherKind", "MoleculeSplit", {"answers"},
+         {{"answers.par", "bad\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "", {"Configuration file has wrong format"}},
+        {"MoleculeSplitParameterFileEndsEarly", "MoleculeSplit", {"answers"}, {{"answers.par", "box\n"}, kCrystal}, {},
+         "", {"\"Output file >\""}},
+        {"MoleculeSplitOutputCannotBeWritten", "MoleculeSplit", {"answers"}, {{"answers.par", "box\nfull\n"}, kCrystal},
+         {{"full.cfg", "/dev/full"}}, "", {"Error writing file", "full.cfg"}},
+        {"BondCentresConfigurationOfAnotherKind", "BondCentres", {"answers"},
+         {{"answers.par", "bad\n3 3\n0\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"BondCentresWordForADistance", "BondCentres", {"answers"}, {{"answers.par", "box\n3 x\n"}, kCrystal}, {}, "",
+         {"Distances from central particle"}},
+        {"BondCentresOutputCannotBeWritten", "BondCentres", {"answers"},
+         {{"answers.par", "box\n3 3\n0\nfull\n"}, kCrystal}, {{"full.cfg", "/dev/full"}}, "",
+         {"Error writing file", "full.cfg"}},
+        {"CrowdReliefConfigurationOfAnotherKind", "CrowdRelief", {"answers"},
+         {{"answers.par", "bad\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "", {"Configuration file has wrong format"}},
+        {"CrowdReliefOutputCannotBeWritten", "CrowdRelief", {"answers"},
+         {{"answers.par", "box\nfull\n1.5 1.5 1.5\nF\nF\n"}, kCrystal}, {{"full.cfg", "/dev/full"}},
+         "", {"Error writing file", "full.cfg"}, 1, "", {{"HVZP_SEED", "5"}}},
+        {"SwapTunerConfigurationOfAnotherKind", "SwapTuner", {"answers"},
+         {{"answers.par", "bad\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "", {"Configuration file has wrong format"}},
+        {"SwapTunerOutputCannotBeWritten", "SwapTuner", {"answers"},
+         {{"answers.par", "box\nfull\n3 3 3 3\n0 0 0 0\n6 6 6 6\nF\nF\nF\nF\nF\n"}, kCrystal},
+         {{"full.cfg", "/dev/full"}}, "", {"Error writing file", "full.cfg"}, 1, "", {{"HVZP_SEED", "5"}}},
+        {"SpeciesEditorConfigurationOfAnotherKind", "SpeciesEditor", {"answers"},
+         {{"answers.par", "bad\n"}, {"bad.cfg", "garbage\n"}}, {}, "", {"Configuration file has wrong format"}},
+        {"SpeciesEditorSaveCannotBeWritten", "SpeciesEditor", {"answers"}, {{"answers.par", "box\ns\nfull\n"}, kCrystal},
+         {{"full.cfg", "/dev/full"}}, "", {"Error writing file", "full.cfg"}},
+        {"SiteLocatorConfigurationOfAnotherKind", "SiteLocator", {"answers"},
+         {{"answers.par", "report\nbad\n"}, {"bad.cfg", "garbage\n"}}, {}, "", {"Configuration file has wrong format"},
+         1, "", kTables},
+        {"SiteLocatorWordForACellCount", "SiteLocator", {"answers"},
+         {{"answers.par", "report\nbox\n225 1\n1 x 1 1\n"}, kCrystal}, {}, "", {"isym and no of cells"}, 1, "", kTables},
+        {"SiteLocatorReportCannotBeWritten", "SiteLocator", {"answers"},
+         {{"answers.par", "full\nbox\n225 1\n1 1 1 1\n1\ns\n0.5\n4a 0 0 0\n\nF\n\n"}, kCrystal},
+         {{"full.dat", "/dev/full"}}, "", {"Error writing file", "full.dat"}, 1, "", kTables},
+        {"CoordinationFillConfigurationOfAnotherKind", "CoordinationFill", {"answers"},
+         {{"answers.par", "bad\n1 2\n3.2 6\n1\n3\n5\nF\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"CoordinationFillOutputCannotBeWritten", "CoordinationFill", {"answers"},
+         {{"answers.par", "box\n1 2\n3.2 6\n1\n3\n5\nF\nfull\n"}, kCrystal}, {{"full.cfg", "/dev/full"}}, "",
+         {"Error writing file", "full.cfg"}, 1, "", {{"HVZP_SEED", "5"}}},
+        {"RandomFillConfigurationOfAnotherKind", "RandomFill", {"answers"},
+         {{"answers.par", "bad\n1\n5\nF\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"RandomFillOutputCannotBeWritten", "RandomFill", {"answers"}, {{"answers.par", "box\n1\n5\nF\nfull\n"}, kCrystal},
+         {{"full.cfg", "/dev/full"}}, "", {"Error writing file", "full.cfg"}, 1, "", {{"HVZP_SEED", "5"}}},
+        {"VectorAddConfigurationOfAnotherKind", "VectorAdd", {"answers"},
+         {{"answers.par", "bad\n1\n1\nF\n1 0 0\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        {"VectorAddOutputCannotBeWritten", "VectorAdd", {"answers"},
+         {{"answers.par", "box\n1\n1\nF\n1 0 0\nfull\n"}, kCrystal}, {{"full.cfg", "/dev/full"}}, "",
+         {"Error writing file", "full.cfg"}},
+        {"ThermalJitterConfigurationOfAnotherKind", "ThermalJitter", {"answers"},
+         {{"answers.par", "bad\n0.01 0.01\nout\n"}, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format"}},
+        // ---- (UsefulData)
+        {"SymmetryWriterOutputCannotBeWritten", "SymmetryWriter", {}, {{"in.dat", "@Tables/spacegroups.dat"}},
+         {{"full.dat", "/dev/full"}}, "in.dat\nfull.dat\n", {"Error writing file", "full.dat"}, 1, "",
+         {{"HVZPBATCH", "TRUE"}}},
+        {"SymmetryBuildTableOfAnotherKind", "SymmetryBuild", {}, {{"tab/spacegroups.dat", "garbage\n"}}, {},
+         "out\nP21/c\n14 1\n1 4 5\n", {"spacegroups.dat"}, 1, "", {{"HVZPBATCH", "TRUE"}, {"HVZP_TABLES", "tab/"}}},
+        {"SymmetryBuildWordForANumber", "SymmetryBuild", {}, {}, {}, "out\nP21/c\nx 1\n",
+         {"\"Space group no. and setting >\""}, 1, "", {{"HVZPBATCH", "TRUE"}, {"HVZP_TABLES", kTablesPath}}},
+        {"SymmetryBuildOutputCannotBeWritten", "SymmetryBuild", {}, {}, {{"full.dat", "/dev/full"}},
+         "full\nP21/c\n14 1\n1 4 5\n1 0 0 0\n3 0 0.5 0.5\n25 0 0 0\n27 0 .5 .5\n(x,y,z)\n(1/2,0,1/2)\n"
+         "(0,0,1/2)\n(1/2,0,0)\n(0,0,0)\n",
+         {"Error writing file", "full.dat"}, 1, "", {{"HVZPBATCH", "TRUE"}, {"HVZP_TABLES", kTablesPath}}},
+        {"ConstantFillWordForAValue", "ConstantFill", {}, {{"in", kDataSpectrum}}, {}, "in\nlots\n",
+         {"\"Constant value :\""}},
+        {"ErrorColumnMissingInput", "ErrorColumn", {}, {}, {}, "nothere\n2\nout\n", {"nothere"}},
+        {"ErrorColumnOutputOnAFullDevice", "ErrorColumn", {}, {{"in", kDataSpectrum}}, {{"full", "/dev/full"}},
+         "in\n2\nfull\n", {"Output file full exists already: it is not replaced"}},
+        {"ColumnMultiplyWordForAFileCount", "ColumnMultiply", {}, {}, {}, "two\n", {"\"No. of files :\""}},
+        {"ColumnSpreadMissingInput", "ColumnSpread", {}, {}, {}, "nothere\nout\n", {"nothere"}},
+        {"ColumnSpreadNoOutputNamed", "ColumnSpread", {}, {{"in", kDataSpectrum}}, {}, "in\n\n",
+         {"No output file named"}},
+        {"ColumnSpreadOutputOnAFullDevice", "ColumnSpread", {}, {{"in", kDataSpectrum}}, {{"full", "/dev/full"}},
+         "in\nfull\n", {"Output file full exists already: it is not replaced"}},
+        {"XrayFactorsOutputCannotBeWritten", "XrayFactors", {}, {{"d.dat", kDataSpectrum}}, {{"full.dat", "/dev/full"}},
+         "1\nF\n1\n1 0 0 0 0 0 0 0 0 0 0\nd\n1\nfull\n", {"Error writing file", "full.dat"}},
+        {"MagneticFactorsOutputCannotBeWritten", "MagneticFactors", {}, {{"d", kDataSpectrum}}, {{"full", "/dev/full"}},
+         "d\n1\n1\n1 0 0 0 0 0 0\nfull\n", {"Error writing file", "full"}},
+        {"TofToQOutputCannotBeWritten", "TofToQ", {}, {{"d.dat", kDataSpectrum}}, {{"full.dat", "/dev/full"}},
+         "d\nfull\n5000 0\nT\n0\n0\n", {"Error writing file", "full.dat"}},
+        {"AngleToQMissingInput", "AngleToQ", {}, {}, {}, "missing\nout\n1\nT\n0\n0\n", {"missing.dat"}},
+        {"AngleToQOutputCannotBeWritten", "AngleToQ", {}, {{"d.dat", "2\n a\n10 1\n170 2\n"}},
+         {{"full.dat", "/dev/full"}}, "d\nfull\n1\nT\n0\n0\n", {"Error writing file", "full.dat"}},
+        {"SumAverageOutputIsTheInput", "SumAverage", {}, {{"d.gsv", "1 1\n2 0\n1 2 3\n"}}, {}, "d\nd.gsv\n",
+         {"replace"}},
+        {"SumAverageOutputCannotBeWritten", "SumAverage", {}, {{"d.gsv", "1 1\n2 0\n1 2 3\n"}},
+         {{"full.gav", "/dev/full"}}, "d\nfull\n", {"Error writing file", "full.gav"}},
+        {"LogDigestOutputCannotBeWritten", "LogDigest", {}, {{"w.log", " Coding of summaries\n A\n Coding end\n"}},
+         {{"full.rlg", "/dev/full"}}, "w\nfull\n\n", {"Error writing file", "full.rlg"}},
+        {"RefineExportOutputCannotBeWritten", "RefineExport", {}, {{"d", kDataSpectrum}}, {{"full", "/dev/full"}},
+         "DATA\n0\nd\nfull\n1\n", {"Error writing file", "full"}},
+        {"FlightDivideOutputCannotBeWritten", "FlightDivide", {}, {{"t5.dat", "a\nb\nc\nd\n0 1 1\n4 9\n"}},
+         {{"full.dat", "/dev/full"}}, "5\nt5\nfull\n", {"Error writing file", "full.dat"}},
+        // ---- (reduction)
+        {"RawGatherOutputCannotBeWritten", "RawGather", {"run", "full.sum"},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"run01.raw", rawruns::RawRunText({}, 12)},
+          {"run02.raw", rawruns::RawRunText({}, 12)}},
+         {{"full.sum", "/dev/full"}}, "", {"Error writing file", "full.sum"}, 1, "", kVexaRun},
+        {"T3X5GatherMissingRun", "T3X5Gather", {"nothere.raw", "out.pre"}, {{"cal.prm", ThreeDetectorCalibration()}},
+         {}, "", {"nothere"}, 1, "", kT3X5Run},
+        {"T3X5GatherOutputCannotBeWritten", "T3X5Gather", {"scan.raw", "full.pre"},
+         {{"cal.prm", ThreeDetectorCalibration()}, {"scan.raw", FiveStepScan()}}, {{"full.sq", "/dev/full"}}, "",
+         {"Error writing file", "full.sq"}, 1, "", kT3X5Run},
+        {"SwitchboardWorkDirFileOnAFullDevice", "Switchboard", {},
+         {{"HVZP_logicals.ini",
+           "HVZP_FORMAT=TEXT\nVEXA_CAL_CUR=/c\nVEXA_RAW=/r/\nT3X5_CAL_CUR=/c\nT3X5_RAW=/r/\nNXSECTION=/n\n"
+           "MXSECTION=/m\nXXSECTION=/x\nDOUBLESCATTERING=/d\nHVZP_TABLES=/t/\nHVZP_TEMPLATES=/t/\n"
+           "HVZP_DOCUMENTATION=/d/\nUSER_PROGRAMS=/u/\nPGPLOT_FONT=/f\nPGPLOT_DEV=/NULL\nEDIT=/bin/true\n"
+           "ACROBAT=/bin/true\n"}},
+         {{"Switchboard.ini", "/dev/full"}}, "\nEXIT\n", {"Sorry, can't write to ", "Switchboard.ini"}},
+        // ---- (UsefulPlot: the files read before a device opens)
+        {"FactorViewerMissingFile", "FactorViewer", {}, {}, {}, "nothere\n", {"No such file nothere.sq1"}, 1, "",
+         kPlotRun},
+        {"BankViewerMalformedFile", "BankViewer", {}, {{"bad.pre", "ab\n"}}, {}, "bad\n",
+         {"No data block in file bad.pre"}, 1, "", kPlotRun},
+        {"ReducedViewerMalformedFile", "ReducedViewer", {}, {{"bad.fq", "x\n"}}, {}, "bad.fq\nD\n",
+         {"line 1 of bad.fq", "Error reading file bad.fq"}, 1, "", kPlotRun},
+        {"ReducedViewerFormatNeverValid", "ReducedViewer", {}, {{"bad.fq", "x\n"}}, {}, "bad.fq\nZ\n",
+         {"End of input at the question \"Format? G(ENIE)/T(EXT)/D(ATA) >\""}, 1, "", kPlotRun},
+        {"VanRatioWordForAScaleFactor", "VanRatio", {}, {{"cal.prm", rawruns::CalibrationText({})}}, {}, "cal\ns\nlots\n",
+         {"Cannot read the answer \"lots\"", "End of input at the question \"Enter scale factor\""}, 1, "",
+         {{"HVZP_FORMAT", "TEXT"}}},
+        // ---- (UsefulPlot: programs that open the screen first, on a private X server)
+        {"CurveViewerMissingFile", "CurveViewer", {}, {}, {}, "nothere.grs\n",
+         {"Cannot read the plot file nothere.grs", "End of input at the question \"File to plot"}, 1, "", kScreenRun},
+        {"CurveViewerFileWithoutPlots", "CurveViewer", {}, {{"bad.grs", "garbage\n"}}, {}, "bad.grs\n",
+         {"No plots in the plot file bad.grs", "End of input at the question \"File to plot"}, 1, "", kScreenRun},
+        {"CurveViewerHardcopyCannotBeWritten", "CurveViewer", {}, {{"three.grs", kThreePoints}},
+         {{"full.png", "/dev/full"}}, "three.grs\nF\nT\nfull.png/png\nF\nF\n\n", {"full.png"}, 1,
+         "the graphics library reports no failed write of a hardcopy file (Close returns nothing)", kScreenRun},
+        {"PeakShaperMissingFile", "PeakShaper", {}, {}, {}, "nothere\n",
+         {"No such file nothere", "End of input at the question \"Input file (0 to quit) >\""}, 1, "", kScreenRun},
+        {"PeakShaperMalformedFile", "PeakShaper", {}, {{"bad.grs", "garbage\n"}}, {}, "bad.grs\nout\n",
+         {"The file bad.grs is in no spectrum format and holds no CURVES or PLOTS line"}, 1, "", kScreenRun},
+        {"VanRatioOutputCannotBeWritten", "VanRatio", {},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"s.SUM", SummedRuns("10", "0.3")}, {"v.SUM", SummedRuns("5", "0.4")}},
+         {{"full.DAT", "/dev/full"}}, "cal\ns\n2\n1\n1\n\nv\n1.5\n1\n1\n1\n\nfull\n", {"Error writing file", "full.DAT"},
+         1, "", {{"HVZP_FORMAT", "TEXT"}}},
+        {"VanLevelOutputCannotBeWritten", "VanLevel", {},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"van.SUM", SummedRuns("5", "0.4")}}, {{"van.SUMS", "/dev/full"}},
+         "cal\n\nvan\n\n\n\n", {"Error writing file", "van.SUMS"}, 1, "", {{"HVZP_FORMAT", "TEXT"}}},
+        {"BankFlattenOutputCannotBeWritten", "BankFlatten", {},
+         {{"cal.prm", TwoDetectorCalibration()}, {"flat.dat", TextBlocks(2, 601, 40, 0.1, "100", "0.5")}},
+         {{"flat.PRE", "/dev/full"}}, "cal\n\nflat.dat\n\n\n", {"Error writing file", "flat.PRE"}, 1, "",
+         {{"HVZP_FORMAT", "TEXT"}}},
+        {"CoverScaleOutputCannotBeWritten", "CoverScale", {},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"up.SUM", SummedRuns("2", "0.1")},
+          {"mid.SUM", SummedRuns("2", "0.1")}, {"down.SUM", SummedRuns("2", "0.1")}},
+         {{"full.DAT", "/dev/full"}}, "cal\nup\n\nmid\n\ndown\n\n\nfull\n", {"Error writing file", "full.DAT"}, 1, "",
+         {{"HVZP_FORMAT", "TEXT"}}},
     };
 }
+
+// A private X server (Xvfb) for the rows whose program needs a screen (environment DISPLAY
+// given as "@x"): started at the first such row, ended with the test process.
+class XServer {
+public:
+    static const std::string& Display()
+    {
+        static XServer server;
+        return server.display_;
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    ~XServer()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    XServer()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+
+    pid_t pid_ = -1;
+    std::string display_;
+};
 
 std::set<std::string> Listing(const fs::path& directory)
 {
@@ -776,6 +1133,7 @@ TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
         const std::string text =
             content.starts_with("@") ? ReadWholeFile(fs::path(HVZP_SOURCE_DIR) / content.substr(1)) : content;
         ASSERT_FALSE(text.empty()) << name;
+        fs::create_directories((dir / name).parent_path());
         dir.Write(name, text);
         inputs.emplace_back(name, text);
     }
@@ -786,6 +1144,11 @@ TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
     std::map<std::string, std::string> environment = row.environment;
     environment.emplace("DISPLAY", "");
     environment.emplace("WAYLAND_DISPLAY", "");
+    std::map<std::string, std::string> environment = row.environment;
+    if (auto display = environment.find("DISPLAY"); display != environment.end() && display->second == "@x") {
+        display->second = XServer::Display();
+        ASSERT_FALSE(display->second.empty()) << "no X server (Xvfb) could be started";
+    }
     const ProgramRun run = RunBuiltProgram(row.program, row.arguments, row.keyboard, dir.path(), environment);
 
     EXPECT_EQ(run.status, row.status) << run.output;
@@ -793,6 +1156,12 @@ TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
     for (const std::string& message : row.messages)
         EXPECT_NE(run.output.find(message), std::string::npos) << "expected \"" << message << "\" in:\n" << run.output;
     EXPECT_EQ(Listing(dir.path()), before) << "files were left behind or removed";
+    // A device behind a link is written to, never replaced.
+    for (const auto& [name, target] : row.links) {
+        if (target.starts_with("/dev/")) {
+            EXPECT_TRUE(fs::is_character_file(target)) << target << " was replaced";
+        }
+    }
     for (const auto& [name, text] : inputs) EXPECT_EQ(dir.Read(name), text) << name << " was changed";
 }
 

@@ -1,0 +1,6 @@
+! run the chain
+RawGather run01 out.sum
+  VanLevel   ! comment
+
+exit
+not run
