@@ -10,6 +10,7 @@
 #include "fileio_WIN/Windowed.h"
 #include "platform/Graphics.h"
 #include "platform/WindowRunTime.h"
+#include "viewer/CurveCommands.h"
 #include "viewer/Devices.h"
 #include "viewer/Help.h"
 #include "viewer/SymmetryOps.h"
@@ -256,7 +257,10 @@ bool CommandLoop::Dispatch(const std::string& c)
     } else if (c == "LEGEND") {
         s.legendOn = !s.legendOn;
         Say(s.legendOn ? "Legend is ON" : "Legend is OFF");
-    } else if (c == "CPLOT" || c == "HCPLOT" || c == "PLOT" || c == "SPLOT" || c == "DPLOT" || c == "HDPLOT" ||
+    } else if (c == "ROPEN") CurveOpen();
+    else if (c == "RPLOT") CurvePlot();
+    else if (c == "RFIT") CurveFit();
+    else if (c == "CPLOT" || c == "HCPLOT" || c == "PLOT" || c == "SPLOT" || c == "DPLOT" || c == "HDPLOT" ||
                c == "RPLOT" || c == "RFIT" || c == "OPEN" || c == "SPIN" || c == "HOPEN" || c == "ROPEN")
         PlotCheck(c);
     else if (c == "CUT") Cut();
@@ -928,8 +932,7 @@ void CommandLoop::PlotSelect()
         scene_.plotSelectionCount = 0;
         return;
     }
-    // No curve file is held yet: the current group has no plots to choose from.
-    const int plots = 0;
+    const int plots = CurrentGroupPlots(scene_);
     for (int k = 2; k <= Count(); ++k) {
         int plot = 0;
         if (!Integer(k, plot)) return;
