@@ -32,3 +32,10 @@ void CursorClick(const Scene& scene, float x, float y);
 
 // The modal loop: left clicks (keys A or L) print records, right clicks (X or R) end it.
 void CursorLoop(const Scene& scene, float scale);
+
+// The prompt's wait with the cursor armed on an interactive screen: the cursor is read on
+// this thread (each left click prints its record and the prompt again) until a line of
+// input is ready, when a watcher thread wakes the read with a Ctrl+A key sent to the
+// window titled "CellScope <pid>". Returns at once when input is already buffered, the
+// cursor is not armed or the screen has no cursor.
+void WaitForCursorClicks(const Scene& scene);

@@ -10,6 +10,7 @@
 #include "fileio_WIN/Windowed.h"
 #include "platform/Graphics.h"
 #include "platform/WindowRunTime.h"
+#include "viewer/Cursor.h"
 #include "viewer/CurveCommands.h"
 #include "viewer/Devices.h"
 #include "viewer/Help.h"
@@ -77,6 +78,7 @@ CommandLoop::Read CommandLoop::ReadCommand(std::string& line)
     } else if (files_.empty()) {
         WriteText(kScreenUnit, " > ");
         FlushUnit(kScreenUnit);
+        WaitForCursorClicks(scene_);
         if (ReadLine(kKeyboardUnit, raw) != 0) {
             WriteLine(kScreenUnit, "");
             return Read::EndOfInput;
