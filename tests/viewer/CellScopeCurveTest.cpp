@@ -342,3 +342,48 @@ TEST(CurveCommandsFit, CurveFivePicksPlotTwoCurveTwo)
 }
 
 }  // namespace
+
+namespace {
+
+struct HardcopyCase {
+    std::string name;
+    std::vector<std::string> lines;
+    int closingMessages;  // "Closing output to " lines
+    int closes;           // devices closed
+    bool newPageAfter;
+};
+
+class CurveHardcopy : public testing::TestWithParam<HardcopyCase> {};
+
+TEST_P(CurveHardcopy, ClosedAtTheEndOfTheSeries)
+{
+    const HardcopyCase& c = GetParam();
+    RecordingGraphics& g = UseRecording();
+    TempDirectory dir;
+    dir.Write("c.out", kTwoGroups);
+    Scene scene;
+    CommandLoop loop(scene);
+    ConsoleCapture console;
+    loop.Execute("ROPEN " + (dir / "c.out").string());
+    loop.Execute("PRINT " + (dir / "plot.ps").string() + "/CPS");
+    g.log.clear();
+    for (const std::string& line : c.lines) loop.Execute(line);
+    const std::string screen = console.Screen();
+    int messages = 0;
+    for (std::size_t at = screen.find(" Closing output to "); at != std::string::npos;
+         at = screen.find(" Closing output to ", at + 1))
+        ++messages;
+    EXPECT_EQ(messages, c.closingMessages) << screen;
+    EXPECT_EQ(static_cast<int>(std::count(g.log.begin(), g.log.end(), "Close")), c.closes);
+    EXPECT_EQ(scene.newPage, c.newPageAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CellScope, CurveHardcopy,
+    testing::Values(HardcopyCase{"PlotClosesWithItsMessage", {"RPLOT"}, 1, 1, true},
+                    HardcopyCase{"SecondOfTwoCloses", {"MULTIPLE 2", "RPLOT"}, 0, 0, false},
+                    HardcopyCase{"SeriesOfTwo", {"MULTIPLE 2", "RPLOT", "RPLOT"}, 1, 1, true},
+                    HardcopyCase{"FitClosesWithoutTheMessage", {"RFIT"}, 0, 1, true}),
+    [](const testing::TestParamInfo<HardcopyCase>& info) { return info.param.name; });
+
+}  // namespace

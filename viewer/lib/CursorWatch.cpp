@@ -1,4 +1,5 @@
 #include "fileio_WIN/Text.h"
+#include "fileio_WIN/Units.h"
 #include "platform/Graphics.h"
 #include "viewer/CommandLine.h"
 #include "viewer/Cursor.h"
@@ -90,7 +91,8 @@ void Watch(std::atomic<bool>& stop)
 void WaitForCursorClicks(const Scene& scene)
 {
     CursorState& state = TheCursor();
-    if (!state.armed || scene.screenId <= 0 || KeyboardBuffered()) return;
+    // The watcher polls the standard input: a keyboard unit bound to a file is read as it is.
+    if (!state.armed || scene.screenId <= 0 || !UnitPath(kKeyboardUnit).empty() || KeyboardBuffered()) return;
     Graphics& graphics = CurrentGraphics();
     graphics.Select(scene.screenId);
     std::string cursor = graphics.QueryInfo("CURSOR");
