@@ -88,6 +88,12 @@ private:
     void CurveColours();
     void LineStyles();
     void Caption(bool& on, std::string& text);
+    // The curve commands (CurveCommands.cpp).
+    void CurveOpen();
+    void CurvePlot();
+    void CurveFit();
+    bool OpenPlotDevice();
+    void SelectPlotDevice();
     bool ReadDotWindow(int k, float& dmin, float& dmax) const;
 
     Scene& scene_;

@@ -10,6 +10,8 @@
 #include "fileio_WIN/Windowed.h"
 #include "platform/Graphics.h"
 #include "platform/WindowRunTime.h"
+#include "viewer/Cursor.h"
+#include "viewer/CurveCommands.h"
 #include "viewer/Devices.h"
 #include "viewer/Help.h"
 #include "viewer/SymmetryOps.h"
@@ -76,6 +78,7 @@ CommandLoop::Read CommandLoop::ReadCommand(std::string& line)
     } else if (files_.empty()) {
         WriteText(kScreenUnit, " > ");
         FlushUnit(kScreenUnit);
+        WaitForCursorClicks(scene_);
         if (ReadLine(kKeyboardUnit, raw) != 0) {
             WriteLine(kScreenUnit, "");
             return Read::EndOfInput;
@@ -256,7 +259,10 @@ bool CommandLoop::Dispatch(const std::string& c)
     } else if (c == "LEGEND") {
         s.legendOn = !s.legendOn;
         Say(s.legendOn ? "Legend is ON" : "Legend is OFF");
-    } else if (c == "CPLOT" || c == "HCPLOT" || c == "PLOT" || c == "SPLOT" || c == "DPLOT" || c == "HDPLOT" ||
+    } else if (c == "ROPEN") CurveOpen();
+    else if (c == "RPLOT") CurvePlot();
+    else if (c == "RFIT") CurveFit();
+    else if (c == "CPLOT" || c == "HCPLOT" || c == "PLOT" || c == "SPLOT" || c == "DPLOT" || c == "HDPLOT" ||
                c == "RPLOT" || c == "RFIT" || c == "OPEN" || c == "SPIN" || c == "HOPEN" || c == "ROPEN")
         PlotCheck(c);
     else if (c == "CUT") Cut();
@@ -928,8 +934,7 @@ void CommandLoop::PlotSelect()
         scene_.plotSelectionCount = 0;
         return;
     }
-    // No curve file is held yet: the current group has no plots to choose from.
-    const int plots = 0;
+    const int plots = CurrentGroupPlots(scene_);
     for (int k = 2; k <= Count(); ++k) {
         int plot = 0;
         if (!Integer(k, plot)) return;

@@ -1,0 +1,97 @@
+// The measuring cursor on a private X server: after RPLOT with CURSOR on, left clicks in the
+// window print the clicked point in plot units and the distance from the previous click,
+// other buttons print nothing, and the prompt still takes the next command.
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+// A line from y = 1 at x = 0 to y = 2 at x = 10: plot limits -0.5..10.5 and 0.95..2.05.
+std::string StraightLine()
+{
+    std::string text = "CURVES\n11 1\n";
+    for (int i = 0; i <= 10; ++i) text += std::to_string(i) + " " + std::to_string(1 + 0.1 * i) + "\n";
+    return text;
+}
+
+struct Record {
+    double x = 0, y = 0, d = 0;
+};
+
+std::vector<Record> Records(const std::string& screen)
+{
+    std::vector<Record> records;
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+        Record r;
+        if (std::sscanf(line.c_str(), " x = %lf y = %lf d = %lf", &r.x, &r.y, &r.d) == 3) records.push_back(r);
+    }
+    return records;
+}
+
+// Window pixel of view-surface fractions (fx, fy): (20 + 800 fx, 620 - 600 fy); the frame
+// covers 0.1..0.9 of the surface.
+int PixelX(double x) { return static_cast<int>(std::lround(20 + 800 * (0.1 + 0.8 * (x + 0.5) / 11))); }
+int PixelY(double y) { return static_cast<int>(std::lround(620 - 600 * (0.1 + 0.8 * (y - 0.95) / 1.1))); }
+
+std::string DriveScript(const std::string& program)
+{
+    std::ostringstream s;
+    s << "set -u\n"
+         "mkfifo keys\n"
+         "'" << program << "' < keys > screen 2>&1 &\n"
+         "program=$!\n"
+         "exec 3> keys\n"
+         "window=$(timeout 10 xdotool search --sync --name \"^CellScope $program\" | head -n 1)\n"
+         "[ -n \"$window\" ] || echo 'no CellScope window' > drive.log\n"
+         "printf 'CURSOR\\nROPEN line.out\\nRPLOT\\n' >&3\n"
+         "for _ in $(seq 100); do grep -q 'plotting limits' screen && break; sleep 0.1; done\n"
+         "sleep 0.5\n"
+         // giza drops a press that comes with a pointer motion: wait after the move.
+         "click() { xdotool mousemove --window \"$window\" \"$1\" \"$2\"; sleep 0.2; xdotool click \"$3\"; sleep 0.3; }\n"
+      << "click " << PixelX(3) << " " << PixelY(1.3) << " 1\n"
+      << "click " << PixelX(5) << " " << PixelY(1.5) << " 3\n"
+      << "click " << PixelX(7) << " " << PixelY(1.3) << " 1\n"
+      << "echo LEGEND >&3\n"
+         "sleep 0.5\n"
+         "echo EXIT >&3\n"
+         "exec 3>&-\n"
+         "for _ in $(seq 50); do kill -0 $program 2>/dev/null || break; sleep 0.2; done\n"
+         "kill $program 2>/dev/null\n"
+         "wait $program\n"
+         "echo $? > status\n";
+    return s.str();
+}
+
+TEST(CursorOnAnXServer, LeftClicksAfterACurvePlot)
+{
+    TempDirectory dir;
+    dir.Write("line.out", StraightLine());
+    dir.Write("drive.sh", DriveScript(std::string(HVZP_BIN_DIR) + "/CellScope"));
+    const std::string command = "cd '" + dir.path().string() + "' && HVZPBATCH=TRUE PGPLOT_DEV=/W9 '" +
+                                HVZP_SOURCE_DIR + "/tests/support/with-x-server' bash drive.sh";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string screen = dir.Read("screen");
+    ASSERT_FALSE(dir.Exists("drive.log")) << screen;
+    EXPECT_EQ(dir.Read("status"), "0\n") << screen;
+    const std::vector<Record> records = Records(screen);
+    ASSERT_EQ(records.size(), 2u) << screen;
+    // One pixel is 11/640 in x and 1.1/480 in y.
+    EXPECT_NEAR(records[0].x, 3, 0.02);
+    EXPECT_NEAR(records[0].y, 1.3, 0.005);
+    EXPECT_NEAR(records[0].d, std::hypot(3, 1.3), 0.03);
+    EXPECT_NEAR(records[1].x, 7, 0.02);
+    EXPECT_NEAR(records[1].y, 1.3, 0.005);
+    EXPECT_NEAR(records[1].d, 4, 0.03);
+    // Each record closes the prompt line and writes the prompt again; the prompt still works.
+    EXPECT_NE(screen.find(" > \n x = "), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" Legend is ON\n"), std::string::npos) << screen;
+}
+
+}  // namespace
