@@ -1140,12 +1140,12 @@ TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
     for (const auto& [name, target] : row.links) fs::create_symlink(target, dir / name);
     const std::set<std::string> before = Listing(dir.path());
 
-    // No row opens a window: a display inherited from the caller would let the launcher open one.
+    // Only the rows that ask for the private X server see a display: one inherited from the
+    // caller would let the launcher open its window.
     std::map<std::string, std::string> environment = row.environment;
     environment.emplace("DISPLAY", "");
     environment.emplace("WAYLAND_DISPLAY", "");
-    std::map<std::string, std::string> environment = row.environment;
-    if (auto display = environment.find("DISPLAY"); display != environment.end() && display->second == "@x") {
+    if (auto display = environment.find("DISPLAY"); display->second == "@x") {
         display->second = XServer::Display();
         ASSERT_FALSE(display->second.empty()) << "no X server (Xvfb) could be started";
     }
