@@ -256,8 +256,12 @@ bool CommandLoop::Dispatch(const std::string& c)
     } else if (c == "LEGEND") {
         s.legendOn = !s.legendOn;
         Say(s.legendOn ? "Legend is ON" : "Legend is OFF");
-    } else if (c == "CPLOT" || c == "HCPLOT" || c == "PLOT" || c == "SPLOT" || c == "DPLOT" || c == "HDPLOT" ||
-               c == "RPLOT" || c == "RFIT" || c == "OPEN" || c == "SPIN" || c == "HOPEN" || c == "ROPEN")
+    } else if (c == "OPEN") OpenConfiguration();
+    else if (c == "SPIN") OpenSpins();
+    else if (c == "HOPEN") OpenHistogram();
+    else if (c == "CPLOT" || c == "HCPLOT" || c == "PLOT" || c == "SPLOT" || c == "DPLOT" || c == "HDPLOT")
+        Plot3D(c);
+    else if (c == "RPLOT" || c == "RFIT" || c == "ROPEN")
         PlotCheck(c);
     else if (c == "CUT") Cut();
     else if (c == "DENSITY") Density();
