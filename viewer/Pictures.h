@@ -15,6 +15,14 @@ void PlotAtoms(const Scene& scene, const std::vector<Vector3>& positions);
 // the order of the all-pairs loop (atoms of the lower type ascending, partners ascending).
 void PlotBonds(const Scene& scene, const std::vector<Vector3>& positions);
 
+// The faces of coordination polyhedra of each polyhedron entry (centre: the lower type,
+// ligands: the higher), each drawn as found with its edges as rods. An edge rod equal to one
+// already drawn in this call (same two atoms in the same order) is skipped: with the strict
+// depth test it cannot change a pixel. A centre with more than kMaxLigands ligands keeps the
+// first ones in atom order; one warning line per call says so.
+inline constexpr int kMaxLigands = 30;
+void PlotPolyhedra(const Scene& scene, const std::vector<Vector3>& positions);
+
 // The first and one past the last atom index (from 0) of type t (from 1).
 struct TypeRange {
     int first = 0, end = 0;

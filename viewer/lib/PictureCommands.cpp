@@ -212,7 +212,7 @@ void CommandLoop::Plot3D(const std::string& c)
     PlotBox(s);
     PlotBonds(s, s.positions);
     if (s.dotBondList.count > 0) Say("Warning: dot bonds are not drawn in this version");
-    if (s.polyhedronList.count > 0) Say("Warning: polyhedra are not drawn in this version");
+    PlotPolyhedra(s, s.positions);
     PlotAtoms(s, s.positions);
 
     if (s.multipleLeft > 1) {

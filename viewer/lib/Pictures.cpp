@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
+#include <unordered_set>
 
 namespace {
 constexpr int kRodSides = 20;
@@ -186,4 +188,126 @@ void PlotBonds(const Scene& scene, const std::vector<Vector3>& positions)
                         scene.bondShades.first, scene.bondShades.last, scene.light, kRodSides, true);
         }
     }
+}
+
+namespace {
+constexpr float kCoplanar = 0.05f;
+
+Vector3 Difference(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+float Dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The rods of face edges already drawn, by their two atoms in order.
+class DrawnEdges {
+public:
+    explicit DrawnEdges(int atoms) : atoms_(static_cast<std::uint64_t>(atoms)) {}
+    bool FirstTime(int a, int b)
+    {
+        const std::uint64_t key = static_cast<std::uint64_t>(a) * atoms_ + static_cast<std::uint64_t>(b);
+        return seen_.insert(key).second;
+    }
+
+private:
+    std::uint64_t atoms_;
+    std::unordered_set<std::uint64_t> seen_;
+};
+}  // namespace
+
+void PlotPolyhedra(const Scene& scene, const std::vector<Vector3>& positions)
+{
+    if (scene.polyhedronList.count == 0) return;
+    std::vector<Vector3> views;
+    AtomsToView(scene, positions, scene.atomConfig.atomCount, views);
+    const std::vector<bool>* slice = scene.sliceOn ? &scene.inSlice : nullptr;
+    DrawnEdges drawn(scene.atomConfig.atomCount);
+    bool tooMany = false;
+    std::vector<int> ligands;
+    std::array<Point3, 6> vertices{};
+    const auto face = [&](std::initializer_list<int> ring) {
+        int n = 0;
+        for (int k : ring) vertices[static_cast<std::size_t>(n++)] = views[static_cast<std::size_t>(k)];
+        DrawPolygon(scene.eye, n, std::span<const Point3>(vertices.data(), static_cast<std::size_t>(n)),
+                    scene.polyhedronShades.first, scene.polyhedronShades.last, scene.light);
+        const int* atoms = ring.begin();
+        for (int k = 0; k < n; ++k) {
+            const int a = atoms[k], b = atoms[(k + 1) % n];
+            if (!drawn.FirstTime(a, b)) continue;
+            DrawRod(scene.eye, views[static_cast<std::size_t>(a)], views[static_cast<std::size_t>(b)], scene.bondRadius,
+                    scene.polyhedronShades.first, scene.polyhedronShades.last, scene.light, kRodSides, true);
+        }
+    };
+    for (int entryIndex = 0; entryIndex < scene.polyhedronList.count; ++entryIndex) {
+        const PairEntry& entry = scene.polyhedronList.entries[static_cast<std::size_t>(entryIndex)];
+        const int centreType = std::min(entry.itype1, entry.itype2), ligandType = std::max(entry.itype1, entry.itype2);
+        const float c2min = entry.values[0] * entry.values[0], c2max = entry.values[1] * entry.values[1];
+        const float l2min = entry.values[2] * entry.values[2], l2max = entry.values[3] * entry.values[3];
+        const auto inLigandWindow = [&](const Vector3& s) {
+            const float d2 = Dot(s, s);
+            return l2min <= d2 && d2 <= l2max;
+        };
+        const TypeRange centres = AtomsOfType(scene.atomConfig, centreType);
+        const TypeRange ligandRange = AtomsOfType(scene.atomConfig, ligandType);
+        const PairWindowSearch search(views, ligandRange.first, ligandRange.end,
+                                      std::max(std::fabs(entry.values[0]), std::fabs(entry.values[1])), slice);
+        for (int centre = centres.first; centre < centres.end; ++centre) {
+            if (slice && !(*slice)[static_cast<std::size_t>(centre)]) continue;
+            search.Partners(centre, ligandRange.first, c2min, c2max, ligands);
+            if (static_cast<int>(ligands.size()) > kMaxLigands) {
+                ligands.resize(kMaxLigands);
+                tooMany = true;
+            }
+            const int n = static_cast<int>(ligands.size());
+            if (n < 3) continue;
+            const auto P = [&](int k) -> const Vector3& {
+                return views[static_cast<std::size_t>(ligands[static_cast<std::size_t>(k)])];
+            };
+            const auto L = [&](int k) { return ligands[static_cast<std::size_t>(k)]; };
+            for (int a = 0; a < n; ++a)
+                for (int b = a + 1; b < n; ++b) {
+                    const Vector3 s1 = Difference(P(a), P(b));
+                    if (!inLigandWindow(s1)) continue;
+                    for (int c = 0; c < n; ++c) {
+                        if (c == a || c == b) continue;
+                        const Vector3 s2 = Difference(P(b), P(c));
+                        if (!inLigandWindow(s2)) continue;
+                        Vector3 u{s1[1] * s2[2] - s1[2] * s2[1], s1[2] * s2[0] - s1[0] * s2[2],
+                                  s1[0] * s2[1] - s1[1] * s2[0]};
+                        const float length = std::sqrt(Dot(u, u));
+                        for (float& x : u) x /= length;
+                        for (int e = 0; e < n; ++e) {
+                            if (e == b || e == c) continue;
+                            const Vector3 s3 = Difference(P(c), P(e));
+                            if (!inLigandWindow(s3)) continue;
+                            if (e == a) {
+                                face({L(a), L(b), L(c)});
+                                continue;
+                            }
+                            if (n < 4 || !(std::fabs(Dot(u, s3)) / std::sqrt(Dot(s3, s3)) <= kCoplanar)) continue;
+                            for (int f = 0; f < n; ++f) {
+                                if (f == e || f == b || f == c) continue;
+                                const Vector3 s4 = Difference(P(e), P(f));
+                                if (!inLigandWindow(s4)) continue;
+                                if (f == a) {
+                                    face({L(a), L(b), L(c), L(e)});
+                                    continue;
+                                }
+                                if (n < 5 || !(std::fabs(Dot(u, s4)) / std::sqrt(Dot(s4, s4)) <= kCoplanar)) continue;
+                                for (int g = 0; g < n; ++g) {
+                                    if (g == f || g == e || g == b || g == c) continue;
+                                    const Vector3 s5 = Difference(P(f), P(g));
+                                    if (!inLigandWindow(s5)) continue;
+                                    if (g == a) {
+                                        face({L(a), L(b), L(c), L(e), L(f)});
+                                        continue;
+                                    }
+                                    if (n >= 6 && std::fabs(Dot(u, s5)) / std::sqrt(Dot(s5, s5)) <= kCoplanar &&
+                                        inLigandWindow(Difference(P(g), P(a))))
+                                        face({L(a), L(b), L(c), L(e), L(f), L(g)});
+                                }
+                            }
+                        }
+                    }
+                }
+        }
+    }
+    if (tooMany) SceneMessage("Warning: more than 30 ligands at a centre; the first 30 are used");
 }
