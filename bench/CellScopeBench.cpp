@@ -110,36 +110,62 @@ double Reference(const fs::path& dir)
         bonds.Partners(i, anions.first, 0, 3.2f * 3.2f, partners);
         for (int j : partners) rods.insert({i, j});
     }
-    // Octahedra: a triangle face is three ligands pairwise within 4.3 A; each once.
-    std::set<std::array<int, 3>> faces;
+    // The face search of the drawing rules; each face (set of ligands) and each rod drawn once.
+    std::set<std::vector<int>> faces;
     const float l2 = 4.3f * 4.3f;
-    for (int c = cations.first; c < cations.end; ++c) {
-        bonds.Partners(c, anions.first, 0, 3.2f * 3.2f, partners);
-        const int n = static_cast<int>(partners.size());
-        const auto d2 = [&](int a, int b) {
-            const Vector3 &p = v[static_cast<std::size_t>(a)], &q = v[static_cast<std::size_t>(b)];
-            return (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]);
-        };
-        for (int a = 0; a < n; ++a)
-            for (int b = a + 1; b < n; ++b)
-                for (int e = b + 1; e < n; ++e) {
-                    const int A = partners[static_cast<std::size_t>(a)], B = partners[static_cast<std::size_t>(b)],
-                              E = partners[static_cast<std::size_t>(e)];
-                    if (d2(A, B) <= l2 && d2(B, E) <= l2 && d2(A, E) <= l2) faces.insert({A, B, E});
-                }
-    }
-    for (const auto& f : faces) {
-        const std::array<Point3, 3> p{v[static_cast<std::size_t>(f[0])], v[static_cast<std::size_t>(f[1])],
-                                      v[static_cast<std::size_t>(f[2])]};
-        DrawPolygon(s.eye, 3, p, s.polyhedronShades.first, s.polyhedronShades.last, s.light);
-        for (int k = 0; k < 3; ++k) {
-            const int a = std::min(f[k], f[(k + 1) % 3]), b = std::max(f[k], f[(k + 1) % 3]);
-            if (rods.count({a, b}) == 0 && rods.count({-a - 1, -b - 1}) == 0) {
-                rods.insert({-a - 1, -b - 1});
+    const auto sub = [](const Vector3& a, const Vector3& b) { return Vector3{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+    const auto dot = [](const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const auto in = [&](const Vector3& d) { return dot(d, d) <= l2; };
+    const auto face = [&](std::vector<int> ring) {
+        std::vector<int> key = ring;
+        std::sort(key.begin(), key.end());
+        if (!faces.insert(key).second) return;
+        std::vector<Point3> p;
+        for (int x : ring) p.push_back(v[static_cast<std::size_t>(x)]);
+        DrawPolygon(s.eye, static_cast<int>(p.size()), p, s.polyhedronShades.first, s.polyhedronShades.last, s.light);
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            const int a = std::min(ring[k], ring[(k + 1) % ring.size()]), b = std::max(ring[k], ring[(k + 1) % ring.size()]);
+            if (rods.insert({-a - 1, -b - 1}).second)
                 DrawRod(s.eye, v[static_cast<std::size_t>(a)], v[static_cast<std::size_t>(b)], s.bondRadius,
                         s.polyhedronShades.first, s.polyhedronShades.last, s.light, 20, true);
-            }
         }
+    };
+    for (int centre = cations.first; centre < cations.end; ++centre) {
+        bonds.Partners(centre, anions.first, 0, 3.2f * 3.2f, partners);
+        const int n = static_cast<int>(partners.size());
+        if (n < 3) continue;
+        const auto P = [&](int x) -> const Vector3& { return v[static_cast<std::size_t>(partners[static_cast<std::size_t>(x)])]; };
+        const auto L = [&](int x) { return partners[static_cast<std::size_t>(x)]; };
+        for (int a = 0; a < n; ++a)
+            for (int b = a + 1; b < n; ++b) {
+                const Vector3 s1 = sub(P(a), P(b));
+                if (!in(s1)) continue;
+                for (int c = 0; c < n; ++c) {
+                    if (c == a || c == b) continue;
+                    const Vector3 s2 = sub(P(b), P(c));
+                    if (!in(s2)) continue;
+                    Vector3 u{s1[1] * s2[2] - s1[2] * s2[1], s1[2] * s2[0] - s1[0] * s2[2], s1[0] * s2[1] - s1[1] * s2[0]};
+                    const float len = std::sqrt(dot(u, u));
+                    for (float& x : u) x /= len;
+                    for (int e = 0; e < n; ++e) {
+                        if (e == b || e == c) continue;
+                        const Vector3 s3 = sub(P(c), P(e));
+                        if (!in(s3)) continue;
+                        if (e == a) {
+                            face({L(a), L(b), L(c)});
+                            continue;
+                        }
+                        if (n < 4 || !(std::fabs(dot(u, s3)) / std::sqrt(dot(s3, s3)) <= 0.05f)) continue;
+                        for (int f = 0; f < n; ++f) {
+                            if (f == e || f == b || f == c) continue;
+                            const Vector3 s4 = sub(P(e), P(f));
+                            if (!in(s4)) continue;
+                            if (f == a) face({L(a), L(b), L(c), L(e)});
+                            // rock salt has no coplanar rings of five or six ligands
+                        }
+                    }
+                }
+            }
     }
     for (const auto& [a, b] : rods)
         if (a >= 0)
