@@ -10,6 +10,7 @@
 #include "viewer/DataReaders.h"
 #include "viewer/Devices.h"
 #include "viewer/Pictures.h"
+#include "viewer/Spins.h"
 #include "viewer/render/FrameBuffer.h"
 
 #include <cstdio>
@@ -189,10 +190,12 @@ void CommandLoop::Plot3D(const std::string& c)
         if (Count() == 3 && !Integer(3, s.stype)) return;
     }
     if (c == "SPLOT" ? WrongCount({1, 2, 3}) : WrongCount({1, 2})) return;
-    if (c != "PLOT") return Say("Error: " + c + " is not available in this version");
+    if (c != "PLOT" && c != "SPLOT") return Say("Error: " + c + " is not available in this version");
 
-    Say("Plotting configuration: " + s.configName);
-    Say("PLEASE WAIT...");
+    if (c == "PLOT") {
+        Say("Plotting configuration: " + s.configName);
+        Say("PLEASE WAIT...");
+    }
     RotateView(s, 'X', 0);
     SceneExtent(s, mgn);
     if (s.newPage) {
@@ -201,8 +204,14 @@ void CommandLoop::Plot3D(const std::string& c)
         else OpenHardcopy(s, failed);
         if (failed) return Say(s.useScreen ? "Could not open screen device" : "Could not open hardcopy device");
     }
+    if (c == "SPLOT") {
+        Say("Configuration: " + s.configName);
+        Say("Spin config. : " + s.spinName);
+        Say("PLEASE WAIT...");
+    }
     // Colour parts this plot does not use are left for a later plot of the series.
-    const bool holdDensity = s.multipleLeft == 1 && s.dotBondList.count == 0;
+    const bool holdDensity =
+        s.multipleLeft == 1 && (c == "PLOT" ? s.dotBondList.count == 0 : s.stype != 1);
     const bool densityStale = s.densityColoursStale;
     if (holdDensity) s.densityColoursStale = false;
     std::array<float, 4>& frame = RememberedFrame();
@@ -210,10 +219,17 @@ void CommandLoop::Plot3D(const std::string& c)
     if (holdDensity) s.densityColoursStale = densityStale;
 
     PlotBox(s);
-    PlotBonds(s, s.positions);
-    if (s.dotBondList.count > 0) Say("Warning: dot bonds are not drawn in this version");
-    PlotPolyhedra(s, s.positions);
-    PlotAtoms(s, s.positions);
+    if (c == "PLOT") {
+        PlotBonds(s, s.positions);
+        // Dot bonds need spins matched to the atoms.
+        if (s.spinsLoaded) PlotDotBonds(s, s.positions, s.spinVectors);
+        PlotPolyhedra(s, s.positions);
+        PlotAtoms(s, s.positions);
+    } else if (s.stype == 1) {
+        PlotSpinsByDirection(s, s.positions, s.spinVectors);
+    } else {
+        PlotSpinsByType(s, s.positions, s.spinVectors);
+    }
 
     if (s.multipleLeft > 1) {
         s.accumulating = true;
