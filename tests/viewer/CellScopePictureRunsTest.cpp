@@ -33,6 +33,16 @@ const std::string kOneType = MakeConfig({{2}, {{0, 0, 0}, {0.4, 0, 0}}});
 const std::string kOutside = MakeConfig({{1, 1}, {{0, 0, 0}, {1.5, 0, 0}}});
 const std::string kThreeSpinTypes = MakeConfig({{1, 1, 0}, {{0, 0, 1}, {0, 1, 0}}});
 const std::string kTruncated = kTwo.substr(0, kTwo.size() - 20);
+// A centre with 31 ligands 2 A away (a spiral over the sphere).
+std::string Crowded()
+{
+    ConfigText c{{1, 31}, {{0, 0, 0}}};
+    for (int k = 0; k < 31; ++k) {
+        const double z = 1 - (2 * k + 1) / 31.0, rho = std::sqrt(1 - z * z), phi = 2.399963 * k;
+        c.rows.push_back({0.4 * rho * std::cos(phi), 0.4 * rho * std::sin(phi), 0.4 * z});
+    }
+    return MakeConfig(c);
+}
 std::vector<double> Values(int n)
 {
     std::vector<double> v;
@@ -114,6 +124,24 @@ INSTANTIATE_TEST_SUITE_P(
                    " Configuration contains     2 spins of  1 types.",
                    " Atom type for spin type  1 >  Error: No. of atoms <> no. of spins",
                    " >  Error: No Spin configuration to PLOT", " >  EXIT CellScope"}},
+        LinesCase{"MultipleSeriesWritesOneFileAfterTheLastPlot",
+                  {{"two.cfg", kTwo}},
+                  "OPEN two.cfg\nPAGE 5 5\nPRINT m.png/png\nMULTIPLE 2\nPLOT\nPLOT\nPLOT\nEXIT\n",
+                  {" >  Reading file: %D/two.cfg", " Configuration contains     2 atoms of  2 types.",
+                   " >  >  >  >  Plotting configuration: %D/two.cfg", " PLEASE WAIT...",
+                   "  Current plot size is (cm) :  4.9927135 4.9927135", " Type:   1   2 ",
+                   " >  Plotting configuration: %D/two.cfg", " PLEASE WAIT...", " Type:   1   2 ",
+                   " Closing output to m.png", " >  Plotting configuration: %D/two.cfg", " PLEASE WAIT...",
+                   "  Current plot size is (cm) :  4.9927135 4.9927135", " Type:   1   2 ",
+                   " Closing output to m.png", " >  EXIT CellScope"}},
+        LinesCase{"ThirtyLigandsAtMostWithOneWarning",
+                  {{"c.cfg", Crowded()}},
+                  "OPEN c.cfg\nPAGE 5 5\nPRINT p.png/png\nPOLYHEDRON 1 2 0 2.5 0 10\nPLOT\nEXIT\n",
+                  {" >  Reading file: %D/c.cfg", " Configuration contains    32 atoms of  2 types.",
+                   " >  >  >  >  Plotting configuration: %D/c.cfg", " PLEASE WAIT...",
+                   "  Current plot size is (cm) :  4.9927135 4.9927135",
+                   " Warning: more than 30 ligands at a centre; the first 30 are used", " Type:   1   2 ",
+                   " Closing output to p.png", " >  EXIT CellScope"}},
         LinesCase{"HistogramSizesAndARefusedFlag",
                   {{"h.g3d", MakeHistogram(" 3 3 3", Values(27))}, {"f.g3d", MakeHistogram(" 2 2 2 5", Values(8))}},
                   "HOPEN f.g3d\nHCPLOT\nHOPEN h.g3d\nEXIT\n",
