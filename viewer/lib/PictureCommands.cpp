@@ -9,6 +9,7 @@
 #include "fileio_WIN/Windowed.h"
 #include "viewer/DataReaders.h"
 #include "viewer/Devices.h"
+#include "viewer/DensityCuts.h"
 #include "viewer/Pictures.h"
 #include "viewer/Spins.h"
 #include "viewer/render/FrameBuffer.h"
@@ -190,7 +191,11 @@ void CommandLoop::Plot3D(const std::string& c)
         if (Count() == 3 && !Integer(3, s.stype)) return;
     }
     if (c == "SPLOT" ? WrongCount({1, 2, 3}) : WrongCount({1, 2})) return;
-    if (c != "PLOT" && c != "SPLOT") return Say("Error: " + c + " is not available in this version");
+    if (c == "DPLOT" || c == "HDPLOT") return Say("Error: " + c + " is not available in this version");
+    if (c == "CPLOT" && s.densityGridStale) {
+        TheBinningGrid().Allocate(s.ma, s.mb, s.mc);
+        s.densityGridStale = false;
+    }
 
     if (c == "PLOT") {
         Say("Plotting configuration: " + s.configName);
@@ -204,19 +209,24 @@ void CommandLoop::Plot3D(const std::string& c)
         else OpenHardcopy(s, failed);
         if (failed) return Say(s.useScreen ? "Could not open screen device" : "Could not open hardcopy device");
     }
-    if (c == "SPLOT") {
-        Say("Configuration: " + s.configName);
-        Say("Spin config. : " + s.spinName);
+    if (c != "PLOT") {
+        if (c == "HCPLOT") Say("Histogram: " + s.histogramName);
+        else Say("Configuration: " + s.configName);
+        if (c == "SPLOT") Say("Spin config. : " + s.spinName);
         Say("PLEASE WAIT...");
     }
     // Colour parts this plot does not use are left for a later plot of the series.
-    const bool holdDensity =
-        s.multipleLeft == 1 && (c == "PLOT" ? s.dotBondList.count == 0 : s.stype != 1);
-    const bool densityStale = s.densityColoursStale;
-    if (holdDensity) s.densityColoursStale = false;
+    std::vector<bool*> held;
+    if (s.multipleLeft == 1) {
+        if (c == "PLOT" ? s.dotBondList.count == 0 : c == "SPLOT" && s.stype != 1) held.push_back(&s.densityColoursStale);
+        if (c == "CPLOT" || c == "HCPLOT")
+            held = {&s.atomColoursStale, &s.bondColoursStale, &s.polyhedronColoursStale};
+    }
+    std::vector<bool> saved;
+    for (bool* flag : held) saved.push_back(*flag), *flag = false;
     std::array<float, 4>& frame = RememberedFrame();
     BeginPlot(s, frame[0], frame[1], frame[2], frame[3]);
-    if (holdDensity) s.densityColoursStale = densityStale;
+    for (std::size_t k = 0; k < held.size(); ++k) *held[k] = saved[k];
 
     PlotBox(s);
     if (c == "PLOT") {
@@ -225,6 +235,10 @@ void CommandLoop::Plot3D(const std::string& c)
         if (s.spinsLoaded) PlotDotBonds(s, s.positions, s.spinVectors);
         PlotPolyhedra(s, s.positions);
         PlotAtoms(s, s.positions);
+    } else if (c == "CPLOT") {
+        PlotDensityCut(s, TheBinningGrid(), s.positions);
+    } else if (c == "HCPLOT") {
+        PlotHistogramCut(s);
     } else if (s.stype == 1) {
         PlotSpinsByDirection(s, s.positions, s.spinVectors);
     } else {
