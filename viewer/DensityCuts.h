@@ -33,3 +33,8 @@ std::vector<float> AverageHistogram(Scene& scene);
 
 void PlotDensityCut(Scene& scene, BinningGrid& grid, const std::vector<Vector3>& positions);
 void PlotHistogramCut(Scene& scene);
+
+// Iso-surfaces: one per shown type at its DENSITY level (automatic: its grid maximum / e), or
+// the histogram's at HDENSITY (and, without SYMMETRIZE, a second one at the second level).
+void PlotDensitySurface(Scene& scene, BinningGrid& grid, const std::vector<Vector3>& positions);
+void PlotHistogramSurface(Scene& scene);

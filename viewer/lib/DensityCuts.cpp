@@ -2,6 +2,8 @@
 
 #include "fileio_WIN/Units.h"
 #include "viewer/Spins.h"
+#include "fileio_WIN/Format.h"
+#include "viewer/render/IsoSurface.h"
 #include "viewer/render/Slice.h"
 
 #include <algorithm>
@@ -219,4 +221,72 @@ void PlotHistogramCut(Scene& s)
                      s.densityScale.first, s.densityScale.last, normal, point, -1);
     if (s.symmetrizeOn) h.values[static_cast<std::size_t>(h.centre[0] + (h.nx + 1) * (h.centre[1] + (h.ny + 1) * h.centre[2]))] = h.maxValue;
     DrawColourKey(s, s.densityScale.first, s.densityScale.length, s.hdlow, s.hdhigh);
+}
+
+void PlotDensitySurface(Scene& s, BinningGrid& g, const std::vector<Vector3>& positions)
+{
+    SliceCell cell;
+    Point3 normal, point;
+    CutGeometry(s, cell, normal, point);
+    GridAndSymmetryLines(s, g.ma, g.mb, g.mc);
+    WriteLine(kScreenUnit, " Type          Used density   Max density");
+    const int images = s.symmetrizeOn ? SymmetryImages(s) : 1;
+    int shadeStart = s.polyhedronShades.last + 1;
+    int k = 0;
+    for (int t = 1; t <= s.atomConfig.typeCount; ++t) {
+        if (!s.typeShown[static_cast<std::size_t>(t - 1)]) continue;
+        const int shadeLast = s.atomShadesLast[static_cast<std::size_t>(k++)];
+        BinTypeDensity(s, g, positions, t, true);
+        float gmax = ClosePeriodicGrid(g);
+        if (s.symmetrizeOn) gmax /= static_cast<float>(images);
+        float& level = s.dens[static_cast<std::size_t>(t - 1)];
+        if (level <= 0) level = gmax / 2.71828f;
+        Line(" %2d            %8.4f       %8.4f", t, level, gmax);
+        DrawIsoSurface(s.eye, cell, g.values, g.ma, g.mb, g.mc, level * static_cast<float>(images), shadeStart,
+                       shadeLast, s.light, true);
+        shadeStart = shadeLast + 1;
+    }
+}
+
+void PlotHistogramSurface(Scene& s)
+{
+    HistogramRecord& h = s.histogram;
+    SliceCell cell;
+    Point3 normal, point;
+    CutGeometry(s, cell, normal, point);
+    GridAndSymmetryLines(s, h.nx, h.ny, h.nz);
+    std::vector<float> averaged;
+    float gmax = 0;
+    const float kept = h.maxValue;
+    if (s.symmetrizeOn) {
+        averaged = AverageHistogram(s);
+        gmax = h.maxValue;
+        h.maxValue = kept;
+    } else {
+        for (float v : h.values) gmax = std::max(gmax, v);
+    }
+    if (s.hdens <= 0) {
+        s.hdens = gmax / 2.71828f;
+        s.hdens2 = 0;
+    }
+    if (s.hdens2 > 0) {
+        WriteLine(kScreenUnit, " Used densities               Max density");
+        Line(" %8.4f%8.4f             %8.4f", s.hdens, s.hdens2, gmax);
+    } else {
+        WriteLine(kScreenUnit, " Used density                 Max density");
+        Line(" %8.4f                     %8.4f", s.hdens, gmax);
+    }
+    WriteFree(kScreenUnit, s.eye[0], s.eye[1], s.eye[2], cell[0][0], cell[0][1], cell[0][2], cell[1][0], cell[1][1],
+              cell[1][2], cell[2][0], cell[2][1], cell[2][2], cell[3][0], cell[3][1], cell[3][2], h.nx, h.ny, h.nz,
+              s.hdens, s.polyhedronShades.first, s.polyhedronShades.last);
+    if (s.symmetrizeOn) {
+        DrawIsoSurface(s.eye, cell, averaged, h.nx, h.ny, h.nz, s.hdens, s.polyhedronShades.first,
+                       s.polyhedronShades.last, s.light, true);
+        h.values[static_cast<std::size_t>(h.centre[0] + (h.nx + 1) * (h.centre[1] + (h.ny + 1) * h.centre[2]))] = kept;
+        return;
+    }
+    DrawIsoSurface(s.eye, cell, h.values, h.nx, h.ny, h.nz, s.hdens, s.polyhedronShades.first, s.polyhedronShades.last,
+                   s.light, true);
+    DrawIsoSurface(s.eye, cell, h.values, h.nx, h.ny, h.nz, s.hdens2, s.bondShades.first, s.bondShades.last, s.light,
+                   true);
 }

@@ -191,8 +191,7 @@ void CommandLoop::Plot3D(const std::string& c)
         if (Count() == 3 && !Integer(3, s.stype)) return;
     }
     if (c == "SPLOT" ? WrongCount({1, 2, 3}) : WrongCount({1, 2})) return;
-    if (c == "DPLOT" || c == "HDPLOT") return Say("Error: " + c + " is not available in this version");
-    if (c == "CPLOT" && s.densityGridStale) {
+    if ((c == "CPLOT" || c == "DPLOT") && s.densityGridStale) {
         TheBinningGrid().Allocate(s.ma, s.mb, s.mc);
         s.densityGridStale = false;
     }
@@ -210,7 +209,7 @@ void CommandLoop::Plot3D(const std::string& c)
         if (failed) return Say(s.useScreen ? "Could not open screen device" : "Could not open hardcopy device");
     }
     if (c != "PLOT") {
-        if (c == "HCPLOT") Say("Histogram: " + s.histogramName);
+        if (c == "HCPLOT" || c == "HDPLOT") Say("Histogram: " + s.histogramName);
         else Say("Configuration: " + s.configName);
         if (c == "SPLOT") Say("Spin config. : " + s.spinName);
         Say("PLEASE WAIT...");
@@ -221,6 +220,8 @@ void CommandLoop::Plot3D(const std::string& c)
         if (c == "PLOT" ? s.dotBondList.count == 0 : c == "SPLOT" && s.stype != 1) held.push_back(&s.densityColoursStale);
         if (c == "CPLOT" || c == "HCPLOT")
             held = {&s.atomColoursStale, &s.bondColoursStale, &s.polyhedronColoursStale};
+        if (c == "DPLOT") held = {&s.densityColoursStale, &s.bondColoursStale, &s.polyhedronColoursStale};
+        if (c == "HDPLOT") held = {&s.densityColoursStale};
     }
     std::vector<bool> saved;
     for (bool* flag : held) saved.push_back(*flag), *flag = false;
@@ -239,6 +240,10 @@ void CommandLoop::Plot3D(const std::string& c)
         PlotDensityCut(s, TheBinningGrid(), s.positions);
     } else if (c == "HCPLOT") {
         PlotHistogramCut(s);
+    } else if (c == "DPLOT") {
+        PlotDensitySurface(s, TheBinningGrid(), s.positions);
+    } else if (c == "HDPLOT") {
+        PlotHistogramSurface(s);
     } else if (s.stype == 1) {
         PlotSpinsByDirection(s, s.positions, s.spinVectors);
     } else {
