@@ -1,6 +1,7 @@
 // CellScope's density cuts: binning into the periodic grid (nearest point, far face onto plane
 // 0, symmetry images), its closing, the automatic colour limits, the histogram averaging, and
 // the tables CPLOT and HCPLOT write, all against counts worked by hand.
+#include "tests/UsefulPlot/Picture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/CellScopePictureFiles.h"
 #include "viewer/DensityCuts.h"
@@ -148,5 +149,66 @@ TEST(CellScopeDensityRuns, TablesOfCplotAndHcplot)
     EXPECT_NE(o.find(second), std::string::npos) << o;
     EXPECT_NE(o.find(histogram), std::string::npos) << o;
 }
+
+struct SurfaceCase {
+    std::string name;
+    std::string commands;
+    std::vector<std::string> table;  // lines expected in this order
+    bool drawn;                      // something at the picture's centre
+};
+
+class CellScopeSurfaces : public testing::TestWithParam<SurfaceCase> {};
+
+TEST_P(CellScopeSurfaces, LevelsAndPicture)
+{
+    const SurfaceCase& c = GetParam();
+    TempDirectory dir;
+    // Four atoms of type 2 in grid point (4, 4, 4) of 8; one atom of type 1 at the far corner.
+    dir.Write("four.cfg", MakeConfig({{1, 4}, {{-0.9, -0.9, -0.9}, {0, 0, 0}, {0.01, 0, 0}, {0, 0.01, 0}, {-0.01, 0, 0}}}));
+    std::string grid = "A grid\n 4 0 0\n 0 4 0\n 0 0 4\n 3 3 3\n";
+    for (int k = 1; k <= 27; ++k) grid += std::string(k == 14 ? " 9" : " 0") + "\n";
+    dir.Write("c.sxa", grid);
+    const ProgramRun run = RunBuiltProgram("CellScope", {},
+                                           "OPEN four.cfg\nHOPEN c.sxa\nPAGE 6 6\nNOBOX\nGRID 8 8 8\nPRINT s.png/png\n" +
+                                               c.commands + "\nEXIT\n",
+                                           dir.path(), {{"PGPLOT_DEV", "/png"}, {"HVZPBATCH", "TRUE"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::size_t at = 0;
+    for (const std::string& line : c.table) {
+        const std::size_t found = run.output.find(line + "\n", at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
+        at = found + line.size();
+    }
+    Picture p;
+    ASSERT_TRUE(ReadPicture((dir / "s.png").string(), p));
+    const unsigned char* corner = &p.rgb[0];
+    const unsigned char* centre = &p.rgb[(static_cast<std::size_t>(p.height / 2) * p.width + p.width / 2) * 3];
+    const bool differs = centre[0] != corner[0] || centre[1] != corner[1] || centre[2] != corner[2];
+    EXPECT_EQ(differs, c.drawn);
+}
+
+// Type 2: four counts in one point, level 4 / e = 1.4715; type 1: one count, 1 / e = 0.3679.
+// The centred histogram's middle value 9 is its centre (the largest value read, 9).
+INSTANTIATE_TEST_SUITE_P(
+    CellScope, CellScopeSurfaces,
+    testing::Values(SurfaceCase{"AutomaticLevelsPerType",
+                                "DPLOT",
+                                {" Using grid: (  8*  8*  8)", " Type          Used density   Max density",
+                                 "  1              0.3679         1.0000", "  2              1.4715         4.0000"},
+                                true},
+                    SurfaceCase{"AGivenLevelIsKept",
+                                "DENSITY 2 5\nNOATOM 1\nDPLOT",
+                                {" Type          Used density   Max density", "  2              5.0000         4.0000"},
+                                false},
+                    SurfaceCase{"HistogramOneLevel",
+                                "HDPLOT",
+                                {" Using grid: (  2*  2*  4)", " Used density                 Max density",
+                                 "   3.3109                       9.0000"},
+                                true},
+                    SurfaceCase{"HistogramTwoLevels",
+                                "HDENSITY 1 2\nHDPLOT",
+                                {" Used densities               Max density", "   1.0000  2.0000               9.0000"},
+                                true}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
