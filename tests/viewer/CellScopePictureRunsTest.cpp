@@ -283,6 +283,17 @@ INSTANTIATE_TEST_SUITE_P(
                         const Blob b = PixelsOf(p, At(p, px, py));
                         EXPECT_GE(b.count, static_cast<long>(0.64 * p.width * p.height * 0.95));
                     }},
+        PictureCase{"SliceHidesTheAtomOutsideIt", MakeConfig({{1, 1}, {{0, 0, 0}, {0.4, 0, 0.6}}}),
+                    "NOBOX\nRADIUS 1 1\nRADIUS 2 1\nSLICE 1\n",
+                    [](const Picture& p, const Perspective& v) {
+                        // The slice keeps depths within 0.5 A of the cell centre: atom 1 only.
+                        ExpectSphere(p, v, 1, 0, 0);
+                        double px = 0, py = 0;
+                        v.Pixel(p, 2, 0, v.zScreen + 3, px, py);
+                        const unsigned char* corner = &p.rgb[0];
+                        const unsigned char* at = At(p, px, py);
+                        EXPECT_TRUE(at[0] == corner[0] && at[1] == corner[1] && at[2] == corner[2]);
+                    }},
         PictureCase{"UnitCellFoldsIntoTheLargerCell", kOne, "NOBOX\nRADIUS 1 1\nUNITCELL 2 1 1\n",
                     [](const Picture& p, const Perspective&) {
                         // Two cells along a: the atom at the origin appears twice, at the
@@ -303,5 +314,15 @@ INSTANTIATE_TEST_SUITE_P(
                         (void)w;
                     }}),
     [](const auto& info) { return info.param.name; });
+
+TEST(CellScopeLimitsStop, MoreAtomsThanTheViewerHoldsEndTheProgram)
+{
+    TempDirectory dir;
+    dir.Write("big.cfg", MakeConfig({{30001}, std::vector<std::array<double, 3>>(30001, {0, 0, 0})}));
+    const ProgramRun run = RunCellScope(dir, "OPEN big.cfg\nEXIT\n");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(" Error: MAXATOMS to small in ReadConfig"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("EXIT CellScope"), std::string::npos) << run.output;
+}
 
 }  // namespace
