@@ -81,7 +81,12 @@ private:
     void Page();
     void Text();
     void Pause();
-    void PlotCheck(const std::string& command);
+    // The load commands and the 3-D plots (PictureCommands.cpp).
+    void OpenConfiguration();
+    void OpenSpins();
+    void OpenHistogram();
+    void Plot3D(const std::string& command);
+    bool AskSpinTypes(const ConfigRecord& spins, std::array<int, kMaxTypes>& types, bool& countMismatch);
     void GroupSelect();
     void PlotSelect();
     void CurveSelect();

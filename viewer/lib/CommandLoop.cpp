@@ -262,9 +262,11 @@ bool CommandLoop::Dispatch(const std::string& c)
     } else if (c == "ROPEN") CurveOpen();
     else if (c == "RPLOT") CurvePlot();
     else if (c == "RFIT") CurveFit();
-    else if (c == "CPLOT" || c == "HCPLOT" || c == "PLOT" || c == "SPLOT" || c == "DPLOT" || c == "HDPLOT" ||
-               c == "RPLOT" || c == "RFIT" || c == "OPEN" || c == "SPIN" || c == "HOPEN" || c == "ROPEN")
-        PlotCheck(c);
+    else if (c == "OPEN") OpenConfiguration();
+    else if (c == "SPIN") OpenSpins();
+    else if (c == "HOPEN") OpenHistogram();
+    else if (c == "CPLOT" || c == "HCPLOT" || c == "PLOT" || c == "SPLOT" || c == "DPLOT" || c == "HDPLOT")
+        Plot3D(c);
     else if (c == "CUT") Cut();
     else if (c == "DENSITY") Density();
     else if (c == "HDENSITY") HDensity();
@@ -890,26 +892,6 @@ void CommandLoop::Pause()
     ReadLine(kKeyboardUnit, line);  // the end of input goes on as well
 }
 
-void CommandLoop::PlotCheck(const std::string& c)
-{
-    const Scene& s = scene_;
-    if (c == "PLOT" || c == "SPLOT") {
-        if (!s.configLoaded) return Say("Error: No Configuration to PLOT");
-        if (c == "SPLOT" && !s.spinsLoaded) return Say("Error: No Spin configuration to PLOT");
-    } else if (c == "CPLOT" || c == "DPLOT") {
-        if (!s.configLoaded) return Say("Error: No Configuration to " + c);
-    } else if (c == "HCPLOT" || c == "HDPLOT") {
-        if (!s.histogramLoaded) return Say("Error: No histogram to " + c);
-    } else if (c == "RPLOT") {
-        if (!s.curvesLoaded) return Say("Error: No KZQ data to PLOT");
-    } else if (c == "RFIT") {
-        if (!s.curvesLoaded) return Say("Error: No KZQ output to FIT");
-    } else if (c == "SPIN") {
-        if (!s.configLoaded) return Say("Error: No atom configuration opened");
-    }
-    // Reading data files and drawing come with the readers and the drawing routines.
-    Say("Error: " + c + " is not available in this version");
-}
 
 // ---- curve settings
 
