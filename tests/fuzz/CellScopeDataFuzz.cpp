@@ -2,7 +2,7 @@
 // the reader. A file is read, refused with a message naming it, or stops at a capacity limit;
 // what was read stays within the records' storage and holds only finite numbers.
 #include "tests/fuzz/FuzzSupport.h"
-#include "fileio_WIN/Units.h"
+#include "fileio_WIN/Files.h"
 #include "viewer/DataReaders.h"
 
 #include <cmath>
@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FuzzCheck(!outcome.message.empty(), "a refused histogram without a message");
                 return;
             }
-            FuzzCheck(record.nx >= 1 && record.ny >= 1 && record.nz >= 1, "a histogram without points");
-            FuzzCheck(record.values.size() >= static_cast<std::size_t>(record.nx) * record.ny * record.nz,
+            // Indices run 0..nx, 0..ny, 0..nz (a periodic grid closed by copies of its first planes).
+            FuzzCheck(record.nx >= 0 && record.ny >= 0 && record.nz >= 0, "a histogram with negative upper indices");
+            FuzzCheck(record.values.size() >= static_cast<std::size_t>(record.nx + 1) * static_cast<std::size_t>(record.ny + 1) *
+                                                  static_cast<std::size_t>(record.nz + 1),
                       "fewer values than the grid holds");
             for (float v : record.values) FuzzCheck(std::isfinite(v), "a histogram value that is not finite");
         } else {

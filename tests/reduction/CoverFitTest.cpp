@@ -504,8 +504,8 @@ TEST_F(CoverFitRun, TheLastIncompleteBlockIsFittedButNotWrittenAsAProfile)
 
 TEST_F(CoverFitRun, AFreeFourthPositionCoefficientEndsTheDetectorsFit)
 {
+    WriteProfiles();  // the profile of the nine true parameters (three position coefficients)
     counts = Counts(4, 1, 1);
-    WriteProfiles();
     std::vector<double> start{1.9, 0.6, 0.0601, 0.35, 0.0, 0.0, 0.5, 0.0, 0.95, 1e-4};
     std::vector<int> flags{1, 1, 1, 1, 0, 1, 1, 1, 1, 1};
     dir.Write("mask.MSK", HandMaskFile({{start, flags, 1, 1000}}, 1, 4));
