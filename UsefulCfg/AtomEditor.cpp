@@ -1,8 +1,8 @@
 // SpeciesEditor: a command loop over one atomic configuration that selects atoms (from an
 // index list, by type, at random, by coordination) and renames, copies, inserts, deletes or
 // splits them, merges a second configuration and saves the result.
+#include "UsefulCfg/AtomEditing.h"
 #include "UsefulCfg/ConfigurationFiles.h"
-#include "UsefulCfg/SpeciesEditor.h"
 #include "config/AtomIndexList.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Program.h"

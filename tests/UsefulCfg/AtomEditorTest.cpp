@@ -1,6 +1,6 @@
 // SpeciesEditor: each edit against the atoms gathered by hand, the random and coordination
 // selections, the merge, and the command loop with its questions asked again.
-#include "UsefulCfg/SpeciesEditor.h"
+#include "UsefulCfg/AtomEditing.h"
 
 #include "BuildingFixtures.h"
 

@@ -1,4 +1,4 @@
-#include "UsefulCfg/SpeciesEditor.h"
+#include "UsefulCfg/AtomEditing.h"
 
 #include "config/NeighbourGrid.h"
 
