@@ -44,6 +44,7 @@ private:
     bool Integer(int k, int& value) const;
     bool Real(int k, float& value) const;
     bool WrongCount(std::initializer_list<int> accepted) const;
+    bool ThreeCounts(int (&values)[3]) const;
     bool ColourArgument(int k, int& colour) const;
     bool TypeArgument(int k, int& type) const;
 

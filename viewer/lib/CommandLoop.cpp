@@ -616,16 +616,24 @@ void CommandLoop::HDensity()
     scene_.hdens2 = hdens2;
 }
 
+// Words 2 to 4 of a command of four words as three whole numbers of at least 1; otherwise the
+// error is said and false returned.
+bool CommandLoop::ThreeCounts(int (&values)[3]) const
+{
+    if (WrongCount({4})) return false;
+    for (int k = 0; k < 3; ++k)
+        if (!Integer(2 + k, values[k])) return false;
+    if (values[0] < 1 || values[1] < 1 || values[2] < 1) {
+        Say("Error: Value < 1");
+        return false;
+    }
+    return true;
+}
+
 void CommandLoop::Grid()
 {
-    if (WrongCount({4})) return;
     int m[3]{};
-    for (int k = 0; k < 3; ++k)
-        if (!Integer(2 + k, m[k])) return;
-    if (m[0] < 1 || m[1] < 1 || m[2] < 1) {
-        Say("Error: Value < 1");
-        return;
-    }
+    if (!ThreeCounts(m)) return;
     scene_.ma = m[0];
     scene_.mb = m[1];
     scene_.mc = m[2];
@@ -736,14 +744,8 @@ void CommandLoop::Shift()
 
 void CommandLoop::UnitCell()
 {
-    if (WrongCount({4})) return;
     int n[3]{};
-    for (int k = 0; k < 3; ++k)
-        if (!Integer(2 + k, n[k])) return;
-    if (n[0] < 1 || n[1] < 1 || n[2] < 1) {
-        Say("Error: Value < 1");
-        return;
-    }
+    if (!ThreeCounts(n)) return;
     scene_.n1 = n[0];
     scene_.n2 = n[1];
     scene_.n3 = n[2];
