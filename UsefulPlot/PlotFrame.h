@@ -54,7 +54,12 @@ void TileWindows();
 int OpenHardcopyDevice();
 void FinishHardcopyPass();
 
-// Closes every device and ends the program through the windowed error stop.
+// Closes the selected device. A picture that cannot be written (the graphics device names the
+// file and the reason) ends the program with kDeviceErrorMessage.
+void ClosePicture();
+
+// Closes every device and ends the program through the windowed error stop; with status 1
+// and kDeviceErrorMessage instead when a picture still open cannot be written.
 [[noreturn]] void EndPlotProgram(std::string_view message);
 
 // Closes the devices when a run ends some other way (an error stop of the library).

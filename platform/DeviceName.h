@@ -11,3 +11,8 @@ std::string MapDeviceName(std::string_view device);
 
 // The device that a program started outside the launcher draws on.
 inline constexpr std::string_view kDefaultWindowDevice = "/W9";
+
+// The words of device names: ASCII letters in upper case, and a name without the blanks
+// around it.
+std::string DeviceUpper(std::string_view text);
+std::string_view DeviceTrim(std::string_view text);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,9 +71,13 @@ public:
 
     // PGOPEN: the new device's identifier (it becomes the selected one), 0 or less on failure.
     virtual int Open(std::string_view device) = 0;
-    virtual void Close() = 0;              // PGCLOS, the selected device
+    // PGCLOS, the selected device. A hardcopy picture is complete when this returns true; false
+    // when it could not be written, after a line on the console naming the file and the reason
+    // (the picture is then gone, and any file it was to replace is as it was).
+    virtual bool Close() = 0;
     virtual void Select(int identifier) = 0;  // PGSLCT
-    virtual void End() = 0;                // PGEND, every device
+    virtual bool End() = 0;                // PGEND, every device; false as Close
+
     virtual void AskBeforePage(bool ask) = 0;  // PGASK
     virtual void Page() = 0;               // PGPAGE
     virtual void SetPaper(float width, float aspect) = 0;  // PGPAP, width in inches
@@ -138,6 +143,8 @@ public:
         WindowLimits viewSurfaceInches{0, 8.5f, 0, 6.375f};
         float deviceUnitsPerInch = 800.0f / 8.5f;  // giza's 800 x 600 pixels
         int colourFirst = 0, colourLast = 255;    // PGQCOL
+        // Picture files (DeviceFileName) that cannot be written: closing their device fails.
+        std::set<std::string> unwritable;
     };
     // A pixel array as it reached the device, with the colours of its indices at the time.
     struct PixelCall {
@@ -155,9 +162,9 @@ public:
     Script& script() { return script_; }
 
     int Open(std::string_view device) override;
-    void Close() override;
+    bool Close() override;
     void Select(int identifier) override;
-    void End() override;
+    bool End() override;
     void AskBeforePage(bool ask) override;
     void Page() override;
     void SetPaper(float width, float aspect) override;

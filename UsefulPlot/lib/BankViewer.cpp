@@ -74,7 +74,7 @@ void BeforePosition(char letter, BankDevices& devices)
     std::string ignored;
     if (devices.onHardcopy) {
         const std::string again = HardcopyDeviceAgain(graphics.QueryInfo("FILE"), graphics.QueryInfo("TYPE"));
-        graphics.Close();
+        ClosePicture();
         WriteQuestion(keyboard, std::string("Type ENTER to print position ") + letter + " > ");
         ReadLine(kKeyboardUnit, ignored);  // any answer, the end of input included
         const int identifier = graphics.Open(again);
@@ -162,7 +162,7 @@ void DrawBankPages(const std::string& name, const BankLimits& limits, const Wind
         devices.onHardcopy = graphics.QueryInfo("HARDCOPY") == "YES";
     }
     if (devices.onHardcopy) {
-        graphics.Close();
+        ClosePicture();
         graphics.Select(devices.screen);
         devices.onHardcopy = false;
     }

@@ -133,21 +133,26 @@ int OpenHardcopyDevice()
     return identifier;
 }
 
+void ClosePicture()
+{
+    if (!CurrentGraphics().Close()) EndPlotProgram(kDeviceErrorMessage);
+}
+
 void FinishHardcopyPass()
 {
-    Graphics& graphics = CurrentGraphics();
-    graphics.Close();
-    graphics.Select(PlotFrame().screenDevice);
+    ClosePicture();
+    CurrentGraphics().Select(PlotFrame().screenDevice);
 }
 
 void EndPlotProgram(std::string_view message)
 {
+    bool written = true;
     if (PlotFrame().devicesOpen) {
-        CurrentGraphics().End();
         PlotFrame().devicesOpen = false;
+        written = CurrentGraphics().End();
     }
-    const bool failure = message == kDeviceErrorMessage;
-    if (failure) windowed::ErrorStop(message, 1);
+    // A picture still open at the end that cannot be written is a device failure too.
+    if (!written || message == kDeviceErrorMessage) windowed::ErrorStop(kDeviceErrorMessage, 1);
     windowed::ErrorStop(message);
 }
 

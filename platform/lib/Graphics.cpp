@@ -6,21 +6,6 @@
 #include <cstdlib>
 
 namespace {
-std::string Upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return result;
-}
-
-std::string_view Trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 class StandardConsole : public GraphicsConsole {
 public:
     void Flush() override { std::fflush(stdout); }
@@ -107,7 +92,7 @@ bool AskDeviceName(GraphicsConsole& console, std::string& name)
         std::string answer;
         if (!console.Ask(kDeviceQuestion, answer)) return false;
         if (!answer.empty() && answer.back() == '\r') answer.pop_back();
-        const std::string_view trimmed = Trim(answer);
+        const std::string_view trimmed = DeviceTrim(answer);
         if (trimmed.empty()) {
             name = "/xw";
             return true;
@@ -128,10 +113,10 @@ bool AskDeviceName(GraphicsConsole& console, std::string& name)
 
 std::string DeviceTypeWord(std::string_view device)
 {
-    device = Trim(device);
+    device = DeviceTrim(device);
     const auto slash = device.find_last_of('/');
     if (slash == std::string_view::npos) return {};
-    return Upper(device.substr(slash + 1));
+    return DeviceUpper(device.substr(slash + 1));
 }
 
 bool IsScreenDeviceName(std::string_view device)
@@ -144,7 +129,7 @@ std::string DeviceFileName(std::string_view device)
 {
     const DeviceType* type = LibraryType(device);
     if (!type || type->extension.empty()) return {};
-    device = Trim(device);
+    device = DeviceTrim(device);
     std::string file(device.substr(0, device.find_last_of('/')));
     if (file.empty()) file = "giza";
     const std::string ending = "." + std::string(type->extension);

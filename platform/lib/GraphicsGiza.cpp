@@ -2,6 +2,7 @@
 // the difference is made good here; each rule below was seen in a small probe program.
 #include "platform/DeviceName.h"
 #include "platform/Graphics.h"
+#include "platform/PictureFile.h"
 
 #include <cpgplot.h>
 
@@ -12,20 +13,7 @@
 #include <unistd.h>
 
 namespace {
-std::string Upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return result;
-}
-
-std::string Trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
+std::string Trimmed(std::string_view text) { return std::string(DeviceTrim(text)); }
 
 class GizaGraphics : public Graphics {
 public:
@@ -36,27 +24,31 @@ public:
         // the end of input.
         const bool asked = name.empty() || name == "?";
         if (asked && !AskDeviceName(CurrentGraphicsConsole(), name)) return 0;
-        int identifier = cpgopen(MapDeviceName(name).c_str());
+        PictureFile picture;
+        int identifier = OpenDrawing(name, picture);
         // A name typed at the question is asked for again until one opens, as PGPLOT does.
         while (asked && identifier <= 0) {
             CurrentGraphicsConsole().WriteLine(" Cannot open the device " + name);
             if (!AskDeviceName(CurrentGraphicsConsole(), name)) return 0;
-            identifier = cpgopen(MapDeviceName(name).c_str());
+            identifier = OpenDrawing(name, picture);
         }
         if (identifier > 0) {
             names_[identifier] = name;
+            pictures_[identifier] = std::move(picture);
             selected_ = identifier;
         }
         return identifier;
     }
 
-    void Close() override
+    bool Close() override
     {
-        if (!names_.count(selected_)) return;
+        if (!names_.count(selected_)) return true;
         cpgask(0);
         cpgclos();
+        const bool written = Finish(selected_);
         names_.erase(selected_);
         selected_ = 0;
+        return written;
     }
 
     void Select(int identifier) override
@@ -66,7 +58,7 @@ public:
         selected_ = identifier;
     }
 
-    void End() override
+    bool End() override
     {
         // giza's window waits for RETURN on stdin at the end unless its page prompt is off.
         for (const auto& [identifier, name] : names_) {
@@ -74,8 +66,11 @@ public:
             cpgask(0);
         }
         if (!names_.empty()) cpgend();
+        bool written = true;
+        for (const auto& [identifier, name] : names_) written = Finish(identifier) && written;
         names_.clear();
         selected_ = 0;
+        return written;
     }
 
     void AskBeforePage(bool ask) override { cpgask(ask ? 1 : 0); }
@@ -189,7 +184,7 @@ public:
 
     std::string QueryInfo(std::string_view item) override
     {
-        const std::string key = Upper(Trimmed(item));
+        const std::string key = DeviceUpper(Trimmed(item));
         const auto device = names_.find(selected_);
         const std::string name = device == names_.end() ? std::string() : device->second;
         // giza's USER crashes without a login terminal.
@@ -228,6 +223,34 @@ public:
     }
 
 private:
+    // giza reports no failed write of a picture file, so it draws a hardcopy into a private
+    // file that is put in place at the close with checked writes.
+    static int OpenDrawing(const std::string& name, PictureFile& picture)
+    {
+        const std::string file = DeviceFileName(name);
+        if (file.empty()) return cpgopen(MapDeviceName(name).c_str());
+        if (!picture.Begin(file)) {
+            CurrentGraphicsConsole().WriteLine(" " + picture.Error());
+            return 0;
+        }
+        const std::string mapped = MapDeviceName(name);
+        const int identifier = cpgopen((picture.DrawingName() + mapped.substr(mapped.find_last_of('/'))).c_str());
+        if (identifier <= 0) picture.Discard();
+        return identifier;
+    }
+
+    // After giza has closed the device: its picture put in place, or the reason it is not.
+    bool Finish(int identifier)
+    {
+        const auto found = pictures_.find(identifier);
+        if (found == pictures_.end()) return true;
+        PictureFile picture = std::move(found->second);
+        pictures_.erase(found);
+        if (picture.Commit()) return true;
+        CurrentGraphicsConsole().WriteLine(" " + picture.Error());
+        return false;
+    }
+
     static std::string UserName()
     {
         for (const char* variable : {"USER", "LOGNAME"})
@@ -237,6 +260,7 @@ private:
     }
 
     std::map<int, std::string> names_;  // the open devices as the programs named them
+    std::map<int, PictureFile> pictures_;  // the hardcopy pictures being drawn
     int selected_ = 0;
 };
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/Graphics.h"
 
+#include "platform/DeviceName.h"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -19,13 +21,6 @@ std::string Numbers(std::initializer_list<double> values)
     return text;
 }
 
-std::string Upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return result;
-}
 }  // namespace
 
 RecordingGraphics::Device* RecordingGraphics::Selected()
@@ -53,11 +48,16 @@ int RecordingGraphics::Open(std::string_view device)
     return identifier;
 }
 
-void RecordingGraphics::Close()
+bool RecordingGraphics::Close()
 {
     Write("Close");
+    const Device* closed = Selected();
+    const std::string file = closed ? DeviceFileName(closed->name) : std::string();
     devices_.erase(selected_);
     selected_ = 0;
+    if (file.empty() || !script_.unwritable.count(file)) return true;
+    CurrentGraphicsConsole().WriteLine(" Error writing file " + file + " (No space left on device)");
+    return false;
 }
 
 void RecordingGraphics::Select(int identifier)
@@ -66,11 +66,19 @@ void RecordingGraphics::Select(int identifier)
     if (devices_.count(identifier)) selected_ = identifier;
 }
 
-void RecordingGraphics::End()
+bool RecordingGraphics::End()
 {
     Write("End");
+    bool written = true;
+    for (const auto& [identifier, device] : devices_) {
+        const std::string file = DeviceFileName(device.name);
+        if (file.empty() || !script_.unwritable.count(file)) continue;
+        CurrentGraphicsConsole().WriteLine(" Error writing file " + file + " (No space left on device)");
+        written = false;
+    }
     devices_.clear();
     selected_ = 0;
+    return written;
 }
 
 void RecordingGraphics::AskBeforePage(bool ask) { Write(ask ? "Ask T" : "Ask F"); }
@@ -201,7 +209,7 @@ void RecordingGraphics::QueryColourRange(int& first, int& last)
 
 std::string RecordingGraphics::QueryInfo(std::string_view item)
 {
-    const std::string key = Upper(item);
+    const std::string key = DeviceUpper(item);
     auto& answers = script_.info[key];
     if (!answers.empty()) {
         std::string answer = answers.front();

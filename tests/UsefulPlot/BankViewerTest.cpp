@@ -131,10 +131,10 @@ public:
         marks.push_back(screenSize());
         return RecordingGraphics::Open(device);
     }
-    void Close() override
+    bool Close() override
     {
         marks.push_back(screenSize());
-        RecordingGraphics::Close();
+        return RecordingGraphics::Close();
     }
 };
 

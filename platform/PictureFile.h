@@ -1,0 +1,45 @@
+#pragma once
+// A hardcopy picture that appears whole or not at all. The graphics library reports no failed
+// write: it draws into a private file in the folder of the named file, and Commit then puts
+// the picture in place with checked calls, or removes it and says why.
+//
+// The named file is replaced by a rename when it is an ordinary file or does not exist yet; a
+// link keeps its place and the file it names takes the picture; a device (or a link to one)
+// is written in place. A library that writes one file per page ("plot_0000.png",
+// "plot_0001.png", ...) has each page put in place under the named file's stem the same way.
+#include <string>
+#include <string_view>
+
+class PictureFile {
+public:
+    PictureFile() = default;
+    ~PictureFile();  // a picture never committed is removed
+    PictureFile(PictureFile&& other) noexcept;
+    PictureFile& operator=(PictureFile&& other) noexcept;
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+
+    // Makes the private file for `target`, whose name ends with "." and the library's
+    // extension. False, with Error() naming the file, when its folder cannot take it.
+    bool Begin(std::string_view target);
+    // The name to give the library. It has no dot but the extension's, even when the folder
+    // has one: the library numbers page files after cutting the name at its first dot.
+    const std::string& DrawingName() const { return drawing_; }
+    const std::string& Target() const { return target_; }
+    // Puts the picture (or its page files) in place; false, with Error() naming the file and
+    // the reason, when it cannot be written. No private file is left either way.
+    bool Commit();
+    // Removes the private file and every page file the library wrote.
+    void Discard();
+    const std::string& Error() const { return error_; }
+
+private:
+    std::string PageName(std::string_view stemAndSeparator, int page) const;
+    bool Put(const std::string& from, const std::string& to);
+
+    std::string target_;
+    std::string drawing_;   // the private file as the library sees it
+    std::string extension_; // with its dot
+    std::string error_;
+    int folder_ = -1;       // the target's folder, open while the picture is drawn
+};

@@ -1,0 +1,191 @@
+#include "platform/PictureFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view kPrivateStem = "hvzp-picture-";
+constexpr int kMostLinks = 40;  // as the system's own limit on links followed
+
+std::string Reason(int error) { return std::strerror(error); }
+
+bool Exists(const std::string& name)
+{
+    struct stat st;
+    return ::lstat(name.c_str(), &st) == 0;
+}
+
+// Writes the whole of `from` into `to`, which is opened as it is (a device stays a device).
+int CopyInto(const std::string& from, const std::string& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    std::vector<char> buffer(1 << 16);
+    while (error == 0) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
+        if (got <= 0) break;
+        for (ssize_t done = 0; done < got && error == 0;) {
+            const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) error = errno;
+            else done += put;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0 && error == 0) error = errno;
+    return error;
+}
+
+// The file a chain of links ends at (the name itself when it is no link).
+std::string LinkEnd(const std::string& name)
+{
+    fs::path path = name;
+    std::error_code error;
+    for (int i = 0; i < kMostLinks && fs::is_symlink(path, error); ++i) {
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path.string();
+}
+}  // namespace
+
+PictureFile::~PictureFile() { Discard(); }
+
+PictureFile::PictureFile(PictureFile&& other) noexcept
+    : target_(std::move(other.target_)), drawing_(std::exchange(other.drawing_, {})),
+      extension_(std::move(other.extension_)), error_(std::move(other.error_)),
+      folder_(std::exchange(other.folder_, -1))
+{
+}
+
+PictureFile& PictureFile::operator=(PictureFile&& other) noexcept
+{
+    if (this != &other) {
+        Discard();
+        target_ = std::move(other.target_);
+        drawing_ = std::exchange(other.drawing_, {});
+        extension_ = std::move(other.extension_);
+        error_ = std::move(other.error_);
+        folder_ = std::exchange(other.folder_, -1);
+    }
+    return *this;
+}
+
+bool PictureFile::Begin(std::string_view target)
+{
+    Discard();
+    target_ = std::string(target);
+    error_.clear();
+    const auto slash = target_.find_last_of('/');
+    const auto dot = target_.find_last_of('.');
+    extension_ = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? target_.substr(dot) : "";
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
+
+    folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) {
+        error_ = "Cannot create the picture file " + target_ + " (" + Reason(errno) + ")";
+        return false;
+    }
+    // The folder through its descriptor: a path with no dot of its own.
+    std::string prefix = "/proc/self/fd/" + std::to_string(folder_) + "/";
+    if (::access(prefix.c_str(), W_OK | X_OK) != 0) prefix = folder + "/";
+    std::string name = prefix + std::string(kPrivateStem) + "XXXXXX" + extension_;
+    const int fd = ::mkstemps(name.data(), static_cast<int>(extension_.size()));
+    if (fd < 0) {
+        error_ = "Cannot create the picture file " + target_ + " (" + Reason(errno) + ")";
+        ::close(folder_);
+        folder_ = -1;
+        return false;
+    }
+    // The picture gets the permissions a newly created file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    drawing_ = name;
+    return true;
+}
+
+std::string PictureFile::PageName(std::string_view stem, int page) const
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "_%04d", page);
+    return std::string(stem) + number + extension_;
+}
+
+bool PictureFile::Put(const std::string& from, const std::string& to)
+{
+    int error = 0;
+    struct stat st;
+    if (::stat(to.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A device, or a link to one, is written in place; a folder cannot take a picture.
+        error = S_ISDIR(st.st_mode) ? EISDIR : CopyInto(from, to);
+    } else {
+        const std::string destination = LinkEnd(to);
+        if (::rename(from.c_str(), destination.c_str()) != 0) {
+            error = errno;
+            // The link's file lies on another file system.
+            if (error == EXDEV) error = CopyInto(from, destination);
+        }
+    }
+    if (error != 0) {
+        error_ = "Error writing file " + to + " (" + Reason(error) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool PictureFile::Commit()
+{
+    if (drawing_.empty()) return error_.empty();
+    const std::string drawingStem = drawing_.substr(0, drawing_.size() - extension_.size());
+    const std::string targetStem = target_.substr(0, target_.size() - extension_.size());
+    bool ok = true;
+    if (!Exists(PageName(drawingStem, 0))) {
+        ok = Put(drawing_, target_);
+    } else {
+        for (int page = 0; ok && Exists(PageName(drawingStem, page)); ++page)
+            ok = Put(PageName(drawingStem, page), PageName(targetStem, page));
+    }
+    Discard();  // what was not moved: the empty private file of a paged picture, or a failure's rest
+    return ok;
+}
+
+void PictureFile::Discard()
+{
+    if (!drawing_.empty()) {
+        // Every file whose name begins with the private file's unique stem is one of its pages.
+        const fs::path stem = drawing_.substr(0, drawing_.size() - extension_.size());
+        const std::string unique = stem.filename().string();
+        std::error_code error;
+        ::unlink(drawing_.c_str());
+        for (const auto& entry : fs::directory_iterator(stem.parent_path(), error))
+            if (entry.path().filename().string().starts_with(unique)) fs::remove(entry.path(), error);
+        drawing_.clear();
+    }
+    if (folder_ >= 0) {
+        ::close(folder_);
+        folder_ = -1;
+    }
+}
