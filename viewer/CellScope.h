@@ -45,6 +45,8 @@ private:
     bool Real(int k, float& value) const;
     bool WrongCount(std::initializer_list<int> accepted) const;
     bool ThreeCounts(int (&values)[3]) const;
+    // Says the message when `refused` is true; the handler then ends.
+    bool Refused(bool refused, std::string_view message) const;
     bool ColourArgument(int k, int& colour) const;
     bool TypeArgument(int k, int& type) const;
 
@@ -101,6 +103,7 @@ private:
     bool OpenPlotDevice();
     void SelectPlotDevice();
     bool ReadDotWindow(int k, float& dmin, float& dmax) const;
+    bool ReadPlotLimits(int first);
 
     Scene& scene_;
     bool pending_ = false;

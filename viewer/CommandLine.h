@@ -49,7 +49,9 @@ bool SubstituteParameters(std::string_view line, const std::vector<std::string>&
 // settings file) before a name without one, the filter's extensions tried in turn on a name
 // without a dot, the file question ("Select a file") when none of it exists. The directory
 // opened from is written to the settings file. Status 0 when a file was opened, 1 when not
-// (no message). `name` comes back as the name opened.
+// (no message, except for a settings file that cannot be created). A settings file that is
+// not a plain file gives no last directory; a write to it that fails ends the program.
+// `name` comes back as the name opened.
 int OpenChosenFile(int unit, std::string& name, const std::string& iniPath, std::string_view filter);
 
 // The extensions of a filter such as "Comfile (*.com),*.com;All files (*.*),*.*;", in order.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -49,6 +50,10 @@ void WriteFitted(const MaskCounts& n, int detector, const MaskFitOutcome& fit)
 
 std::string ReadWholeText(const std::string& name)
 {
+    // A device or a pipe would be read without end.
+    std::error_code error;
+    if (std::filesystem::exists(SystemPath(name), error) && !std::filesystem::is_regular_file(SystemPath(name), error))
+        ErrorStop("Mask parameter file " + name + " is not a plain file");
     std::ifstream in(SystemPath(name), std::ios::binary);
     if (!in) ErrorStop("Cannot open mask parameter file " + name);
     std::ostringstream text;

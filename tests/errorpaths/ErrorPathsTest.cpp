@@ -78,6 +78,14 @@ const std::map<std::string, std::string> kPlotRun{{"HVZPBATCH", "TRUE"}, {"PGPLO
 // The settings of a plot program's run on a screen of its own.
 const std::map<std::string, std::string> kScreenRun{
     {"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/xw"}, {"HVZP_FORMAT", "TEXT"}, {"DISPLAY", "@x"}};
+// A mask parameter file of one detector (amp 1, l1 0.06, width 0.5, background 0), every parameter
+// free, fitted over channels 1 to 100 of its block.
+const std::string kOneDetectorMask = "  1  3  0  0  1\n1 0 0 1 0\n\n0.06 0 0\n\n0.5\n\n0\n\n1 1\n1 1 1\n1\n1\n1 100\n";
+// CellScope without a screen; its settings file, as an opened file in the working folder
+// leaves it; the lines of a configuration up to its number of atoms.
+const std::map<std::string, std::string> kViewerRun{{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/null"}};
+const std::pair<std::string, std::string> kViewerSettings{"CellScope.ini", "\n"};
+const std::string kViewerHeader = " (Version 3 format configuration file)\n title\n\n 0 0 0 moves\n 0 saved\n\n";
 // A plot file of one graph of three points.
 const std::string kThreePoints = " TITLE\n Lines\n r, y\n PLOTS\n 3 1\n 1 1\n 2 2\n 3 3\n";
 
@@ -676,8 +684,7 @@ std::vector<ErrorPath> Rows()
         {"CoverFitFirstLineShort", "CoverFit", {}, {{"mask.MSK", "  2  3  1  1\n"}}, {}, "mask\n\n",
          {"Mask parameter file mask.MSK, line 1: the first line must begin with five numbers"}, 1, "",
          {{"HVZP_FORMAT", "TEXT"}}},
-        {"CoverFitNoProfiles", "CoverFit", {},
-         {{"mask.MSK", "  1  3  0  0  1\n1 0 0 1 0\n\n0.06 0 0\n\n0.5\n\n0\n\n1 1\n1 1 1\n1\n1\n1 100\n"}}, {},
+        {"CoverFitNoProfiles", "CoverFit", {}, {{"mask.MSK", kOneDetectorMask}}, {},
          "mask\n\n", {"Cannot read block 1 of file mask.DAT"}, 1, "", {{"HVZP_FORMAT", "TEXT"}}},
         {"CoverFitKeyboardInputEnds", "CoverFit", {}, {{"mask.MSK", "  0  3  1  1  4\n"}}, {}, "mask\n",
          {"End of input at the question \"Check each detector ?\""}, 1, "", {{"HVZP_FORMAT", "TEXT"}}},
@@ -1084,6 +1091,31 @@ std::vector<ErrorPath> Rows()
          {{"full.png", "/dev/full"}}, "r.fq\nT\nF\nT\nfull.png/png\n",
          {"Output to full.png", "Error writing file full.png (No space left on device)", "PGPLOT device error"}, 1, "",
          kScreenRun},
+        // ---- CoverFit: the fitted profiles go to a full device; the mask parameter file is one
+        {"CoverFitFittedProfilesCannotBeWritten", "CoverFit", {},
+         {{"full.MSK", kOneDetectorMask}, {"full.DAT", TextBlocks(1, 100, 1.5, 2, "1", "0.1")}},
+         {{"full.FIT", "/dev/full"}}, "full\n\n", {"Error writing file", "full.FIT"}, 1, "",
+         {{"HVZP_FORMAT", "TEXT"}}},
+        {"CoverFitParameterFileOnAFullDevice", "CoverFit", {}, {{"full.DAT", TextBlocks(1, 100, 1.5, 2, "1", "0.1")}},
+         {{"full.MSK", "/dev/full"}}, "full\n\n", {"Mask parameter file full.MSK is not a plain file"}, 1, "",
+         {{"HVZP_FORMAT", "TEXT"}}},
+        // ---- CellScope: the files its commands read and write (the first command from the
+        // command-line words; every opened file's folder, here none, goes to CellScope.ini)
+        {"CellScopeConfigurationWithTooManyRows", "CellScope", {"OPEN", "big.cfg"},
+         {{"big.cfg", kViewerHeader + " 30001 molecules\n"}, kViewerSettings}, {}, "",
+         {"Reading file: big.cfg", "Error: MAXATOMS to small in ReadConfig"}, 1, "", kViewerRun},
+        {"CellScopeCommandFileOpensAMalformedConfiguration", "CellScope", {},
+         {{"load.com", "OPEN two.cfg\nEXIT\n"},
+          {"two.cfg", kViewerHeader + " 2 molecules\n 1 types\n 2 sites\n 0 Euler\n\n\n\n 5 0 0\n 0 5 0\n 0 0 5\n\n"
+                      " 2 molecules of type 1\n 2 sites\n 0 0 0\n 0.5 0 0\n\n 0 0 0\n 0.2 0 0\n"},
+          kViewerSettings},
+         {}, "@load\n", {"Reading file: two.cfg", "Error: MAXSITES to small in ReadConfig"}, 1, "", kViewerRun},
+        {"CellScopeSettingsFileCannotBeWritten", "CellScope", {"OPEN", "one.cfg"}, {{"one.cfg", kOneType}},
+         {{"CellScope.ini", "/dev/full"}}, "", {"Error writing file", "CellScope.ini"}, 1, "", kViewerRun},
+        {"CellScopePictureCannotBeWritten", "CellScope", {},
+         {{"one.cfg", kOneType}, kViewerSettings}, {{"full.png", "/dev/full"}},
+         "OPEN one.cfg\nPRINT full.png/png\nPLOT\nEXIT\n", {"full.png"}, 1,
+         "the graphics library reports no failed write of a hardcopy file (Close returns nothing)", kViewerRun},
     };
 }
 

@@ -550,6 +550,8 @@ struct FitStopCase {
     bool flatX;
     std::string answers;
     std::vector<std::string> messages;
+    // Links made before the run (name, target): a device in place of a file.
+    std::vector<std::pair<std::string, std::string>> links = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const FitStopCase& c) { return out << c.name; }
@@ -570,6 +572,7 @@ TEST_P(CoverFitStops, LeaveTheFilesAsTheyWere)
         }
         spectra::WriteFile(dir / "mask.DAT", {spectra::Block(x, y, e, "u", "t", 1)});
     }
+    for (const auto& [name, target] : c.links) std::filesystem::create_symlink(target, dir / name);
     const std::vector<std::string> before = dir.Names();
     const ProgramRun run = Run(c.answers);
     EXPECT_EQ(run.status, 1) << run.output;
@@ -578,6 +581,7 @@ TEST_P(CoverFitStops, LeaveTheFilesAsTheyWere)
     if (!mask.empty()) {
         EXPECT_EQ(dir.Read("mask.MSK"), mask);
     }
+    for (const auto& [name, target] : c.links) EXPECT_TRUE(std::filesystem::is_symlink(dir / name)) << name;
 }
 
 const FitStopCase kFitStops[] = {
@@ -592,6 +596,12 @@ const FitStopCase kFitStops[] = {
     {"NoName", "standard", 1000, false, "\n", {"No mask file name given"}},
     {"InputEndsAtAQuestion", "standard", 1000, false, "mask\n",
      {"End of input at the question \"Check each detector ?\""}},
+    // A device is no parameter file (it would be read without end); profiles that cannot be
+    // written leave the parameter file as it was.
+    {"ParameterFileOnADevice", "", 1000, false, "mask\n\n", {"Mask parameter file mask.MSK is not a plain file"},
+     {{"mask.MSK", "/dev/full"}}},
+    {"FittedProfilesOnAFullDevice", "standard", 1000, false, "mask\n\n", {"Error writing file", "mask.FIT"},
+     {{"mask.FIT", "/dev/full"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(CoverFit, CoverFitStops, ::testing::ValuesIn(kFitStops),

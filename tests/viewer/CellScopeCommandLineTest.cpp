@@ -236,4 +236,51 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"FolderIsNoFile", {}, "-", "$D/sub", "", 1, "", "-"}),
     [](const testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
 
+// A settings file that is no plain file, or cannot be written: the file still exists and is
+// found; what the opener says and how it ends.
+struct SettingsCase {
+    std::string name;
+    std::string link;      // the settings file is a link to this ("" for none)
+    std::string iniPath;   // relative to the directory
+    int status;            // of the opener, or of the program's end when `stops`
+    bool stops;
+    std::string message;   // on the screen
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
+
+class CellScopeSettingsFile : public testing::TestWithParam<SettingsCase> {};
+
+TEST_P(CellScopeSettingsFile, ReadsBoundedAndReportsAFailedWrite)
+{
+    const SettingsCase& c = GetParam();
+    TempDirectory dir;
+    dir.Write("run.com", "content of run.com\n");
+    const std::string ini = (dir / c.iniPath).string();
+    if (!c.link.empty()) std::filesystem::create_symlink(c.link, ini);
+    Settings().browseFlag = false;
+    std::string name = (dir / "run").string();
+    int status = -1;
+    // The stop's message goes to the standard streams outside a windowed run.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const StopResult result = CaptureStop(dir, [&] { status = OpenChosenFile(40, name, ini, kFilter); });
+    std::string output = result.output + testing::internal::GetCapturedStderr();
+    output += testing::internal::GetCapturedStdout();
+    if (status == 0) CloseUnit(40);
+    EXPECT_EQ(result.stopped, c.stops);
+    EXPECT_EQ(c.stops ? result.status : status, c.status);
+    if (!c.message.empty()) EXPECT_NE(output.find(c.message + ini), std::string::npos) << output;
+    // A device behind the link is written to, never replaced.
+    if (!c.link.empty()) EXPECT_TRUE(std::filesystem::is_symlink(ini));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CellScope, CellScopeSettingsFile,
+    testing::Values(SettingsCase{"EmptyDeviceOpensTheFile", "/dev/null", "CellScope.ini", 0, false, ""},
+                    SettingsCase{"FullDeviceEndsTheRun", "/dev/full", "CellScope.ini", 1, true, "Error writing file "},
+                    SettingsCase{"FolderThatDoesNotExist", "", "nofolder/CellScope.ini", 1, false,
+                                 " Cannot write the settings file "}),
+    [](const testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"
+#include "fileio_WIN/Windowed.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -196,11 +197,15 @@ int OpenChosenFile(int unit, std::string& name, const std::string& iniPath, std:
     std::string directory;
     const bool haveSettings = !iniPath.empty() && std::filesystem::exists(iniPath);
     std::string typed(Stripped(name));
-    if (haveSettings) {
+    // Only a plain file holds a last directory: a device or a pipe would be read without end.
+    std::error_code error;
+    if (haveSettings && std::filesystem::is_regular_file(iniPath, error)) {
         std::ifstream settings(iniPath);
         if (!settings) return 1;
-        std::getline(settings, directory);
-        if (directory.size() > 120) directory.resize(120);
+        // The first line's first 120 characters; the rest of a long line is passed over.
+        for (char c = 0; settings.get(c) && c != '\n';)
+            if (directory.size() < 120) directory += c;
+        if (settings.bad()) return 1;
         directory = std::string(Trimmed(directory));
     }
     if (LastPathSeparator(typed) == std::string::npos && haveSettings && !typed.empty() && typed != "*")
@@ -234,10 +239,18 @@ int OpenChosenFile(int unit, std::string& name, const std::string& iniPath, std:
     if (!iniPath.empty()) {
         const std::string folder = last == std::string::npos ? std::string() : typed.substr(0, last + 1);
         std::ofstream settings(iniPath, std::ios::trunc);
-        if (!settings) return 1;
+        if (!settings) {
+            WriteLine(kScreenUnit, " Cannot write the settings file " + iniPath);
+            return 1;
+        }
         settings << folder << '\n';
         settings.close();
-        if (!settings) return 1;
+        // A write that fails (a full disk) ends the run, as for every output; the settings
+        // file is not left cut short.
+        if (!settings) {
+            if (std::filesystem::is_regular_file(iniPath, error)) std::filesystem::remove(iniPath, error);
+            windowed::ErrorStop("Error writing file " + iniPath, 1);
+        }
     }
     if (OpenUnit(unit, typed, OpenMode::ReadOld) != 0) return 1;
     name = typed;

@@ -170,6 +170,12 @@ bool CommandLoop::WrongCount(std::initializer_list<int> accepted) const
     return true;
 }
 
+bool CommandLoop::Refused(bool refused, std::string_view message) const
+{
+    if (refused) Say(message);
+    return refused;
+}
+
 bool CommandLoop::ColourArgument(int k, int& colour) const
 {
     int value = 0, status = 0;
@@ -215,10 +221,7 @@ bool CommandLoop::Execute(const std::string& line)
 
 void CommandLoop::CallCommandFile()
 {
-    if (Depth() >= kMaxCommandFileDepth) {
-        Say("Too many nested command files");
-        return;
-    }
+    if (Refused(Depth() >= kMaxCommandFileDepth, "Too many nested command files")) return;
     // The file name keeps the case typed: names differ by case here.
     std::string name = Typed(1);
     name = name.empty() ? std::string() : name.substr(1);
@@ -334,10 +337,7 @@ void CommandLoop::Arrow()
     }
     float arad = 0, alen = 0;
     if (!Real(2, arad) || !Real(3, alen)) return;
-    if (arad < 0) {
-        Say("Error: Arrow radius < 0");
-        return;
-    }
+    if (Refused(arad < 0, "Error: Arrow radius < 0")) return;
     scene_.arad = arad;
     scene_.alen = alen;
 }
@@ -357,10 +357,7 @@ void CommandLoop::Atom()
 
 void CommandLoop::NoAtom()
 {
-    if (Count() < 2 || Count() > 20) {
-        Say("Error: Wrong number of arguments");
-        return;
-    }
+    if (Refused(Count() < 2 || Count() > 20, "Error: Wrong number of arguments")) return;
     for (int k = 2; k <= Count(); ++k) {
         int type = 0;
         if (!TypeArgument(k, type)) return;
@@ -377,10 +374,7 @@ void CommandLoop::Radius()
     float radius = 0.4f;
     if (Count() == 3) {
         if (!Real(3, radius)) return;
-        if (radius < 0) {
-            Say("Error: Atom radius < 0");
-            return;
-        }
+        if (Refused(radius < 0, "Error: Atom radius < 0")) return;
     }
     scene_.atomRadius[static_cast<std::size_t>(type - 1)] = radius;
 }
@@ -393,10 +387,7 @@ void CommandLoop::SetColour()
     float r = 0, g = 0, b = 0;
     if (!Real(3, r) || !Real(4, g) || !Real(5, b)) return;
     for (float v : {r, g, b})
-        if (v > 1 || v < 0) {
-            Say("Error: Allowed 0 < RGB < 1");
-            return;
-        }
+        if (Refused(v > 1 || v < 0, "Error: Allowed 0 < RGB < 1")) return;
     scene_.colourTable[static_cast<std::size_t>(colour)] = {r, g, b};
     SetAllColoursStale(scene_);
 }
@@ -425,10 +416,7 @@ void CommandLoop::Box()
     if (Count() == 3) {
         int lab = 0;
         if (!Integer(3, lab)) return;
-        if (lab != 0 && lab != 1) {
-            Say("Error: Allowed values 0 and 1");
-            return;
-        }
+        if (Refused(lab != 0 && lab != 1, "Error: Allowed values 0 and 1")) return;
         scene_.boxLabels = lab == 1;
     }
 }
@@ -446,10 +434,7 @@ void CommandLoop::SBond()
         if (Count() == 3) {
             float radius = 0;
             if (!Real(3, radius)) return;
-            if (radius < 0) {
-                Say("Error: bond radius < 0");
-                return;
-            }
+            if (Refused(radius < 0, "Error: bond radius < 0")) return;
             scene_.bondRadius = radius;
         }
     }
@@ -492,10 +477,7 @@ void CommandLoop::Bond()
     if (!TypeArgument(2, t1) || !TypeArgument(3, t2)) return;
     float rmin = 0, rmax = 0;
     if (!Real(4, rmin) || !Real(5, rmax)) return;
-    if (rmin > rmax || rmin < 0 || rmax < 0) {
-        Say("Error: Bad r-values");
-        return;
-    }
+    if (Refused(rmin > rmax || rmin < 0 || rmax < 0, "Error: Bad r-values")) return;
     AddBond(scene_, t1, t2, rmin, rmax);
 }
 
@@ -518,10 +500,7 @@ void CommandLoop::DotBond()
     if (!TypeArgument(2, t1) || !TypeArgument(3, t2)) return;
     float rmin = 0, rmax = 0;
     if (!Real(4, rmin) || !Real(5, rmax)) return;
-    if (rmin > rmax || rmin < 0 || rmax < 0) {
-        Say("Error: Bad r-values");
-        return;
-    }
+    if (Refused(rmin > rmax || rmin < 0 || rmax < 0, "Error: Bad r-values")) return;
     float dmin = -1.01f, dmax = 1.01f;
     if (Count() == 7 && !ReadDotWindow(6, dmin, dmax)) return;
     AddDotBond(scene_, t1, t2, rmin, rmax, dmin, dmax);
@@ -535,10 +514,7 @@ void CommandLoop::Polyhedron()
     float r[4]{};
     for (int k = 0; k < 4; ++k)
         if (!Real(4 + k, r[k])) return;
-    if (r[0] > r[1] || r[0] < 0 || r[1] < 0) {
-        Say("Error: Bad r-values");
-        return;
-    }
+    if (Refused(r[0] > r[1] || r[0] < 0 || r[1] < 0, "Error: Bad r-values")) return;
     AddPolyhedron(scene_, t1, t2, r[0], r[1], r[2], r[3]);
 }
 
@@ -559,10 +535,7 @@ void CommandLoop::DotProduct()
     if (WrongCount({4, 6})) return;
     Vector3 d{};
     if (!Real(2, d[0]) || !Real(3, d[1]) || !Real(4, d[2])) return;
-    if (d[0] == 0 && d[1] == 0 && d[2] == 0) {
-        Say("Error: All components can't be zero");
-        return;
-    }
+    if (Refused(d[0] == 0 && d[1] == 0 && d[2] == 0, "Error: All components can't be zero")) return;
     const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     scene_.dotDirection = {d[0] / length, d[1] / length, d[2] / length};
     scene_.dotMin = -1.01f;
@@ -649,10 +622,7 @@ void CommandLoop::Rotate()
     if (!Real(3, angle)) return;
     const std::string axisWord = Upper(2);
     const char axis = axisWord.empty() ? ' ' : axisWord[0];
-    if (axis != 'X' && axis != 'Y' && axis != 'Z') {
-        Say("Error: Unknown axis");
-        return;
-    }
+    if (Refused(axis != 'X' && axis != 'Y' && axis != 'Z', "Error: Unknown axis")) return;
     RotateView(scene_, axis, angle);
 }
 
@@ -661,10 +631,7 @@ void CommandLoop::Direction()
     if (WrongCount({4})) return;
     Vector3 n{};
     if (!Real(2, n[0]) || !Real(3, n[1]) || !Real(4, n[2])) return;
-    if (n[0] == 0 && n[1] == 0 && n[2] == 0) {
-        Say("Error: Normal zero");
-        return;
-    }
+    if (Refused(n[0] == 0 && n[1] == 0 && n[2] == 0, "Error: Normal zero")) return;
     RotateView(scene_, 'Y', 0);
     scene_.viewNormal = n;
     float angle1 = 0, angle2 = 0;
@@ -679,18 +646,12 @@ void CommandLoop::Cut()
     Vector3 p{};
     if (!Real(2, p[0]) || !Real(3, p[1]) || !Real(4, p[2])) return;
     for (float v : p)
-        if (v > 1 || v < 0) {
-            Say("Error: Point outside cell");
-            return;
-        }
+        if (Refused(v > 1 || v < 0, "Error: Point outside cell")) return;
     if (p[2] == 0) p[2] = 0.001f;
     scene_.cutPoint = p;
     Vector3 n{};
     if (!Real(5, n[0]) || !Real(6, n[1]) || !Real(7, n[2])) return;
-    if (n[0] == 0 && n[1] == 0 && n[2] == 0) {
-        Say("Error: Normal to plane zero");
-        return;
-    }
+    if (Refused(n[0] == 0 && n[1] == 0 && n[2] == 0, "Error: Normal to plane zero")) return;
     scene_.cutNormal = n;
 }
 
@@ -699,10 +660,7 @@ void CommandLoop::Slice()
     if (WrongCount({2})) return;
     float width = 0;
     if (!Real(2, width)) return;
-    if (width < 0) {
-        Say("Error: Slice width < 0");
-        return;
-    }
+    if (Refused(width < 0, "Error: Slice width < 0")) return;
     scene_.sliceWidth = width;
     scene_.sliceOn = true;
     RotateView(scene_, 'Y', 0);
@@ -733,10 +691,7 @@ void CommandLoop::Shift()
     for (int k = 0; k < 3; ++k)
         if (!Real(2 + k, f[k])) return;
     for (float v : f)
-        if (std::fabs(v) > 1) {
-            Say("Error: Limits are -1 to +1");
-            return;
-        }
+        if (Refused(std::fabs(v) > 1, "Error: Limits are -1 to +1")) return;
     scene_.sfa = f[0];
     scene_.sfb = f[1];
     scene_.sfc = f[2];
@@ -762,10 +717,7 @@ void CommandLoop::View()
     if (!Real(2, scene_.vx) || !Real(3, scene_.vy) || !Real(4, scene_.vz)) return;
     float vp = 0;
     if (!Real(5, vp)) return;
-    if (vp < 0) {
-        Say("Error: Perspective vp < 0");
-        return;
-    }
+    if (Refused(vp < 0, "Error: Perspective vp < 0")) return;
     scene_.vp = vp;
 }
 
@@ -778,10 +730,7 @@ void CommandLoop::Frame()
             if (!Real(2 + k, f[k])) return;
         bool inside = true;
         for (float v : f) inside = inside && v >= 0 && v <= 1;
-        if (!inside || !(f[0] < f[1]) || !(f[2] < f[3])) {
-            Say("Error: Allowed values 0 < xmin < xmax < 1");
-            return;
-        }
+        if (Refused(!inside || !(f[0] < f[1]) || !(f[2] < f[3]), "Error: Allowed values 0 < xmin < xmax < 1")) return;
     }
     scene_.fxmin = f[0];
     scene_.fxmax = f[1];
@@ -821,10 +770,7 @@ void CommandLoop::Multiple()
     if (WrongCount({2})) return;
     int nr = 0;
     if (!Integer(2, nr)) return;
-    if (nr < 1) {
-        Say("Error: nr < 1");
-        return;
-    }
+    if (Refused(nr < 1, "Error: nr < 1")) return;
     scene_.multipleLeft = nr;
 }
 
@@ -850,15 +796,9 @@ void CommandLoop::Page()
     }
     float width = 0, height = 0;
     if (!Real(2, width)) return;
-    if (width < 0) {
-        Say("Error: Width < 0");
-        return;
-    }
+    if (Refused(width < 0, "Error: Width < 0")) return;
     if (!Real(3, height)) return;
-    if (height < 0) {
-        Say("Error: Height < 0");
-        return;
-    }
+    if (Refused(height < 0, "Error: Height < 0")) return;
     scene_.pageWidth = width / 2.54f;
     scene_.pageHeight = height / 2.54f;
 }
@@ -903,10 +843,7 @@ void CommandLoop::GroupSelect()
     int group = 1;
     if (Count() == 2) {
         if (!Integer(2, group)) return;
-        if (group < 1 || group > 30) {
-            Say("Error: group no. out of limits");
-            return;
-        }
+        if (Refused(group < 1 || group > 30, "Error: group no. out of limits")) return;
     }
     scene_.currentGroup = group;
 }

@@ -70,21 +70,27 @@ void CommandLoop::SelectPlotDevice()
     if (scene_.multipleLeft == 1) scene_.densityColoursStale = densityStale;
 }
 
+// The plot limits rxmin, rxmax, rymin, rymax from four words from word `first` on; they are
+// stored only when all four read.
+bool CommandLoop::ReadPlotLimits(int first)
+{
+    float limits[4]{};
+    for (int k = 0; k < 4; ++k)
+        if (!Real(first + k, limits[k])) return false;
+    scene_.rxmin = limits[0];
+    scene_.rxmax = limits[1];
+    scene_.rymin = limits[2];
+    scene_.rymax = limits[3];
+    return true;
+}
+
 void CommandLoop::CurvePlot()
 {
     const CurveStore& store = TheCurves();
     if (!scene_.curvesLoaded) return SceneMessage("Error: No KZQ data to PLOT");
     if (scene_.currentGroup > store.groupCount()) return SceneMessage("Error: Group doesn't exist");
     if (WrongCount({1, 5})) return;
-    if (Count() == 5) {
-        float limits[4]{};
-        for (int k = 0; k < 4; ++k)
-            if (!Real(2 + k, limits[k])) return;
-        scene_.rxmin = limits[0];
-        scene_.rxmax = limits[1];
-        scene_.rymin = limits[2];
-        scene_.rymax = limits[3];
-    }
+    if (Count() == 5 && !ReadPlotLimits(2)) return;
     SceneMessage("Plotting KZQ data file: " + scene_.curveName);
     SceneMessage("PLEASE WAIT...");
     if (!OpenPlotDevice()) return;
@@ -122,15 +128,7 @@ void CommandLoop::CurveFit()
     const int k = c - (p - 1) * m;
     // A plot with fewer curves than the group's first has no curve k.
     if (k > store.Plot(g, p).curveCount) return SceneMessage("Error: Curve doesn't exist");
-    if (Count() == 7) {
-        float limits[4]{};
-        for (int i = 0; i < 4; ++i)
-            if (!Real(4 + i, limits[i])) return;
-        scene_.rxmin = limits[0];
-        scene_.rxmax = limits[1];
-        scene_.rymin = limits[2];
-        scene_.rymax = limits[3];
-    }
+    if (Count() == 7 && !ReadPlotLimits(4)) return;
     if (WrongCount({1, 2, 3, 7})) return;
     scene_.currentGroup = g;
     if (!OpenPlotDevice()) return;

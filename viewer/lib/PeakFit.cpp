@@ -8,6 +8,7 @@
 #include "fileio_WIN/Windowed.h"
 #include "platform/Graphics.h"
 #include "viewer/CommandLine.h"
+#include "viewer/Curves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,17 +198,7 @@ void FitPeak(Scene& scene, std::span<const float> x, std::span<const float> y)
         data[2] = std::min(data[2], y[static_cast<std::size_t>(i)]);
         data[3] = std::max(data[3], y[static_cast<std::size_t>(i)]);
     }
-    const auto fill = [](float& low, float& high, float dataLow, float dataHigh) {
-        if (low < high) return;
-        low = dataLow - 0.05f * (dataHigh - dataLow);
-        high = dataHigh + 0.05f * (dataHigh - dataLow);
-    };
-    fill(scene.rxmin, scene.rxmax, data[0], data[1]);
-    fill(scene.rymin, scene.rymax, data[2], data[3]);
-    SceneMessage("Data limits are : ");
-    WriteFree(kScreenUnit, data[0], data[1], data[2], data[3]);
-    SceneMessage("Current plotting limits are : ");
-    WriteFree(kScreenUnit, scene.rxmin, scene.rxmax, scene.rymin, scene.rymax);
+    FillPlotLimits(scene, data);
 
     graphics.SetViewport(scene.fxmin, scene.fxmax, scene.fymin, scene.fymax);
     graphics.SetWindow(scene.rxmin, scene.rxmax, scene.rymin, scene.rymax);
