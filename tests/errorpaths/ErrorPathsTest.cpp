@@ -2,7 +2,7 @@
 // kind of bad input (a missing input, a malformed input, an answer of the wrong kind, an
 // output that cannot be written) and expects a message naming the file or the question, a
 // non-zero status, the inputs untouched and no file left behind. A new program joins by
-// adding its rows to kRows.
+// adding its rows to Rows().
 #include "../reduction/RawRunWriter.h"
 #include "../support/TestSupport.h"
 
@@ -540,6 +540,8 @@ std::vector<ErrorPath> Rows()
         // ---- ColumnDivide
         {"ColumnDivideTooManyRows", "ColumnDivide", {}, {{"a", "2001\nt\n1 2\n"}}, {}, "1\na\n",
          {" Too many data points"}},
+        {"ColumnDivideMissingFile", "ColumnDivide", {}, {}, {}, "1\nnothere\n", {"Cannot open input file nothere"}},
+        {"ColumnDivideWordForAFileCount", "ColumnDivide", {}, {}, {}, "two\n", {"\"No. of files :\""}},
         // ---- ColumnSpread
         {"ColumnSpreadTooManyRows", "ColumnSpread", {}, {{"in", "1001\nt\n1 2\n"}}, {}, "in\nout\n",
          {" Too many data points"}},
