@@ -5,6 +5,7 @@
 #include "fileio_WIN/Dialogue.h"
 #include "platform/Graphics.h"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,23 @@ void TileWindows();
 // screen device again.
 int OpenHardcopyDevice();
 void FinishHardcopyPass();
+
+// The screen of BankViewer, FactorViewer and ReducedViewer: opened (OpenScreenDevice), its
+// colours swapped and the windows tiled, in that order.
+int OpenViewerScreen();
+
+// What BankViewer, FactorViewer and ReducedViewer do after every drawing, with their own
+// texts: the limits question (T: new limits, a redraw and the question again), then the
+// hardcopy question (F: the end; T: the hardcopy device opened, `opened` told of it, and a
+// redraw on it).
+struct ViewerDialogue {
+    std::string_view changeQuestion;
+    std::string_view hardcopyQuestion;
+    std::function<void(const WindowLimits&)> draw;
+    std::function<WindowLimits(const DialogueChannels&, const WindowLimits&)> newLimits;
+    std::function<void(int identifier)> opened;
+};
+[[noreturn]] void RunViewerDialogue(WindowLimits window, const ViewerDialogue& dialogue);
 
 // Closes the selected device. A picture that cannot be written (the graphics device names the
 // file and the reason) ends the program with kDeviceErrorMessage.

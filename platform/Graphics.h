@@ -10,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -143,8 +142,9 @@ public:
         WindowLimits viewSurfaceInches{0, 8.5f, 0, 6.375f};
         float deviceUnitsPerInch = 800.0f / 8.5f;  // giza's 800 x 600 pixels
         int colourFirst = 0, colourLast = 255;    // PGQCOL
-        // Picture files (DeviceFileName) that cannot be written: closing their device fails.
-        std::set<std::string> unwritable;
+        // Devices whose pictures cannot be written (by identifier): closing them, or the end,
+        // fails after the given line on the console.
+        std::map<int, std::string> unwritable;
     };
     // A pixel array as it reached the device, with the colours of its indices at the time.
     struct PixelCall {

@@ -29,6 +29,10 @@ struct WindowPlacement {
 // 90 % of each side, rounded to whole pixels; 10, 10, 600 x 450 without a usable screen.
 WindowPlacement FramePlacement(ScreenSize screen);
 
+// One line of `in` without its line end (nor a carriage return before it); false at the end
+// of input with nothing read.
+bool ReadInputLine(std::FILE* in, std::string& line);
+
 struct TextWindowSettings {
     std::string title;
     int mode = 0;  // the run time's own mode bits; the console form keeps them only

@@ -180,24 +180,14 @@ void RunBankViewer()
     if (limits.positions == 0) windowed::ErrorStop("No data block in file " + name, 1);
 
     BankDevices devices;
-    devices.screen = OpenScreenDevice();
-    SwapScreenColours(devices.screen);
-    TileWindows();
-    WindowLimits window = limits.window;
-    while (true) {
-        DrawBankPages(name, limits, window, devices);
-        windowed::FocusUnit(0);
-        bool change = false;
-        Ask(keyboard, "Change limits? (T/F) > ", change);
-        if (change) {
-            window = ChangeLimitsShowingOldOnes(keyboard, window);
-            continue;
-        }
-        bool hardcopy = false;
-        Ask(keyboard, "Hardcopy output? (T/F) > ", hardcopy);
-        if (!hardcopy) EndPlotProgram(" ");
-        devices.hardcopy = OpenHardcopyDevice();
-        devices.onHardcopy = CurrentGraphics().QueryInfo("HARDCOPY") == "YES";
-        if (devices.onHardcopy) WriteFree(kScreenUnit, " Output to ", CurrentGraphics().QueryInfo("FILE"));
-    }
+    devices.screen = OpenViewerScreen();
+    RunViewerDialogue(limits.window, {"Change limits? (T/F) > ", "Hardcopy output? (T/F) > ",
+                                      [&](const WindowLimits& window) { DrawBankPages(name, limits, window, devices); },
+                                      ChangeLimitsShowingOldOnes, [&](int identifier) {
+                                          Graphics& graphics = CurrentGraphics();
+                                          devices.hardcopy = identifier;
+                                          devices.onHardcopy = graphics.QueryInfo("HARDCOPY") == "YES";
+                                          if (devices.onHardcopy)
+                                              WriteFree(kScreenUnit, " Output to ", graphics.QueryInfo("FILE"));
+                                      }});
 }

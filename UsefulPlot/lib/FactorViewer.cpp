@@ -84,24 +84,12 @@ void RunFactorViewer()
         AskText(keyboard, "Give filename (no extension) > ", std::numeric_limits<std::size_t>::max());
     const FactorSet set = ReadFactorSet(base);
 
-    const int screen = OpenScreenDevice();
-    SwapScreenColours(screen);
-    TileWindows();
-    WindowLimits window = set.window;
-    while (true) {
-        DrawFactorSet(set, window);
-        windowed::FocusUnit(0);
-        bool change = false;
-        Ask(keyboard, "Change limits? [T/F] > ", change);
-        if (change) {
-            window = ChangeLimitsShowingOldOnes(keyboard, window);
-            continue;
-        }
-        bool hardcopy = false;
-        Ask(keyboard, "Hardcopy output? [T/F] > ", hardcopy);
-        if (!hardcopy) EndPlotProgram(" ");
-        OpenHardcopyDevice();
-        Graphics& graphics = CurrentGraphics();
-        if (graphics.QueryInfo("HARDCOPY") == "YES") WriteFree(kScreenUnit, " Output to ", graphics.QueryInfo("FILE"));
-    }
+    OpenViewerScreen();
+    RunViewerDialogue(set.window, {"Change limits? [T/F] > ", "Hardcopy output? [T/F] > ",
+                                   [&](const WindowLimits& window) { DrawFactorSet(set, window); },
+                                   ChangeLimitsShowingOldOnes, [](int) {
+                                       Graphics& graphics = CurrentGraphics();
+                                       if (graphics.QueryInfo("HARDCOPY") == "YES")
+                                           WriteFree(kScreenUnit, " Output to ", graphics.QueryInfo("FILE"));
+                                   }});
 }

@@ -133,6 +133,33 @@ int OpenHardcopyDevice()
     return identifier;
 }
 
+int OpenViewerScreen()
+{
+    const int screen = OpenScreenDevice();
+    SwapScreenColours(screen);
+    TileWindows();
+    return screen;
+}
+
+void RunViewerDialogue(WindowLimits window, const ViewerDialogue& dialogue)
+{
+    const DialogueChannels keyboard;
+    while (true) {
+        dialogue.draw(window);
+        windowed::FocusUnit(0);
+        bool change = false;
+        Ask(keyboard, dialogue.changeQuestion, change);
+        if (change) {
+            window = dialogue.newLimits(keyboard, window);
+            continue;
+        }
+        bool hardcopy = false;
+        Ask(keyboard, dialogue.hardcopyQuestion, hardcopy);
+        if (!hardcopy) EndPlotProgram(" ");
+        dialogue.opened(OpenHardcopyDevice());
+    }
+}
+
 void ClosePicture()
 {
     if (!CurrentGraphics().Close()) EndPlotProgram(kDeviceErrorMessage);

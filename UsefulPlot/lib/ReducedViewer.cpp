@@ -92,27 +92,18 @@ void RunReducedViewer()
     ReadSpectrum(spectrum, name, 1, format, status);
     const ReducedPlot plot = PrepareReducedPlot(std::move(spectrum), name);
 
-    const int screen = OpenScreenDevice();
-    SwapScreenColours(screen);
-    TileWindows();
-    WindowLimits window = plot.window;
-    while (true) {
-        DrawReducedPlot(plot, window);
-        windowed::FocusUnit(0);
-        bool change = false;
-        Ask(keyboard, "Change limits? [T/F] > ", change);
-        if (change) {
-            WriteLimits("Data limits are             : ", plot.xmin, plot.xmax, plot.ymin, plot.ymax);
-            WriteLimits("Current plotting limits are : ", window.x1, window.x2, window.y1, window.y2);
-            window = AskDrawableLimits(keyboard, "New limits > ");
-            continue;
-        }
-        bool hardcopy = false;
-        Ask(keyboard, "Hardcopy output? [T/F] > ", hardcopy);
-        if (!hardcopy) EndPlotProgram(" ");
-        OpenHardcopyDevice();
-        Graphics& graphics = CurrentGraphics();
-        if (graphics.QueryInfo("HARDCOPY") == "YES")
-            WriteFormatted(kScreenUnit, "(2X,2A)", "Output to ", graphics.QueryInfo("FILE"));
-    }
+    OpenViewerScreen();
+    RunViewerDialogue(plot.window,
+                      {"Change limits? [T/F] > ", "Hardcopy output? [T/F] > ",
+                       [&](const WindowLimits& window) { DrawReducedPlot(plot, window); },
+                       [&](const DialogueChannels& channels, const WindowLimits& window) {
+                           WriteLimits("Data limits are             : ", plot.xmin, plot.xmax, plot.ymin, plot.ymax);
+                           WriteLimits("Current plotting limits are : ", window.x1, window.x2, window.y1, window.y2);
+                           return AskDrawableLimits(channels, "New limits > ");
+                       },
+                       [](int) {
+                           Graphics& graphics = CurrentGraphics();
+                           if (graphics.QueryInfo("HARDCOPY") == "YES")
+                               WriteFormatted(kScreenUnit, "(2X,2A)", "Output to ", graphics.QueryInfo("FILE"));
+                       }});
 }

@@ -10,15 +10,7 @@ namespace {
 // False at the end of input with nothing read.
 bool ReadAnswer(std::FILE* in, std::string& line)
 {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(in)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool any = ReadInputLine(in, line);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
     std::size_t start = line.find_first_not_of(" \t");
     line = start == std::string::npos ? std::string() : line.substr(start);

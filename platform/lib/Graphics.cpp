@@ -1,6 +1,7 @@
 #include "platform/Graphics.h"
 
 #include "platform/DeviceName.h"
+#include "platform/WindowRunTime.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,15 +19,7 @@ public:
     {
         std::fwrite(question.data(), 1, question.size(), stdout);
         std::fflush(stdout);
-        answer.clear();
-        int c;
-        bool any = false;
-        while ((c = std::fgetc(stdin)) != EOF) {
-            any = true;
-            if (c == '\n') break;
-            answer.push_back(static_cast<char>(c));
-        }
-        return any;
+        return ReadInputLine(stdin, answer);
     }
 };
 

@@ -51,12 +51,12 @@ int RecordingGraphics::Open(std::string_view device)
 bool RecordingGraphics::Close()
 {
     Write("Close");
-    const Device* closed = Selected();
-    const std::string file = closed ? DeviceFileName(closed->name) : std::string();
+    const int closed = devices_.count(selected_) ? selected_ : 0;
     devices_.erase(selected_);
     selected_ = 0;
-    if (file.empty() || !script_.unwritable.count(file)) return true;
-    CurrentGraphicsConsole().WriteLine(" Error writing file " + file + " (No space left on device)");
+    const auto failure = script_.unwritable.find(closed);
+    if (failure == script_.unwritable.end()) return true;
+    CurrentGraphicsConsole().WriteLine(failure->second);
     return false;
 }
 
@@ -71,9 +71,9 @@ bool RecordingGraphics::End()
     Write("End");
     bool written = true;
     for (const auto& [identifier, device] : devices_) {
-        const std::string file = DeviceFileName(device.name);
-        if (file.empty() || !script_.unwritable.count(file)) continue;
-        CurrentGraphicsConsole().WriteLine(" Error writing file " + file + " (No space left on device)");
+        const auto failure = script_.unwritable.find(identifier);
+        if (failure == script_.unwritable.end()) continue;
+        CurrentGraphicsConsole().WriteLine(failure->second);
         written = false;
     }
     devices_.clear();

@@ -73,7 +73,9 @@ int ConsoleWindowRunTime::InquireFocusUnit(int& unit) const
     return 0;
 }
 
-void ConsoleWindowRunTime::ShowMessageBox(std::string_view text, std::string_view caption)
+namespace {
+// A message box on the console: " [caption] text".
+std::string MessageBoxLine(std::string_view text, std::string_view caption)
 {
     std::string line = " [";
     line += caption;
@@ -82,7 +84,13 @@ void ConsoleWindowRunTime::ShowMessageBox(std::string_view text, std::string_vie
         line += ' ';
         line += text;
     }
-    line += '\n';
+    return line;
+}
+}  // namespace
+
+void ConsoleWindowRunTime::ShowMessageBox(std::string_view text, std::string_view caption)
+{
+    const std::string line = MessageBoxLine(text, caption) + '\n';
     std::fputs(line.c_str(), out_);
     if (inputIsTerminal_ && !InBatchRun()) {
         std::fputs(" Press ENTER to close > ", out_);
@@ -106,7 +114,9 @@ std::mutex& StandardOutputMutex()
     return mutex;
 }
 
-bool ReadLineFrom(std::FILE* in, std::string& line)
+}  // namespace
+
+bool ReadInputLine(std::FILE* in, std::string& line)
 {
     line.clear();
     int c;
@@ -119,7 +129,6 @@ bool ReadLineFrom(std::FILE* in, std::string& line)
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return any;
 }
-}  // namespace
 
 void WindowRunTime::WriteText(std::string_view text)
 {
@@ -128,7 +137,7 @@ void WindowRunTime::WriteText(std::string_view text)
     std::fflush(stdout);
 }
 
-bool WindowRunTime::ReadTextLine(std::string& line) { return ReadLineFrom(stdin, line); }
+bool WindowRunTime::ReadTextLine(std::string& line) { return ReadInputLine(stdin, line); }
 
 MessageAnswer WindowRunTime::AskMessageBox(std::string_view text, std::string_view caption, MessageButtons buttons,
                                            MessageIcon)
@@ -145,19 +154,12 @@ void ConsoleWindowRunTime::WriteText(std::string_view text)
     std::fflush(out_);
 }
 
-bool ConsoleWindowRunTime::ReadTextLine(std::string& line) { return ReadLineFrom(in_, line); }
+bool ConsoleWindowRunTime::ReadTextLine(std::string& line) { return ReadInputLine(in_, line); }
 
 MessageAnswer ConsoleWindowRunTime::AskMessageBox(std::string_view text, std::string_view caption,
                                                   MessageButtons buttons, MessageIcon)
 {
-    std::string line = " [";
-    line += caption;
-    line += "]";
-    if (!text.empty()) {
-        line += ' ';
-        line += text;
-    }
-    line += '\n';
+    std::string line = MessageBoxLine(text, caption) + '\n';
     if (buttons == MessageButtons::Ok) {
         WriteText(line);
         return MessageAnswer::Ok;

@@ -177,7 +177,9 @@ TEST_P(ColourSwap, BlackOnWhiteOnceOnTheScreenOnly)
     EXPECT_EQ(PlotFrame().swapped, c.flag);
     EXPECT_EQ(runTime_->backgrounds.size(), c.flag ? 1u : 0u);
     const ColourRepresentation paper = graphics.QueryColour(0);
-    if (c.flag) EXPECT_EQ(paper.red + paper.green + paper.blue, 3.0f);
+    if (c.flag) {
+        EXPECT_EQ(paper.red + paper.green + paper.blue, 3.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -41,6 +42,9 @@ struct ErrorPath {
     std::string pending;
     // Settings for the run (an empty value removes the variable).
     std::map<std::string, std::string> environment;
+    // Shell commands run beside the program, in its folder and on its display, for what only
+    // the graphics window takes (cursor keys, with xdotool); ended when the program ends.
+    std::string driver;
 };
 
 // Answers to PairStats up to the configurations: r spacing and rmax, no Q range, no totals.
@@ -86,6 +90,50 @@ const std::string kOneDetectorMask = "  1  3  0  0  1\n1 0 0 1 0\n\n0.06 0 0\n\n
 const std::map<std::string, std::string> kViewerRun{{"HVZPBATCH", "TRUE"}, {"PGPLOT_DEV", "/null"}};
 const std::pair<std::string, std::string> kViewerSettings{"CellScope.ini", "\n"};
 const std::string kViewerHeader = " (Version 3 format configuration file)\n title\n\n 0 0 0 moves\n 0 saved\n\n";
+// A TEXT spectrum of one block: y = 2 + 0.3 x + 10 exp(-0.5 ((x - 5) / 0.5)^2) at x = 0.1 .. 10.
+std::string PeakSpectrum()
+{
+    std::string text = " Peak for the error-path table\n Block  1\n ========\n\n Instrument: VEXA\n User      : user\n"
+                       " Run number:            1\n Spectrum  :            1\n Title     : peak\n"
+                       " Run date  : 01-JAN-2000\n X caption :  x\n Y caption :  y\n Histogram :            F\n"
+                       " Points    : 100\n";
+    for (int i = 1; i <= 100; ++i) {
+        const double x = 0.1 * i;
+        text += " " + std::to_string(x) + " " +
+                std::to_string(2 + 0.3 * x + 10 * std::exp(-0.5 * std::pow((x - 5) / 0.5, 2))) + " 1\n";
+    }
+    return text;
+}
+
+// Marks the peak of PeakSpectrum at the giza window (x 2.05 and 7.95, halfway between points),
+// saves each fit and then ends the marking; keys that come while the program is not at the
+// cursor are lost, so the rounds are repeated and E is typed until the window closes (a window
+// still there at the end is closed, which ends the program without the expected message). The
+// pixels: the window is the data range with 5 % margins in the viewport 0.1..0.9 of the 800 x
+// 600 surface, which lies at 20, 20 in the window.
+std::string PeakMarkingDriver()
+{
+    const double ymin = 2 + 0.3 * 0.1 + 10 * std::exp(-0.5 * std::pow((0.1 - 5) / 0.5, 2)), ymax = 13.5;
+    const double x1 = 0.1 - 0.495, x2 = 10 + 0.495, y1 = ymin - 0.05 * (ymax - ymin), y2 = ymax + 0.05 * (ymax - ymin);
+    auto pixel = [&](double x, double y) {
+        const double fx = 0.1 + 0.8 * (x - x1) / (x2 - x1), fy = 0.1 + 0.8 * (y - y1) / (y2 - y1);
+        return std::to_string(std::lround(20 + 800 * fx)) + " " + std::to_string(std::lround(620 - 600 * fy));
+    };
+    return "window=$(timeout 20 xdotool search --sync --name '^giza$' | head -n 1)\n"
+           "[ -n \"$window\" ] || exit 0\n"
+           "sleep 1\n"
+           "for round in 1 2 3; do\n"
+           "  xdotool mousemove --window \"$window\" " + pixel(2.05, 2.6) + "; sleep 0.3; xdotool key 1; sleep 0.3\n"
+           "  xdotool mousemove --window \"$window\" " + pixel(7.95, 4.4) + "; sleep 0.3; xdotool key 2; sleep 1\n"
+           "  xdotool key y; sleep 0.5\n"
+           "done\n"
+           "for try in $(seq 40); do\n"
+           "  xdotool search --name '^giza$' >/dev/null 2>&1 || exit 0\n"
+           "  xdotool key E; sleep 0.5\n"
+           "done\n"
+           "xdotool search --name '^giza$' windowkill\n";  // a drive that failed ends the program, not the test run
+}
+
 // A plot file of one graph of three points.
 const std::string kThreePoints = " TITLE\n Lines\n r, y\n PLOTS\n 3 1\n 1 1\n 2 2\n 3 3\n";
 
@@ -1118,6 +1166,9 @@ std::vector<ErrorPath> Rows()
          {{"one.cfg", kOneType}, kViewerSettings}, {{"full.png", "/dev/full"}},
          "OPEN one.cfg\nPRINT full.png/png\nPLOT\nEXIT\n", {"full.png"}, 1,
          "the graphics library reports no failed write of a hardcopy file (Close returns nothing)", kViewerRun},
+        {"PeakShaperReportCannotBeWritten", "PeakShaper", {}, {{"peak.txt", PeakSpectrum()}},
+         {{"full.dat", "/dev/full"}}, "peak.txt\nfull\nF\nT\n0\n", {"Error writing file full.dat"}, 1, "",
+         kScreenRun, PeakMarkingDriver()},
     };
 }
 
@@ -1206,7 +1257,27 @@ TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
         display->second = XServer::Display();
         ASSERT_FALSE(display->second.empty()) << "no X server (Xvfb) could be started";
     }
+    pid_t driver = -1;
+    if (!row.driver.empty()) {
+        driver = ::fork();
+        if (driver == 0) {
+            ::setpgid(0, 0);
+            if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::setenv("DISPLAY", environment.at("DISPLAY").c_str(), 1);
+            ::execl("/bin/sh", "sh", "-c", row.driver.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(driver, 0) << "the driver could not be started";
+    }
     const ProgramRun run = RunBuiltProgram(row.program, row.arguments, row.keyboard, dir.path(), environment);
+    if (driver > 0) {
+        ::kill(-driver, SIGKILL);
+        ::waitpid(driver, nullptr, 0);
+    }
 
     EXPECT_EQ(run.status, row.status) << run.output;
     EXPECT_NE(run.status, 0);
