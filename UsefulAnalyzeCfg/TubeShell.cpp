@@ -9,6 +9,7 @@
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
 #include "config/ScatteringLengths.h"
+#include "config/ShortNumber.h"
 #include "config/SpaceGroup.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -21,7 +22,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,13 +30,6 @@ namespace {
 constexpr int kMaxBins = 100000;
 constexpr int kMaxQPoints = 100000;
 constexpr const char* kRowFormat = "(1X,80G14.6)";
-
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
 
 // The answers that hold for every set.
 struct Answers {
@@ -69,7 +62,7 @@ void CheckValues(const std::vector<float>& values, const std::string& what)
 {
     for (float v : values)
         if (!(v >= 0) || !std::isfinite(v))
-            ErrorStop(what + " must be finite and not negative (one was " + Number(v) + ")");
+            ErrorStop(what + " must be finite and not negative (one was " + ShortNumber(v) + ")");
 }
 
 Answers AskQuestions(const DialogueChannels& dialogue)
@@ -84,7 +77,7 @@ Answers AskQuestions(const DialogueChannels& dialogue)
         const float points = (a.qMax - a.qMin) / a.dQ;
         if (!(points < static_cast<float>(kMaxQPoints) + 1.0f))
             ErrorStop("Too many Q points: at most " + std::to_string(kMaxQPoints) + " ((Qmax - Qmin) / Q spacing is " +
-                      Number(points) + ")");
+                      ShortNumber(points) + ")");
         a.qPoints = points > 0 ? static_cast<int>(points) : 0;
     }
     Ask(dialogue, "Displace [T/F] > ", a.displace);
@@ -219,7 +212,8 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a)
         const float reach = std::min(box.inscribedRadius, a.rmax);
         const double bins = static_cast<double>(reach) / static_cast<double>(a.dr);
         if (!(bins <= kMaxBins))
-            ErrorStop("Too many bins: at most " + std::to_string(kMaxBins) + " (rmax / r spacing is " + Number(bins) + ")");
+            ErrorStop("Too many bins: at most " + std::to_string(kMaxBins) + " (rmax / r spacing is " +
+                      ShortNumber(bins) + ")");
         setup.binCount = static_cast<int>(reach / a.dr);
         const std::size_t size = static_cast<std::size_t>(setup.partialCount()) * setup.binCount;
         sums.assign(size, 0);
