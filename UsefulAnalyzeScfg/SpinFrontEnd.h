@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr int kMaxMagneticTypes = 10;
@@ -20,9 +21,12 @@ struct MagneticEntry {
     int atomType = 0, spinType = 0;
 };
 
-// "No. of magnetic types > " and "Atom and magnetic type > " once per type. A count outside
-// 1..10 or a type number below 1 ends the program with a message.
-std::vector<MagneticEntry> AskMagneticTable(const DialogueChannels& dialogue);
+// The count question (by default "No. of magnetic types > ") and "Atom and magnetic type > "
+// once per type. A count outside 1..largest or a type number below 1 ends the program with a
+// message.
+std::vector<MagneticEntry> AskMagneticTable(const DialogueChannels& dialogue,
+                                            std::string_view countQuestion = "No. of magnetic types > ",
+                                            int largest = kMaxMagneticTypes);
 
 // The answers from "Tube,layer or spherical [T/L/S) > " to "Space group and setting > ".
 struct CutAnswers {

@@ -1,6 +1,7 @@
 #include "UsefulAnalyzeScfg/SpinFrontEnd.h"
 
 #include "config/Box.h"
+#include "config/ShortNumber.h"
 #include "config/SpaceGroup.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -8,28 +9,21 @@
 #include "fileio_WIN/Units.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
-
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
 
 // The constant these programs have always used for pi.
 constexpr float kPi = 3.1415927f;
 
 }  // namespace
 
-std::vector<MagneticEntry> AskMagneticTable(const DialogueChannels& dialogue)
+std::vector<MagneticEntry> AskMagneticTable(const DialogueChannels& dialogue, std::string_view countQuestion,
+                                            int largest)
 {
     int count = 0;
-    Ask(dialogue, "No. of magnetic types > ", count);
-    if (count < 1 || count > kMaxMagneticTypes)
-        ErrorStop("The number of magnetic types must be 1 to " + std::to_string(kMaxMagneticTypes) + " (it was " +
+    Ask(dialogue, countQuestion, count);
+    if (count < 1 || count > largest)
+        ErrorStop("The number of magnetic types must be 1 to " + std::to_string(largest) + " (it was " +
                   std::to_string(count) + ")");
     std::vector<MagneticEntry> table(static_cast<std::size_t>(count));
     for (MagneticEntry& e : table) {
@@ -65,7 +59,7 @@ CutAnswers AskCut(const DialogueChannels& dialogue, bool realCells)
         }
         for (float n : a.cells)
             if (!(n > 0) || !std::isfinite(n))
-                ErrorStop("The numbers of unit cells must be positive (one was " + Number(n) + ")");
+                ErrorStop("The numbers of unit cells must be positive (one was " + ShortNumber(n) + ")");
     }
     if (!cut) return a;
     const bool tube = a.cut == SpinCut::Tube;
