@@ -91,13 +91,6 @@ void ReadCalibrationFile(Program& program)
     program.calibration = std::move(calibration.calibration);
 }
 
-// The data name's directory part, when it has one, becomes the directory.
-void TakeDataName(Program& program, const NameAnswer& answer)
-{
-    if (answer.directoryLength > 0) program.directory = answer.Directory();
-    program.dataName = answer.File();
-}
-
 // ---------------------------------------------------------------- reading
 
 void ReadSumFile(Program& program, DataSet& set, const std::string& base)
@@ -403,13 +396,6 @@ Spectrum SpectrumHeader(const DataSet& set, std::string_view xCaption)
     return s;
 }
 
-void WriteSpectrumChecked(const Spectrum& spectrum)
-{
-    int status = 0;
-    WriteSpectrum(spectrum, status);
-    if (status > 1) throw SetAbandoned{"HVZP file error " + I3(status)};
-}
-
 void WriteOutput(const Program& program, DataSet& set, SetOutputs& outputs)
 {
     const ReductionCalibration& c = program.calibration;
@@ -667,25 +653,8 @@ void RunRawGather()
     ReadCalibrationFile(program);
 
     program.directory = AskRawDirectory("VEXA_RAW", program.argumentMode);
-    if (program.argumentMode) {
-        program.dataName = program.argumentInput.base;
-    } else {
-        TakeDataName(program, AskName("Enter data filename", kDataFilter, program.directory, "raw"));
-    }
-
-    while (!Trimmed(program.dataName).empty()) {
-        try {
-            TreatDataSet(program);
-        } catch (const SetAbandoned& abandoned) {
-            if (program.argumentMode) windowed::ErrorStop(abandoned.message.empty() ? "Data set abandoned" : abandoned.message, 1);
-            if (!abandoned.message.empty()) WriteControlled(kScreenUnit, "(1X,A)", abandoned.message);
-        }
-        if (IsUnitOpen(kTextUnit)) CloseUnit(kTextUnit);
-        if (program.argumentMode) break;
-        WriteControlled(kScreenUnit, "(A)", "");
-        WriteControlled(kScreenUnit, "(1X,A)", "NEW DATA SET");
-        WriteControlled(kScreenUnit, "(A)", "");
-        TakeDataName(program, AskName("Enter data filename", kDataFilter, program.directory, "raw"));
-    }
+    if (program.argumentMode) program.dataName = program.argumentInput.base;
+    TreatDataSets(program.argumentMode, kDataFilter, program.directory, program.dataName,
+                  [&] { TreatDataSet(program); });
     windowed::ErrorStop("Normal end");
 }

@@ -54,13 +54,6 @@ void ReadArguments(Program& program)
     program.argumentOutput = SqOutputName(output);
 }
 
-// The data name's directory part, when it has one, becomes the directory.
-void TakeDataName(Program& program, const NameAnswer& answer)
-{
-    if (answer.directoryLength > 0) program.directory = answer.Directory();
-    program.dataName = answer.File();
-}
-
 RowRange DetectorRows(const ReductionCalibration& c, const RunBlock& block, int detector)
 {
     return RowsInRange(block.encoder, static_cast<float>(c.FirstChannel(1, detector)),
@@ -140,13 +133,6 @@ void ReadDataSet(Program& program, std::vector<Slot>& slots, InputName input)
             WriteControlled(kScreenUnit, "(1X,A)", "Unknown input file extension");
         }
     }
-}
-
-void WriteSpectrumChecked(const Spectrum& spectrum)
-{
-    int status = 0;
-    WriteSpectrum(spectrum, status);
-    if (status > 1) throw SetAbandoned{"HVZP file error " + I3(status)};
 }
 
 void WriteDataSet(const Program& program, const std::vector<Slot>& slots, const std::string& name, SetOutputs& outputs)
@@ -359,22 +345,7 @@ void RunT3X5Gather()
 
     program.directory = AskRawDirectory("T3X5_RAW", program.argumentMode);
     if (program.argumentMode) program.dataName = program.argumentInput.base;
-    else TakeDataName(program, AskName("Enter data filename", kRawFilter, program.directory, "raw"));
-
-    while (!Trimmed(program.dataName).empty()) {
-        try {
-            TreatDataSet(program);
-        } catch (const SetAbandoned& abandoned) {
-            if (IsUnitOpen(kGatherTextUnit)) CloseUnit(kGatherTextUnit);
-            if (program.argumentMode) windowed::ErrorStop(abandoned.message.empty() ? "Data set abandoned" : abandoned.message, 1);
-            if (!abandoned.message.empty()) WriteControlled(kScreenUnit, "(1X,A)", abandoned.message);
-        }
-        if (IsUnitOpen(kGatherTextUnit)) CloseUnit(kGatherTextUnit);
-        if (program.argumentMode) break;
-        WriteControlled(kScreenUnit, "(A)", "");
-        WriteControlled(kScreenUnit, "(1X,A)", "NEW DATA SET");
-        WriteControlled(kScreenUnit, "(A)", "");
-        TakeDataName(program, AskName("Enter data filename", kRawFilter, program.directory, "raw"));
-    }
+    TreatDataSets(program.argumentMode, kRawFilter, program.directory, program.dataName,
+                  [&] { TreatDataSet(program); });
     windowed::ErrorStop("Normal end");
 }
