@@ -5,6 +5,7 @@
 #include "UsefulAnalyzeCfg/CutPairs.h"
 #include "UsefulAnalyzeCfg/PairFunctions.h"
 #include "config/Box.h"
+#include "config/CutQuestions.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
@@ -135,13 +136,7 @@ Answers AskQuestions(const DialogueChannels& dialogue)
     for (int n : a.cells)
         if (n < 1) ErrorStop("The numbers of unit cells must be at least 1 (one was " + std::to_string(n) + ")");
     const bool tube = a.shape == CutShape::Tube;
-    Ask(dialogue, tube ? "Tube direction (UC units) > " : "Layer normal (UC units) > ", a.direction);
-    if (!std::isfinite(a.direction[0] + a.direction[1] + a.direction[2]) ||
-        (a.direction[0] == 0 && a.direction[1] == 0 && a.direction[2] == 0))
-        ErrorStop(std::string(tube ? "The tube direction" : "The layer normal") + " must be a finite vector other than 0");
-    Ask(dialogue, tube ? "Tube diameter (Angstroms) > " : "Layer thickness (Angstroms) > ", a.width);
-    if (!(a.width >= 0) || !std::isfinite(a.width))
-        ErrorStop(std::string(tube ? "The tube diameter" : "The layer thickness") + " must be finite and not negative");
+    AskCutAxis(dialogue, tube, a.direction, a.width);
     // The operations act on unit-cell coordinates; the box spans N_i cells along edge i.
     for (const Matrix3& r : group.operationMatrices) {
         Matrix3 box;

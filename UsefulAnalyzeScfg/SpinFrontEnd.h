@@ -59,5 +59,11 @@ SpinSites MagneticSites(const SpinMember& member, const std::vector<MagneticEntr
 SpinGeometry SetupSpinGeometry(const SpinMember& member, const CutAnswers& cut, float dr, float& rmax, int maxBins,
                                bool snapPhase, const std::string& name, float& volume);
 
+// The first atom (from 0) and the atom count of a type (from 1) of the configuration read
+// from `name`. A type beyond its types ends the program: "<what> type T is not a type of
+// <name> (it has N)".
+void TypeRange(const AtomicConfiguration& c, int type, const std::string& name, const char* what, int& first,
+               int& count);
+
 // "Warning: Propfactor = " and each value, on the screen.
 void ReportPhaseFactors(const std::vector<double>& factors);

@@ -1,6 +1,7 @@
 #include "UsefulAnalyzeScfg/SpinFrontEnd.h"
 
 #include "config/Box.h"
+#include "config/CutQuestions.h"
 #include "config/ShortNumber.h"
 #include "config/SpaceGroup.h"
 #include "fileio_WIN/Files.h"
@@ -35,6 +36,17 @@ std::vector<MagneticEntry> AskMagneticTable(const DialogueChannels& dialogue, st
     return table;
 }
 
+void TypeRange(const AtomicConfiguration& c, int type, const std::string& name, const char* what, int& first,
+               int& count)
+{
+    if (type > c.typeCount)
+        ErrorStop(std::string(what) + " type " + std::to_string(type) + " is not a type of " + name + " (it has " +
+                  std::to_string(c.typeCount) + ")");
+    first = 0;
+    for (int t = 0; t < type - 1; ++t) first += c.atomsOfType[t];
+    count = c.atomsOfType[type - 1];
+}
+
 CutAnswers AskCut(const DialogueChannels& dialogue, bool realCells)
 {
     CutAnswers a;
@@ -63,13 +75,7 @@ CutAnswers AskCut(const DialogueChannels& dialogue, bool realCells)
     }
     if (!cut) return a;
     const bool tube = a.cut == SpinCut::Tube;
-    Ask(dialogue, tube ? "Tube direction (UC units) > " : "Layer normal (UC units) > ", a.direction);
-    if (!std::isfinite(a.direction[0] + a.direction[1] + a.direction[2]) ||
-        (a.direction[0] == 0 && a.direction[1] == 0 && a.direction[2] == 0))
-        ErrorStop(std::string(tube ? "The tube direction" : "The layer normal") + " must be a finite vector other than 0");
-    Ask(dialogue, tube ? "Tube diameter (Angstroms) > " : "Layer thickness (Angstroms) > ", a.width);
-    if (!(a.width >= 0) || !std::isfinite(a.width))
-        ErrorStop(std::string(tube ? "The tube diameter" : "The layer thickness") + " must be finite and not negative");
+    AskCutAxis(dialogue, tube, a.direction, a.width);
     const std::string symmetrize = AskText(dialogue, "Symmetrize [T/F] > ", 1);
     if (symmetrize == "T" || symmetrize == "t") {
         int number = 0, setting = 0;
