@@ -44,6 +44,10 @@ struct NameAnswer {
 NameAnswer AskName(std::string_view question, std::string_view filter, std::string& directory,
                    std::string_view extension);
 
+// The start of a preparation program: its title and version, the window, the data format;
+// the result says whether it runs from its arguments (any were given).
+bool StartGatherProgram(std::string_view title, std::string_view version, std::string& format);
+
 // The data sets of a run. In argument mode `dataName` (already set) is treated once, and an
 // abandoned set ends the program with its message (or "Data set abandoned") and status 1.
 // Otherwise the question "Enter data filename" (with `filter`) names each set, its directory

@@ -140,6 +140,16 @@ void TakeDataName(const NameAnswer& answer, std::string& directory, std::string&
 }
 }  // namespace
 
+bool StartGatherProgram(std::string_view title, std::string_view version, std::string& format)
+{
+    ProgramIdentity& identity = Identity();
+    identity.programTitle = std::string(title);
+    identity.programVersion = std::string(version);
+    windowed::StartProgram();
+    ResolveFormat(format);
+    return ArgumentCount() > 0;
+}
+
 void TreatDataSets(bool argumentMode, std::string_view filter, std::string& directory, std::string& dataName,
                    const std::function<void()>& treatDataSet)
 {

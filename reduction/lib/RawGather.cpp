@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -66,15 +67,10 @@ ChannelRange ValidRange(const ReductionCalibration& c, int position, int detecto
 
 void ReadArguments(Program& program)
 {
+    GatherArguments arguments = ReadGatherArguments();
+    program.argumentInput = std::move(arguments.input);
+    program.argumentOutput = ParseOutputName(arguments.output);
     std::string argument;
-    GetArgument(1, argument);
-    program.argumentInput = ParseInputName(argument, false);
-    std::string output;
-    if (ArgumentCount() >= 2) GetArgument(2, output);
-    if (Trimmed(output).empty()) output = program.argumentInput.base;
-    program.argumentOutput = ParseOutputName(output);
-    if (program.argumentOutput.type == "sum" && program.argumentInput.type == "sum")
-        windowed::ErrorStop("Illegal combination");
     for (int index : {3, 4}) {
         if (ArgumentCount() < index) break;
         GetArgument(index, argument);
@@ -609,6 +605,19 @@ std::size_t NameStart(std::string_view name)
 }
 }  // namespace
 
+GatherArguments ReadGatherArguments()
+{
+    GatherArguments arguments;
+    std::string argument;
+    GetArgument(1, argument);
+    arguments.input = ParseInputName(argument, false);
+    if (ArgumentCount() >= 2) GetArgument(2, arguments.output);
+    if (Trimmed(arguments.output).empty()) arguments.output = arguments.input.base;
+    if (ParseOutputName(arguments.output).type == "sum" && arguments.input.type == "sum")
+        windowed::ErrorStop("Illegal combination");
+    return arguments;
+}
+
 InputName ParseInputName(std::string_view name, bool dropRunDigits)
 {
     const std::string trimmed(Trimmed(name));
@@ -641,14 +650,8 @@ OutputBaseAndType ParseOutputName(std::string_view name)
 
 void RunRawGather()
 {
-    ProgramIdentity& identity = Identity();
-    identity.programTitle = "RawGather";
-    identity.programVersion = "v4.0";
-    windowed::StartProgram();
-
     Program program;
-    ResolveFormat(program.format);
-    program.argumentMode = ArgumentCount() > 0;
+    program.argumentMode = StartGatherProgram("RawGather", "v4.0", program.format);
     if (program.argumentMode) ReadArguments(program);
     ReadCalibrationFile(program);
 

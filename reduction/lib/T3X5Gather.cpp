@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -43,15 +44,9 @@ const ReductionCalibration& CalibrationOf(const Program& program) { return progr
 
 void ReadArguments(Program& program)
 {
-    std::string argument;
-    GetArgument(1, argument);
-    program.argumentInput = ParseInputName(argument, false);
-    std::string output;
-    if (ArgumentCount() >= 2) GetArgument(2, output);
-    if (Trimmed(output).empty()) output = program.argumentInput.base;
-    if (ParseOutputName(output).type == "sum" && program.argumentInput.type == "sum")
-        windowed::ErrorStop("Illegal combination");
-    program.argumentOutput = SqOutputName(output);
+    GatherArguments arguments = ReadGatherArguments();
+    program.argumentInput = std::move(arguments.input);
+    program.argumentOutput = SqOutputName(arguments.output);
 }
 
 RowRange DetectorRows(const ReductionCalibration& c, const RunBlock& block, int detector)
@@ -324,14 +319,8 @@ std::string SqOutputName(std::string_view name) { return ParseOutputName(name).b
 
 void RunT3X5Gather()
 {
-    ProgramIdentity& identity = Identity();
-    identity.programTitle = "T3X5Gather";
-    identity.programVersion = "v1.0";
-    windowed::StartProgram();
-
     Program program;
-    ResolveFormat(program.format);
-    program.argumentMode = ArgumentCount() > 0;
+    program.argumentMode = StartGatherProgram("T3X5Gather", "v1.0", program.format);
     if (program.argumentMode) ReadArguments(program);
     program.calibration = ReadGatherCalibration("T3X5_CAL_CUR", program.argumentMode);
     const ReductionCalibration& c = CalibrationOf(program);
