@@ -10,6 +10,7 @@
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
 #include "config/ScatteringLengths.h"
+#include "config/SetProgram.h"
 #include "config/ShortNumber.h"
 #include "config/SpaceGroup.h"
 #include "fileio_WIN/Dialogue.h"
@@ -338,14 +339,7 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a)
     if (!CloseUnit(unit)) ErrorStop("Error writing file " + path);
 }
 
-void RunTubeShell()
-{
-    DialogueChannels dialogue;
-    SetupDialogue(dialogue);
-    const Answers answers = AskQuestions(dialogue);
-    ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers); });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
-}
+void RunTubeShell() { RunSetsWithAnswers(AskQuestions, RunSet); }
 
 }  // namespace
 

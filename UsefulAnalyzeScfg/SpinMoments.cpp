@@ -6,6 +6,7 @@
 #include "UsefulAnalyzeScfg/SpinPairLoop.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
+#include "config/SetProgram.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -121,14 +122,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
     if (!CloseUnit(unit)) ErrorStop("Error writing file " + name);
 }
 
-void RunSpinMoments()
-{
-    DialogueChannels dialogue;
-    SetupDialogue(dialogue);
-    Answers answers = AskQuestions(dialogue);
-    ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers); });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
-}
+void RunSpinMoments() { RunSetsWithAnswers(AskQuestions, RunSet); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "UsefulAnalyzeScfg/SpinPairLoop.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
+#include "config/SetProgram.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -171,14 +172,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
     }
 }
 
-void RunSpinPairs()
-{
-    DialogueChannels dialogue;
-    SetupDialogue(dialogue);
-    Answers answers = AskQuestions(dialogue);
-    ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers); });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
-}
+void RunSpinPairs() { RunSetsWithAnswers(AskQuestions, RunSet); }
 
 }  // namespace
 

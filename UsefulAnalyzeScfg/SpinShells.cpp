@@ -6,6 +6,7 @@
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
+#include "config/SetProgram.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -120,14 +121,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
     if (!CloseUnit(unit)) ErrorStop("Error writing file " + name);
 }
 
-void RunSpinShells()
-{
-    DialogueChannels dialogue;
-    SetupDialogue(dialogue);
-    Answers answers = AskQuestions(dialogue);
-    ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers); });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
-}
+void RunSpinShells() { RunSetsWithAnswers(AskQuestions, RunSet); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "UsefulAnalyzeScfg/SpinFrontEnd.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationSeries.h"
+#include "config/SetProgram.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -105,9 +106,5 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a)
 
 void RunChiralityProgram(ChiralityKind kind)
 {
-    DialogueChannels dialogue;
-    SetupDialogue(dialogue);
-    const Answers answers = AskQuestions(dialogue, kind);
-    ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers); });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
+    RunSetsWithAnswers([kind](const DialogueChannels& dialogue) { return AskQuestions(dialogue, kind); }, RunSet);
 }
