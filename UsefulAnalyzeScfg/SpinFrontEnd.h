@@ -21,6 +21,9 @@ struct MagneticEntry {
     int atomType = 0, spinType = 0;
 };
 
+// "dr and rmax > ": both must be positive and finite, else the program ends with a message.
+void AskSpacingAndRange(const DialogueChannels& dialogue, float& dr, float& rmax);
+
 // The count question (by default "No. of magnetic types > ") and "Atom and magnetic type > "
 // once per type. A count outside 1..largest or a type number below 1 ends the program with a
 // message.

@@ -34,9 +34,7 @@ struct Answers {
 Answers AskQuestions(const DialogueChannels& dialogue)
 {
     Answers a;
-    Ask(dialogue, "dr and rmax > ", a.dr, a.rmax);
-    if (!(a.dr > 0) || !(a.rmax > 0) || !std::isfinite(a.dr) || !std::isfinite(a.rmax))
-        ErrorStop("dr and rmax must be positive (the answer was " + FreeFormatString(a.dr, a.rmax) + ")");
+    AskSpacingAndRange(dialogue, a.dr, a.rmax);
     a.table = AskMagneticTable(dialogue);
     do Ask(dialogue, "Which order of correlations [1,2] > ", a.order);
     while (a.order < 1 || a.order > 2);

@@ -37,9 +37,7 @@ struct Answers {
 Answers AskQuestions(const DialogueChannels& dialogue)
 {
     Answers a;
-    Ask(dialogue, "dr and rmax > ", a.dr, a.rmax);
-    if (!(a.dr > 0) || !(a.rmax > 0) || !std::isfinite(a.dr) || !std::isfinite(a.rmax))
-        ErrorStop("dr and rmax must be positive (the answer was " + FreeFormatString(a.dr, a.rmax) + ")");
+    AskSpacingAndRange(dialogue, a.dr, a.rmax);
     Ask(dialogue, "Exclude zero bins [T/F] > ", a.excludeZero);
     a.table = AskMagneticTable(dialogue);
     Ask(dialogue, "Minimum no. of pairs in bin > ", a.minimumPairs);

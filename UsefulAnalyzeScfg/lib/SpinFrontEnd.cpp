@@ -18,6 +18,13 @@ constexpr float kPi = 3.1415927f;
 
 }  // namespace
 
+void AskSpacingAndRange(const DialogueChannels& dialogue, float& dr, float& rmax)
+{
+    Ask(dialogue, "dr and rmax > ", dr, rmax);
+    if (!(dr > 0) || !(rmax > 0) || !std::isfinite(dr) || !std::isfinite(rmax))
+        ErrorStop("dr and rmax must be positive (the answer was " + FreeFormatString(dr, rmax) + ")");
+}
+
 std::vector<MagneticEntry> AskMagneticTable(const DialogueChannels& dialogue, std::string_view countQuestion,
                                             int largest)
 {
