@@ -73,7 +73,7 @@ int Run(const std::string& command)
 
 int main()
 {
-    const std::string bin = HVZP_BIN_DIR;
+    const std::string bin = HVZP_BIN_DIR, testBin = HVZP_TEST_BIN_DIR;
     const std::filesystem::path directory = std::filesystem::temp_directory_path() / "hvzp-rawgather-bench";
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
@@ -81,9 +81,9 @@ int main()
     // Run numbers have two digits: 150 runs are two series of one set in a real run; here the
     // program reads series "b" (runs 1 to 99) with a first series's positions, so the bench
     // uses 99 + 51 runs across two bases and times each run of the program on its own base.
-    if (Run(bin + "/MakeRawRuns cal " + dir + "/cal.prm positions=3 detectors=20") != 0) return 1;
-    if (Run(bin + "/MakeRawRuns runs " + dir + "/b 1 99 detectors=20 counts=peaks:50,300,400,4,700,200,6") != 0) return 1;
-    if (Run(bin + "/MakeRawRuns runs " + dir + "/c 1 51 detectors=20 counts=peaks:50,300,400,4,700,200,6") != 0) return 1;
+    if (Run(testBin + "/MakeRawRuns cal " + dir + "/cal.prm positions=3 detectors=20") != 0) return 1;
+    if (Run(testBin + "/MakeRawRuns runs " + dir + "/b 1 99 detectors=20 counts=peaks:50,300,400,4,700,200,6") != 0) return 1;
+    if (Run(testBin + "/MakeRawRuns runs " + dir + "/c 1 51 detectors=20 counts=peaks:50,300,400,4,700,200,6") != 0) return 1;
 
     const std::string environment = "cd " + dir + " && VEXA_CAL_CUR=cal HVZP_FORMAT=TEXT HVZPBATCH=TRUE ";
     const auto a = Clock::now();
