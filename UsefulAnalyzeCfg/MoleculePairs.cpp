@@ -7,6 +7,7 @@
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
+#include "config/ShortNumber.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace {
 
@@ -26,13 +26,6 @@ constexpr int kMaxAtomTypes = 2;
 // The histogram grows with the box; this only keeps a mistyped spacing from exhausting memory.
 constexpr int kMaxBins = 100000;
 constexpr int kMaxQPoints = 100000;
-
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
 
 void ReadNamed(const std::string& name, MolecularConfiguration& configuration)
 {
@@ -69,7 +62,7 @@ void RunMoleculePairs()
         const float points = (qMax - qMin) / dQ;
         if (!(points < static_cast<float>(kMaxQPoints) + 1.0f))
             ErrorStop("Too many Q points: at most " + std::to_string(kMaxQPoints) + " ((Qmax - Qmin) / Q spacing is " +
-                      Number(points) + ")");
+                      ShortNumber(points) + ")");
         qPoints = points > 0 ? static_cast<int>(points) : 0;
     }
     if (configurations < 1)
@@ -94,7 +87,7 @@ void RunMoleculePairs()
     const double bins = static_cast<double>(box.inscribedRadius) / static_cast<double>(dr);
     if (!(bins <= kMaxBins))
         ErrorStop("Too many bins: at most " + std::to_string(kMaxBins) + " (the box radius / r spacing is " +
-                  Number(bins) + ")");
+                  ShortNumber(bins) + ")");
     Matrix3 inverse;
     FactorMatrix3(configuration.box, inverse);
     const Matrix3 firstBox = configuration.box;

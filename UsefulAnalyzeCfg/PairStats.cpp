@@ -6,6 +6,7 @@
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
 #include "config/ScatteringLengths.h"
+#include "config/ShortNumber.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -15,20 +16,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace {
 
 constexpr int kMaxTypes = 20;
 constexpr int kMaxBins = 4000;
 constexpr int kMaxQPoints = 100000;
-
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
 
 // The lengths of the types in 10^-12 cm; types not given have length 0.
 std::vector<float> AskLengthsOfTypes(const DialogueChannels& dialogue)
@@ -50,7 +43,7 @@ int QPointCount(float qMin, float dQ, float qMax)
     const float points = (qMax - qMin) / dQ;
     if (!(points < static_cast<float>(kMaxQPoints) + 1.0f))
         ErrorStop("Too many Q points: at most " + std::to_string(kMaxQPoints) + " ((Qmax - Qmin) / Q spacing is " +
-                  Number(points) + ")");
+                  ShortNumber(points) + ")");
     return points > 0 ? static_cast<int>(points) : 0;
 }
 
@@ -98,8 +91,8 @@ void RunPairStats()
         const float reach = std::min(box.inscribedRadius, rmax);
         const double bins = static_cast<double>(reach) / static_cast<double>(dr);
         if (!(bins <= kMaxBins))
-            ErrorStop("Too many bins: at most " + std::to_string(kMaxBins) + " (rmax / r spacing is " + Number(bins) +
-                      ")");
+            ErrorStop("Too many bins: at most " + std::to_string(kMaxBins) + " (rmax / r spacing is " +
+                      ShortNumber(bins) + ")");
         setup.binCount = static_cast<int>(reach / dr);
         setup.metric = box.metric;
         setup.truncated = c.truncated;

@@ -6,6 +6,7 @@
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
+#include "config/ShortNumber.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -14,7 +15,6 @@
 #include "fileio_WIN/Units.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,13 +23,6 @@ namespace {
 constexpr int kMaxTypes = 20;
 constexpr int kMaxPartials = 210;
 constexpr const char* kRow = "(1X,I3,I6,8F10.5)";
-
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
 
 struct SetSums {
     double count = 0;
@@ -71,7 +64,7 @@ void RunPartialPeaks()
     }
     float dr = 0;
     Ask(dialogue, "deltar > ", dr);
-    if (!(dr > 0) || !std::isfinite(dr)) ErrorStop("deltar must be positive (it was " + Number(dr) + ")");
+    if (!(dr > 0) || !std::isfinite(dr)) ErrorStop("deltar must be positive (it was " + ShortNumber(dr) + ")");
     bool background = false, listing = false;
     Ask(dialogue, "Fit linear background [T/F] > ", background);
     Ask(dialogue, "Output individual fit results [T/F] > ", listing);
@@ -81,7 +74,7 @@ void RunPartialPeaks()
         const int points = WindowPoints(rmin[k - 1], rmax[k - 1], dr);
         if (points < 0)
             ErrorStop("The window of partial " + std::to_string(k) + " needs more than " +
-                      std::to_string(kPeakHistogramCapacity) + " histogram points of " + Number(dr));
+                      std::to_string(kPeakHistogramCapacity) + " histogram points of " + ShortNumber(dr));
         if (points < freeParameters)
             ErrorStop("The window of partial " + std::to_string(k) + " holds " + std::to_string(points) +
                       " histogram points: at least " + std::to_string(freeParameters) + " are needed for the fit");

@@ -6,6 +6,7 @@
 #include "UsefulAnalyzeCfg/SiteSpreadSites.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
+#include "config/ShortNumber.h"
 #include "config/SpaceGroup.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -15,7 +16,6 @@
 #include "fileio_WIN/Units.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,13 +27,6 @@ constexpr const char* kProgress = "(1X,2I3,F14.6,E11.4,3F11.5,/,10X,6F11.4)";
 constexpr const char* kErrors = "(1X,21X,E11.4,3F11.5,/,10X,6F11.4)";
 constexpr const char* kMatrixRow = "(4X,3F13.9)";
 constexpr const char* kEigenRow = "(4X,F13.9,2X,3F13.9)";
-
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
 
 // A line: blank keeps the default, anything else is read as a logical.
 bool AskLogicalLine(const DialogueChannels& dialogue, const std::string& question, bool defaultValue)
@@ -106,7 +99,8 @@ Answers AskQuestions(const DialogueChannels& dialogue)
         if (site.type < 1) ErrorStop("Atom types count from 1 (one was " + std::to_string(site.type) + ")");
         Ask(dialogue, "Maximum displacement and no. of bins > ", site.maxDisplacement, a.bins);
         if (!(site.maxDisplacement > 0) || !std::isfinite(site.maxDisplacement))
-            ErrorStop("The maximum displacement must be positive (it was " + Number(site.maxDisplacement) + ")");
+            ErrorStop("The maximum displacement must be positive (it was " + ShortNumber(site.maxDisplacement) +
+                      ")");
         if (a.bins < 1 || a.bins > kMaxBins)
             ErrorStop("The number of bins must be 1 to " + std::to_string(kMaxBins) + " (it was " +
                       std::to_string(a.bins) + ")");
@@ -120,7 +114,7 @@ Answers AskQuestions(const DialogueChannels& dialogue)
         Ask(dialogue, "Max. pair distance of all partials  > ", a.largest);
         for (float r : a.largest)
             if (!(r >= 0) || !std::isfinite(r))
-                ErrorStop("The pair distances must be finite and not negative (one was " + Number(r) + ")");
+                ErrorStop("The pair distances must be finite and not negative (one was " + ShortNumber(r) + ")");
         Ask(dialogue, "Min. separation  > ", a.minimumSeparation);
         if (!(a.minimumSeparation >= 0) || !std::isfinite(a.minimumSeparation))
             ErrorStop("The minimum separation must be finite and not negative");

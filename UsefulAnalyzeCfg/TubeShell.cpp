@@ -5,10 +5,13 @@
 #include "UsefulAnalyzeCfg/CutPairs.h"
 #include "UsefulAnalyzeCfg/PairFunctions.h"
 #include "config/Box.h"
+#include "config/CutQuestions.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
 #include "config/ScatteringLengths.h"
+#include "config/SetProgram.h"
+#include "config/ShortNumber.h"
 #include "config/SpaceGroup.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -21,7 +24,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,13 +32,6 @@ namespace {
 constexpr int kMaxBins = 100000;
 constexpr int kMaxQPoints = 100000;
 constexpr const char* kRowFormat = "(1X,80G14.6)";
-
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
 
 // The answers that hold for every set.
 struct Answers {
@@ -69,7 +64,7 @@ void CheckValues(const std::vector<float>& values, const std::string& what)
 {
     for (float v : values)
         if (!(v >= 0) || !std::isfinite(v))
-            ErrorStop(what + " must be finite and not negative (one was " + Number(v) + ")");
+            ErrorStop(what + " must be finite and not negative (one was " + ShortNumber(v) + ")");
 }
 
 Answers AskQuestions(const DialogueChannels& dialogue)
@@ -84,7 +79,7 @@ Answers AskQuestions(const DialogueChannels& dialogue)
         const float points = (a.qMax - a.qMin) / a.dQ;
         if (!(points < static_cast<float>(kMaxQPoints) + 1.0f))
             ErrorStop("Too many Q points: at most " + std::to_string(kMaxQPoints) + " ((Qmax - Qmin) / Q spacing is " +
-                      Number(points) + ")");
+                      ShortNumber(points) + ")");
         a.qPoints = points > 0 ? static_cast<int>(points) : 0;
     }
     Ask(dialogue, "Displace [T/F] > ", a.displace);
@@ -142,13 +137,7 @@ Answers AskQuestions(const DialogueChannels& dialogue)
     for (int n : a.cells)
         if (n < 1) ErrorStop("The numbers of unit cells must be at least 1 (one was " + std::to_string(n) + ")");
     const bool tube = a.shape == CutShape::Tube;
-    Ask(dialogue, tube ? "Tube direction (UC units) > " : "Layer normal (UC units) > ", a.direction);
-    if (!std::isfinite(a.direction[0] + a.direction[1] + a.direction[2]) ||
-        (a.direction[0] == 0 && a.direction[1] == 0 && a.direction[2] == 0))
-        ErrorStop(std::string(tube ? "The tube direction" : "The layer normal") + " must be a finite vector other than 0");
-    Ask(dialogue, tube ? "Tube diameter (Angstroms) > " : "Layer thickness (Angstroms) > ", a.width);
-    if (!(a.width >= 0) || !std::isfinite(a.width))
-        ErrorStop(std::string(tube ? "The tube diameter" : "The layer thickness") + " must be finite and not negative");
+    AskCutAxis(dialogue, tube, a.direction, a.width);
     // The operations act on unit-cell coordinates; the box spans N_i cells along edge i.
     for (const Matrix3& r : group.operationMatrices) {
         Matrix3 box;
@@ -219,7 +208,8 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a)
         const float reach = std::min(box.inscribedRadius, a.rmax);
         const double bins = static_cast<double>(reach) / static_cast<double>(a.dr);
         if (!(bins <= kMaxBins))
-            ErrorStop("Too many bins: at most " + std::to_string(kMaxBins) + " (rmax / r spacing is " + Number(bins) + ")");
+            ErrorStop("Too many bins: at most " + std::to_string(kMaxBins) + " (rmax / r spacing is " +
+                      ShortNumber(bins) + ")");
         setup.binCount = static_cast<int>(reach / a.dr);
         const std::size_t size = static_cast<std::size_t>(setup.partialCount()) * setup.binCount;
         sums.assign(size, 0);
@@ -349,14 +339,7 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a)
     if (!CloseUnit(unit)) ErrorStop("Error writing file " + path);
 }
 
-void RunTubeShell()
-{
-    DialogueChannels dialogue;
-    SetupDialogue(dialogue);
-    const Answers answers = AskQuestions(dialogue);
-    ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers); });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
-}
+void RunTubeShell() { RunSetsWithAnswers(AskQuestions, RunSet); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr int kMaxMagneticTypes = 10;
@@ -20,9 +21,15 @@ struct MagneticEntry {
     int atomType = 0, spinType = 0;
 };
 
-// "No. of magnetic types > " and "Atom and magnetic type > " once per type. A count outside
-// 1..10 or a type number below 1 ends the program with a message.
-std::vector<MagneticEntry> AskMagneticTable(const DialogueChannels& dialogue);
+// "dr and rmax > ": both must be positive and finite, else the program ends with a message.
+void AskSpacingAndRange(const DialogueChannels& dialogue, float& dr, float& rmax);
+
+// The count question (by default "No. of magnetic types > ") and "Atom and magnetic type > "
+// once per type. A count outside 1..largest or a type number below 1 ends the program with a
+// message.
+std::vector<MagneticEntry> AskMagneticTable(const DialogueChannels& dialogue,
+                                            std::string_view countQuestion = "No. of magnetic types > ",
+                                            int largest = kMaxMagneticTypes);
 
 // The answers from "Tube,layer or spherical [T/L/S) > " to "Space group and setting > ".
 struct CutAnswers {
@@ -54,6 +61,12 @@ SpinSites MagneticSites(const SpinMember& member, const std::vector<MagneticEntr
 // warning). volume receives the box volume.
 SpinGeometry SetupSpinGeometry(const SpinMember& member, const CutAnswers& cut, float dr, float& rmax, int maxBins,
                                bool snapPhase, const std::string& name, float& volume);
+
+// The first atom (from 0) and the atom count of a type (from 1) of the configuration read
+// from `name`. A type beyond its types ends the program: "<what> type T is not a type of
+// <name> (it has N)".
+void TypeRange(const AtomicConfiguration& c, int type, const std::string& name, const char* what, int& first,
+               int& count);
 
 // "Warning: Propfactor = " and each value, on the screen.
 void ReportPhaseFactors(const std::vector<double>& factors);

@@ -6,6 +6,7 @@
 #include "UsefulAnalyzeScfg/SpinPairLoop.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
+#include "config/SetProgram.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -33,9 +34,7 @@ struct Answers {
 Answers AskQuestions(const DialogueChannels& dialogue)
 {
     Answers a;
-    Ask(dialogue, "dr and rmax > ", a.dr, a.rmax);
-    if (!(a.dr > 0) || !(a.rmax > 0) || !std::isfinite(a.dr) || !std::isfinite(a.rmax))
-        ErrorStop("dr and rmax must be positive (the answer was " + FreeFormatString(a.dr, a.rmax) + ")");
+    AskSpacingAndRange(dialogue, a.dr, a.rmax);
     a.table = AskMagneticTable(dialogue);
     do Ask(dialogue, "Which order of correlations [1,2] > ", a.order);
     while (a.order < 1 || a.order > 2);
@@ -121,14 +120,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
     if (!CloseUnit(unit)) ErrorStop("Error writing file " + name);
 }
 
-void RunSpinMoments()
-{
-    DialogueChannels dialogue;
-    SetupDialogue(dialogue);
-    Answers answers = AskQuestions(dialogue);
-    ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers); });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
-}
+void RunSpinMoments() { RunSetsWithAnswers(AskQuestions, RunSet); }
 
 }  // namespace
 

@@ -26,18 +26,7 @@ struct Answers {
 Answers AskQuestions(const DialogueChannels& dialogue)
 {
     Answers a;
-    int count = 0;
-    Ask(dialogue, "No of magnetic types > ", count);
-    if (count < 1 || count > kMaxMagneticTypes)
-        ErrorStop("The number of magnetic types must be 1 to " + std::to_string(kMaxMagneticTypes) + " (it was " +
-                  std::to_string(count) + ")");
-    a.options.table.resize(static_cast<std::size_t>(count));
-    for (MagneticEntry& e : a.options.table) {
-        Ask(dialogue, "Atom and magnetic type > ", e.atomType, e.spinType);
-        if (e.atomType < 1 || e.spinType < 1)
-            ErrorStop("Atom and magnetic types count from 1 (the answer was " + std::to_string(e.atomType) + " " +
-                      std::to_string(e.spinType) + ")");
-    }
+    a.options.table = AskMagneticTable(dialogue, "No of magnetic types > ", kMaxMagneticTypes);
     Ask(dialogue, "Min and max bond lengths > ", a.options.rmin, a.options.rmax);
     if (!std::isfinite(a.options.rmin) || !(a.options.rmax > 0) || !std::isfinite(a.options.rmax))
         ErrorStop("The bond lengths must be finite and the largest positive (the answer was " +

@@ -7,6 +7,7 @@
 #include "UsefulAnalyzeScfg/SpinPairLoop.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
+#include "config/SetProgram.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -36,9 +37,7 @@ struct Answers {
 Answers AskQuestions(const DialogueChannels& dialogue)
 {
     Answers a;
-    Ask(dialogue, "dr and rmax > ", a.dr, a.rmax);
-    if (!(a.dr > 0) || !(a.rmax > 0) || !std::isfinite(a.dr) || !std::isfinite(a.rmax))
-        ErrorStop("dr and rmax must be positive (the answer was " + FreeFormatString(a.dr, a.rmax) + ")");
+    AskSpacingAndRange(dialogue, a.dr, a.rmax);
     Ask(dialogue, "Exclude zero bins [T/F] > ", a.excludeZero);
     a.table = AskMagneticTable(dialogue);
     Ask(dialogue, "Minimum no. of pairs in bin > ", a.minimumPairs);
@@ -171,14 +170,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
     }
 }
 
-void RunSpinPairs()
-{
-    DialogueChannels dialogue;
-    SetupDialogue(dialogue);
-    Answers answers = AskQuestions(dialogue);
-    ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers); });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
-}
+void RunSpinPairs() { RunSetsWithAnswers(AskQuestions, RunSet); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
+#include "config/SetProgram.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -29,18 +30,7 @@ struct Answers {
 Answers AskQuestions(const DialogueChannels& dialogue)
 {
     Answers a;
-    int count = 0;
-    Ask(dialogue, "No of magnetic types > ", count);
-    if (count < 1 || count > kMaxShellTypes)
-        ErrorStop("The number of magnetic types must be 1 to " + std::to_string(kMaxShellTypes) + " (it was " +
-                  std::to_string(count) + ")");
-    a.table.resize(static_cast<std::size_t>(count));
-    for (MagneticEntry& e : a.table) {
-        Ask(dialogue, "Atom and magnetic type > ", e.atomType, e.spinType);
-        if (e.atomType < 1 || e.spinType < 1)
-            ErrorStop("Atom and magnetic types count from 1 (the answer was " + std::to_string(e.atomType) + " " +
-                      std::to_string(e.spinType) + ")");
-    }
+    a.table = AskMagneticTable(dialogue, "No of magnetic types > ", kMaxShellTypes);
     Ask(dialogue, "dr,rmin and rmax > ", a.dr, a.rmin, a.rmax);
     if (!(a.dr > 0) || !std::isfinite(a.dr) || !std::isfinite(a.rmin) || !std::isfinite(a.rmax))
         ErrorStop("dr must be positive and rmin and rmax finite (the answer was " +
@@ -131,14 +121,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
     if (!CloseUnit(unit)) ErrorStop("Error writing file " + name);
 }
 
-void RunSpinShells()
-{
-    DialogueChannels dialogue;
-    SetupDialogue(dialogue);
-    Answers answers = AskQuestions(dialogue);
-    ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers); });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
-}
+void RunSpinShells() { RunSetsWithAnswers(AskQuestions, RunSet); }
 
 }  // namespace
 

@@ -28,7 +28,9 @@ void AskAndReadRecord(const DialogueChannels& dialogue, std::string_view questio
 void AskAndReadAtomic(const DialogueChannels& dialogue, std::string_view question, int atomCapacity,
                       int typeCapacity, AtomicConfiguration& configuration);
 // Writes an atomic configuration with moves generated, tried, accepted and configurations
-// saved all 0 to an output named by the answer.
+// saved all 0 to an output opened by AskAndOpenOutput, and closes it (CloseBuiltOutput).
+void WriteBuiltAtomic(int unit, const std::string& path, const AtomicConfiguration& configuration);
+// The same to an output named by the answer.
 void AskAndWriteAtomic(const DialogueChannels& dialogue, std::string_view question,
                        const AtomicConfiguration& configuration);
 

@@ -83,9 +83,7 @@ void RunCrowdRelief()
         Ask(dialogue, "Change cut-offs ? (T/F)      : ", changeCutoffs);
     } while (changeCutoffs);
 
-    WriteAtomicConfiguration(c.title, 0, 0, 0, 0, c.truncated, c.box, c.atomCount, c.typeCount, c.atomsOfType,
-                             c.coordinates, output);
-    CloseBuiltOutput(output, path);
+    WriteBuiltAtomic(output, path, c);
     if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 

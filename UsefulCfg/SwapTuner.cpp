@@ -96,9 +96,7 @@ void RunSwapTuner()
         Ask(dialogue, "Change coord limits ? (T/F)    : ", changeLimits);
     } while (changeLimits);
 
-    WriteAtomicConfiguration(c.title, 0, 0, 0, 0, c.truncated, c.box, c.atomCount, c.typeCount, c.atomsOfType,
-                             c.coordinates, output);
-    CloseBuiltOutput(output, path);
+    WriteBuiltAtomic(output, path, c);
     if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 

@@ -8,6 +8,7 @@
 #include "config/Configuration.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Units.h"
+#include "tests/support/BoxFixtures.h"
 
 #include <chrono>
 #include <cmath>
@@ -25,15 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::vector<float> RandomReduced(int atoms, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> xyz(3 * static_cast<std::size_t>(atoms));
-    for (float& x : xyz) x = uniform(random);
-    return xyz;
-}
 
 void WriteAtoms(const fs::path& path, int atoms, float half, unsigned seed)
 {

@@ -4,6 +4,7 @@
 // with sides from 3.5 to 4.5 (about 297,000, so 594,000 pseudo-atom and pseudo-spin rows are
 // written). Prints the wall time and the CPU time of the run.
 // Usage: ChiralityRunBench (the program is taken from the build's bin/).
+#include "bench/BenchSupport.h"
 #include "config/Box.h"
 #include "config/Configuration.h"
 #include "fileio_WIN/Files.h"
@@ -51,19 +52,8 @@ int main()
     constexpr int n = 30;
     constexpr float a = 3.0f, half = 0.5f * n * a;
     std::mt19937 random(11);
-    std::uniform_real_distribution<float> jitter(-0.1f, 0.1f);
-    std::normal_distribution<float> normal;
     std::vector<float> xyz, spins;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            for (int k = 0; k < n; ++k) {
-                xyz.push_back((i * a + jitter(random)) / half - 1.0f);
-                xyz.push_back((j * a + jitter(random)) / half - 1.0f);
-                xyz.push_back((k * a + jitter(random)) / half - 1.0f);
-                float s[3] = {normal(random), normal(random), normal(random)};
-                const float length = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-                for (float& x : s) spins.push_back(x / length);
-            }
+    AppendJitteredSpinLattice(n, a, random, xyz, spins);
     const int magnetic = n * n * n;
     const Matrix3 box = BoxFromVectors({half, 0, 0}, {0, half, 0}, {0, 0, half});
 
@@ -76,9 +66,9 @@ int main()
     const std::string command = "cd '" + dir.string() + "' && '" + std::string(HVZP_BIN_DIR) +
                                 "/VectorChirality' answers > run.log 2>&1";
     const double cpu0 = ChildrenCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const int status = std::system(command.c_str());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = Seconds(start, Clock::now());
     const double cpu = ChildrenCpuSeconds() - cpu0;
     std::uintmax_t written = 0;
     for (const char* name : {"out.cfg", "out.scfg"})

@@ -4,6 +4,7 @@
 // sextuple loop of the same sums, in the same run; prints the times and the ratios, and the
 // time of a whole 37 x 20 double-scattering table by the quadrature.
 // Usage: CylinderCorrectionsBench
+#include "bench/BenchSupport.h"
 #include "reduction/CylinderCorrectionState.h"
 #include "reduction/CylinderCorrections.h"
 #include "reduction/DoubleScattering.h"
@@ -14,9 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 volatile double sink = 0;
 

@@ -3,6 +3,7 @@
 // against the plain loop over all pairs (which must give the same counts), and the program
 // as a user runs it (reading the file and writing the plot file included).
 // Usage: MoleculePairsBench [configurations]   (default 10)
+#include "bench/BenchSupport.h"
 #include "UsefulAnalyzeCfg/MoleculePairs.h"
 #include "UsefulAnalyzeCfg/PairHistogram.h"
 #include "config/Configuration.h"
@@ -19,9 +20,6 @@
 #include <string>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 MolecularConfiguration RandomDiatomics(int molecules, unsigned seed)
 {

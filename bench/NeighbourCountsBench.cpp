@@ -4,6 +4,7 @@
 // neighbours within 3.0 A, g(r, cos theta) out to 5 A. Prints reading alone, each program,
 // and the plain loop over all pairs (the bond count as first specified, one thread) with the
 // ratio. Usage: NeighbourCountsBench [atoms]   (default 30000)
+#include "bench/BenchSupport.h"
 #include "config/Box.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationSeries.h"
@@ -20,9 +21,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 double RunProgram(const std::filesystem::path& dir, const char* program, const char* answers)
 {

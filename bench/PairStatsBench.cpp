@@ -4,6 +4,7 @@
 //   - a tight Cartesian cell-list count of the pairs within 10 Angstrom written only for
 //     this measurement (the floor for any pair-counting program),
 // and prints the ratios. Usage: PairStatsBench [atoms ...]   (default 8000 30000)
+#include "bench/BenchSupport.h"
 #include "config/ConfigurationSeries.h"
 #include "UsefulAnalyzeCfg/PairHistogram.h"
 #include "config/Box.h"
@@ -24,9 +25,6 @@
 #endif
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 struct Model {
     float half = 0;

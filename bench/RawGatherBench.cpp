@@ -2,6 +2,8 @@
 // channel output) against a tight reader written only for this measurement: the same files
 // read whole into memory, parsed, summed per position and normalised to the monitor.
 // Prints both times, the ratio and the runs per second. Usage: RawGatherBench
+#include "bench/BenchSupport.h"
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -14,9 +16,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 constexpr int kPositions = 3, kRuns = 150, kDetectors = 20;
 

@@ -4,6 +4,7 @@
 // loop intersects each pixel's ray with the sphere in double precision inside the projected
 // bounding box of the sphere's cube and lights it with the mirror term. The ratios are
 // printed at the end (renderer time / loop time, best of several runs).
+#include "bench/BenchSupport.h"
 #include "platform/Graphics.h"
 #include "viewer/render/FrameBuffer.h"
 #include "viewer/render/Primitives.h"
@@ -143,18 +144,6 @@ void BM_TightLoop(benchmark::State& state, Case c)
     loop.colour.resize(loop.depth.size());
     const auto spheres = Grid(c.n);
     for (auto _ : state) RenderWithLoop(loop, spheres);
-}
-
-template <class F>
-double BestSeconds(F&& run)
-{
-    double best = 1e30;
-    for (int i = 0; i < 7; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The time of one iso-surface frame: a 64^3 grid of a lumpy density (three overlapping
 // spheres) in the viewer's frame of 641 x 481 pixels, beside the frame of 20^3 lit spheres
 // that bench/RenderBench.cpp times, drawn into the same buffer.
+#include "bench/BenchSupport.h"
 #include "platform/Graphics.h"
 #include "viewer/render/FrameBuffer.h"
 #include "viewer/render/IsoSurface.h"
@@ -84,18 +85,6 @@ void BM_Spheres20(benchmark::State& state)
 }
 BENCHMARK(BM_IsoSurface64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Spheres20)->Unit(benchmark::kMillisecond);
-
-template <class F>
-double BestSeconds(F&& run)
-{
-    double best = 1e30;
-    for (int i = 0; i < 7; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 // Usage: SpinChiralityBench
 #include "UsefulAnalyzeScfg/Chirality.h"
 #include "UsefulAnalyzeScfg/SpinMaps.h"
+#include "bench/BenchSupport.h"
 #include "config/Box.h"
 
 #include <chrono>
@@ -14,35 +15,22 @@
 #include <random>
 #include <vector>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-}  // namespace
-
 int main()
 {
     constexpr int n = 30;
     constexpr float a = 3.0f, half = 0.5f * n * a;
     std::mt19937 random(11);
-    std::uniform_real_distribution<float> jitter(-0.1f, 0.1f);
-    std::normal_distribution<float> normal;
     std::vector<float> xyz, spins;
-    for (int pass = 0; pass < 2; ++pass)  // magnetic atoms, then the coordinating ones
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                for (int k = 0; k < n; ++k) {
-                    const float shift = pass == 0 ? 0.0f : 0.5f * a;
-                    xyz.push_back((i * a + shift + jitter(random)) / half - 1.0f);
-                    xyz.push_back((j * a + jitter(random)) / half - 1.0f);
-                    xyz.push_back((k * a + jitter(random)) / half - 1.0f);
-                    if (pass == 0) {
-                        float s[3] = {normal(random), normal(random), normal(random)};
-                        const float length = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-                        for (float x : s) spins.push_back(x / length);
-                    }
-                }
+    AppendJitteredSpinLattice(n, a, random, xyz, spins);  // the magnetic atoms
+    // The coordinating atoms, half a lattice constant along x from them.
+    std::uniform_real_distribution<float> jitter(-0.1f, 0.1f);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k) {
+                xyz.push_back((i * a + 0.5f * a + jitter(random)) / half - 1.0f);
+                xyz.push_back((j * a + jitter(random)) / half - 1.0f);
+                xyz.push_back((k * a + jitter(random)) / half - 1.0f);
+            }
     const int magnetic = n * n * n, atoms = 2 * magnetic;
     const Matrix3 box = BoxFromVectors({half, 0, 0}, {0, half, 0}, {0, 0, half});
 

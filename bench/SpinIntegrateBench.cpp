@@ -3,6 +3,7 @@
 // R = 5 Angstrom: the cell list on all cores and on one core against the plain loop over all
 // pairs, and checks that all give the same sums.
 // Usage: SpinIntegrateBench [spins ...]   (default 27000)
+#include "bench/BenchSupport.h"
 #include "UsefulAnalyzeScfg/SpinIntegration.h"
 #include "config/Box.h"
 
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 constexpr float kDensity = 0.05f, kRadius = 5.0f;
 

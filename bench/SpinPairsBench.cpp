@@ -4,6 +4,7 @@
 // job alone (cubic box, 27 neighbour cells, per-thread sums, no fixed order, no reading) and
 // the plain loop of the library over all pairs (timed once, on one configuration).
 // Usage: SpinPairsBench [spins ...]   (default 8000 27000)
+#include "bench/BenchSupport.h"
 #include "UsefulAnalyzeScfg/SpinPairLoop.h"
 #include "config/Box.h"
 #include "config/Configuration.h"
@@ -24,9 +25,6 @@
 #endif
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 constexpr float kDensity = 0.05f, kRmax = 10.0f, kDr = 0.05f;
 

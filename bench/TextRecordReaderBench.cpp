@@ -2,6 +2,7 @@
 // against as many data lines of three values each. Each line is taken once, so the two cost
 // about the same per line; the ratio printed at the end says how close they are.
 // Usage: TextRecordReaderBench   (plain timing, best of 7 runs, as the other benchmarks here)
+#include "bench/BenchSupport.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/TextRecordReader.h"
 #include "fileio_WIN/Units.h"
@@ -64,18 +65,6 @@ void ReadDataLines()
     for (int i = 0; i < kLines; ++i)
         if (reader.Read(x, y, e) != 0) std::abort();
     CloseUnit(unit);
-}
-
-template <class F>
-double BestSeconds(F&& run)
-{
-    double best = 1e300;
-    for (int i = 0; i < 7; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
 }
 
 }  // namespace

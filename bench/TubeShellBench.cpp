@@ -4,11 +4,13 @@
 // and operations (timed on a configuration of a tenth of the atoms at the same density and
 // scaled by the square of the atom count), and the program as a user runs it.
 // Usage: TubeShellBench [atoms]   (default 30000)
+#include "bench/BenchSupport.h"
 #include "UsefulAnalyzeCfg/CutPairs.h"
 #include "config/Box.h"
 #include "config/Configuration.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Units.h"
+#include "tests/support/BoxFixtures.h"
 
 #include <chrono>
 #include <cmath>
@@ -23,31 +25,6 @@
 #endif
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-std::vector<float> RandomReduced(int atoms, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> xyz(3 * static_cast<std::size_t>(atoms));
-    for (float& x : xyz) x = uniform(random);
-    return xyz;
-}
-
-std::vector<Matrix3> CubicRotations()
-{
-    const int permutations[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    std::vector<Matrix3> ops;
-    for (const auto& p : permutations)
-        for (int signs = 0; signs < 8; ++signs) {
-            Matrix3 m;
-            for (int i = 0; i < 3; ++i) m(i, p[i]) = (signs >> i) & 1 ? -1.0f : 1.0f;
-            ops.push_back(m);
-        }
-    return ops;
-}
 
 CutPairSetup TubeSetup(int atoms, float half)
 {

@@ -3,6 +3,7 @@
 // Angstrom, through the neighbour grid on all cores, against the plain loop over all atoms
 // per grid point (timed on a sample of points and scaled to the grid), and prints the ratio.
 // Usage: ValenceMapBench [points per edge]   (default 100)
+#include "bench/BenchSupport.h"
 #include "UsefulAnalyzeCfg/ValenceMap.h"
 #include "config/Box.h"
 #include "config/NeighbourGrid.h"
@@ -18,8 +19,6 @@
 #endif
 
 namespace {
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 }  // namespace
 
 int main(int argc, char** argv)

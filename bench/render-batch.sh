@@ -4,7 +4,7 @@
 #   bench/render-batch.sh [BUILD_DIR]      (default build)
 set -euo pipefail
 build=${1:-build}
-probe="$build/bin/RenderProbe"
+probe="$build/test-bin/RenderProbe"
 [ -x "$probe" ] || { echo "render-batch: $probe not built" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -10,7 +10,9 @@
 // finite number, or a box that is not, stops the program with a "Gridding error".
 #include "config/Box.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -30,6 +32,58 @@ struct NeighbourGrid {
         return ((cx - 1) * cellsPerEdge + (cy - 1)) * cellsPerEdge + cz - 1;
     }
 };
+
+// The cell (from 1 to n) of a reduced coordinate in [-1, 1]: trunc((x + 1) n / 2) + 1,
+// limited to 1..n (so x = 1.0 lies in cell n).
+int CellOfCoordinate(float x, int n);
+// The cell of x + 1 folded back into [-1, 1): in a truncated octahedron a neighbour across a
+// hexagonal face lies near the point + (1, 1, 1) (all eight sign choices are the same point
+// modulo the box), about half the grid away.
+int FaceImageCell(float x, int n);
+
+// The cells of a grid of n cells per edge (n <= 20), `cellWidth` thick, that can hold a
+// neighbour within `cutoff` of a point in cell `centre`, in the order of every search of the
+// grid: the window about the centre, x outermost and each axis from its low end; then, in a
+// truncated octahedron, the window about the cell imageCell() returns (FaceImageCell per
+// axis), without the cells already visited. visitCell(cx, cy, cz) returns false to end the
+// search; the result says whether it ran to its end.
+template <class ImageCell, class VisitCell>
+bool VisitSearchCells(int n, float cellWidth, float cutoff, const std::array<int, 3>& centre, bool truncated,
+                      ImageCell&& imageCell, VisitCell&& visitCell)
+{
+    const float ratio = cutoff / cellWidth;
+    const int reach = ratio < static_cast<float>(n) ? static_cast<int>(std::trunc(ratio)) + 1 : n;
+    const int high = std::min(reach, n / 2);
+    const int low = std::min(reach, n - 1 - high);
+    auto wrap = [n](int c) { return c < 1 ? c + n : (c > n ? c - n : c); };
+    for (int a = -low; a <= high; ++a) {
+        const int cx = wrap(centre[0] + a);
+        for (int b = -low; b <= high; ++b) {
+            const int cy = wrap(centre[1] + b);
+            for (int c = -low; c <= high; ++c)
+                if (!visitCell(cx, cy, wrap(centre[2] + c))) return false;
+        }
+    }
+    if (!truncated) return true;
+
+    // Cells of the window about the centre, per axis.
+    std::array<std::array<bool, 21>, 3> inWindow{};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int a = -low; a <= high; ++a) inWindow[axis][wrap(centre[axis] + a)] = true;
+    const std::array<int, 3> image = imageCell();
+    for (int a = -low; a <= high; ++a) {
+        const int cx = wrap(image[0] + a);
+        for (int b = -low; b <= high; ++b) {
+            const int cy = wrap(image[1] + b);
+            for (int c = -low; c <= high; ++c) {
+                const int cz = wrap(image[2] + c);
+                if (inWindow[0][cx] && inWindow[1][cy] && inWindow[2][cz]) continue;
+                if (!visitCell(cx, cy, cz)) return false;
+            }
+        }
+    }
+    return true;
+}
 
 // The grid the library keeps for the run.
 NeighbourGrid& SharedNeighbourGrid();

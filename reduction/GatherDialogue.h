@@ -4,8 +4,10 @@
 // questions, and the outputs of a data set that take their names only when the whole set
 // has been written.
 #include "fileio_WIN/Calibration.h"
+#include "fileio_WIN/DataFormats.h"
 #include "reduction/ReductionCalibration.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +43,21 @@ struct NameAnswer {
 };
 NameAnswer AskName(std::string_view question, std::string_view filter, std::string& directory,
                    std::string_view extension);
+
+// The start of a preparation program: its title and version, the window, the data format;
+// the result says whether it runs from its arguments (any were given).
+bool StartGatherProgram(std::string_view title, std::string_view version, std::string& format);
+
+// The data sets of a run. In argument mode `dataName` (already set) is treated once, and an
+// abandoned set ends the program with its message (or "Data set abandoned") and status 1.
+// Otherwise the question "Enter data filename" (with `filter`) names each set, its directory
+// part becoming `directory`; an abandoned set shows its message, and "NEW DATA SET" comes
+// before the next question, until a blank name. The text channel is closed after each set.
+void TreatDataSets(bool argumentMode, std::string_view filter, std::string& directory, std::string& dataName,
+                   const std::function<void()>& treatDataSet);
+
+// Writes a spectrum of a data set; a file error (status above 1) abandons the set.
+void WriteSpectrumChecked(const Spectrum& spectrum);
 
 // The raw-data directory is used as a prefix: it gets its final separator.
 std::string AsDirectory(std::string_view text);

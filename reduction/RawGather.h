@@ -37,5 +37,13 @@ struct OutputBaseAndType {
 };
 OutputBaseAndType ParseOutputName(std::string_view name);
 
+// Argument mode: argument 1 names the input, argument 2 the output (blank: the input's
+// base). A sum file made from a sum file stops the program with "Illegal combination".
+struct GatherArguments {
+    InputName input;
+    std::string output;
+};
+GatherArguments ReadGatherArguments();
+
 // The program.
 void RunRawGather();

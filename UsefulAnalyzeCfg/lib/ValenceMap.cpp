@@ -52,16 +52,9 @@ TypeCells CellsOfType(const NeighbourGrid& grid, int lowest, int highest)
     return cells;
 }
 
-// The cell (from 1) of a reduced coordinate as the neighbour grid files it: a value beyond
-// [-1, 1] by its periodic image, trunc((x + 1) n / 2) + 1 limited to 1..n.
-int GridCell(float x, int n)
-{
-    if (!(x >= -1.0f && x <= 1.0f)) x -= 2.0f * std::floor((x + 1.0f) / 2.0f);
-    const float scaled = (x + 1.0f) * static_cast<float>(n) / 2.0f;
-    if (!(scaled < static_cast<float>(n))) return n;
-    if (!(scaled >= 0.0f)) return 1;
-    return std::min(static_cast<int>(std::trunc(scaled)) + 1, n);
-}
+// A reduced coordinate as the neighbour grid files it: a value beyond [-1, 1] by its periodic
+// image.
+float Folded(float x) { return x >= -1.0f && x <= 1.0f ? x : x - 2.0f * std::floor((x + 1.0f) / 2.0f); }
 
 // Adds the bonds one at a time and knows when the point is settled.
 struct PointSum {
@@ -115,46 +108,18 @@ bool VisitWindow(const NeighbourGrid& grid, const TypeCells& cells, const float*
                  Visit&& visit)
 {
     const int n = grid.cellsPerEdge;
-    const float ratio = cutoff / grid.cellWidth;
-    const int reach = ratio < static_cast<float>(n) ? static_cast<int>(std::trunc(ratio)) + 1 : n;
-    const int high = std::min(reach, n / 2);
-    const int low = std::min(reach, n - 1 - high);
-    auto wrap = [n](int c) { return c < 1 ? c + n : (c > n ? c - n : c); };
     auto visitCell = [&](int cx, int cy, int cz) {
         const int cell = grid.CellIndex(cx, cy, cz);
         for (int k = cells.start[cell]; k < cells.start[cell + 1]; ++k)
             if (!visit(cells.atoms[k])) return false;
         return true;
     };
-    const int centre[3] = {GridCell(ion[0], n), GridCell(ion[1], n), GridCell(ion[2], n)};
-    for (int a = -low; a <= high; ++a)
-        for (int b = -low; b <= high; ++b)
-            for (int c = -low; c <= high; ++c)
-                if (!visitCell(wrap(centre[0] + a), wrap(centre[1] + b), wrap(centre[2] + c))) return false;
-    if (!truncated) return true;
-    std::array<std::array<bool, 21>, 3> inWindow{};
-    for (int axis = 0; axis < 3; ++axis)
-        for (int a = -low; a <= high; ++a) inWindow[axis][wrap(centre[axis] + a)] = true;
-    int image[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        float x = ion[axis];
-        if (!(x >= -1.0f && x <= 1.0f)) x -= 2.0f * std::floor((x + 1.0f) / 2.0f);
-        float shifted = x + 1.0f;
-        if (shifted >= 1.0f) shifted -= 2.0f;
-        image[axis] = GridCell(shifted, n);
-    }
-    for (int a = -low; a <= high; ++a) {
-        const int cx = wrap(image[0] + a);
-        for (int b = -low; b <= high; ++b) {
-            const int cy = wrap(image[1] + b);
-            for (int c = -low; c <= high; ++c) {
-                const int cz = wrap(image[2] + c);
-                if (inWindow[0][cx] && inWindow[1][cy] && inWindow[2][cz]) continue;
-                if (!visitCell(cx, cy, cz)) return false;
-            }
-        }
-    }
-    return true;
+    const float x[3] = {Folded(ion[0]), Folded(ion[1]), Folded(ion[2])};
+    const std::array<int, 3> centre{CellOfCoordinate(x[0], n), CellOfCoordinate(x[1], n), CellOfCoordinate(x[2], n)};
+    auto imageCell = [&] {
+        return std::array<int, 3>{FaceImageCell(x[0], n), FaceImageCell(x[1], n), FaceImageCell(x[2], n)};
+    };
+    return VisitSearchCells(n, grid.cellWidth, cutoff, centre, truncated, imageCell, visitCell);
 }
 
 PointValence EvaluatePoint(const NeighbourGrid& grid, const std::vector<TypeCells>& cells,

@@ -4,6 +4,7 @@
 #include "UsefulAnalyzeScfg/SpinFrontEnd.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationSeries.h"
+#include "config/SetProgram.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -44,17 +45,6 @@ Answers AskQuestions(const DialogueChannels& dialogue, ChiralityKind kind)
 }
 
 std::string MemberName(const ConfigurationSeries& s) { return std::string(Trimmed(NameWithExtension(s.base, s.extension))); }
-
-// The first atom (from 0) and the atom count of a type, which must be one of the file's.
-void TypeRange(const AtomicConfiguration& c, int type, const std::string& name, const char* what, int& first, int& count)
-{
-    if (type > c.typeCount)
-        ErrorStop(std::string(what) + " type " + std::to_string(type) + " is not a type of " + name + " (it has " +
-                  std::to_string(c.typeCount) + ")");
-    first = 0;
-    for (int t = 0; t < type - 1; ++t) first += c.atomsOfType[t];
-    count = c.atomsOfType[type - 1];
-}
 
 void WritePseudo(int unit, const AtomicConfiguration& from, const Matrix3& box, const std::vector<float>& rows)
 {
@@ -116,9 +106,5 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a)
 
 void RunChiralityProgram(ChiralityKind kind)
 {
-    DialogueChannels dialogue;
-    SetupDialogue(dialogue);
-    const Answers answers = AskQuestions(dialogue, kind);
-    ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers); });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
+    RunSetsWithAnswers([kind](const DialogueChannels& dialogue) { return AskQuestions(dialogue, kind); }, RunSet);
 }

@@ -14,6 +14,25 @@ float IntoHalfTurn(float phi)
     return phi;
 }
 
+// The count and the first two moments of the bin centres along one line of the histogram:
+// weight(k) and centre(k) for k = 1..length.
+struct LineMoments {
+    double count = 0, first = 0, second = 0;
+};
+
+template <class Weight, class Centre>
+LineMoments MomentsAlong(int length, Weight&& weight, Centre&& centre)
+{
+    LineMoments m;
+    for (int k = 1; k <= length; ++k) {
+        const double c = centre(k);
+        m.count += weight(k);
+        m.first += c * weight(k);
+        m.second += c * c * weight(k);
+    }
+    return m;
+}
+
 }  // namespace
 
 SpinAngle SpinAngleOf(const float* s, const AngleOptions& o, int type)
@@ -77,16 +96,12 @@ AngleStatistics SpinAngleStatistics(const std::vector<int>& counts, int t, const
     AngleStatistics s;
     double total = 0, sumC = 0, sumC2 = 0;
     for (int i = 1; i <= np; ++i) {
-        double n = 0, p = 0, p2 = 0;
-        for (int j = 1; j <= na; ++j) {
-            const double phi = AzimuthCentre(j, na);
-            n += H(i, j);
-            p += phi * H(i, j);
-            p2 += phi * phi * H(i, j);
-        }
+        const LineMoments line =
+            MomentsAlong(na, [&](int j) { return H(i, j); }, [&](int j) { return AzimuthCentre(j, na); });
+        const double n = line.count;
         s.polarCount.push_back(n);
-        s.meanAzimuth.push_back(n >= 1 ? p / n : -180.0);
-        s.meanSquareAzimuth.push_back(n >= 1 ? p2 / n : 0.0);
+        s.meanAzimuth.push_back(n >= 1 ? line.first / n : -180.0);
+        s.meanSquareAzimuth.push_back(n >= 1 ? line.second / n : 0.0);
         const double c = PolarCentre(i, np);
         total += n;
         sumC += n * c;
@@ -97,16 +112,12 @@ AngleStatistics SpinAngleStatistics(const std::vector<int>& counts, int t, const
     s.meanSquareCos = total > 0 ? sumC2 / total : 0.0;
     double sumP = 0, sumP2 = 0;
     for (int j = 1; j <= na; ++j) {
-        double m = 0, c = 0, c2 = 0;
-        for (int i = 1; i <= np; ++i) {
-            const double u = PolarCentre(i, np);
-            m += H(i, j);
-            c += u * H(i, j);
-            c2 += u * u * H(i, j);
-        }
+        const LineMoments line =
+            MomentsAlong(np, [&](int i) { return H(i, j); }, [&](int i) { return PolarCentre(i, np); });
+        const double m = line.count;
         s.azimuthCount.push_back(m);
-        s.meanCosine.push_back(m >= 1 ? c / m : -1.0);
-        s.meanSquareCosine.push_back(m >= 1 ? c2 / m : 0.0);
+        s.meanCosine.push_back(m >= 1 ? line.first / m : -1.0);
+        s.meanSquareCosine.push_back(m >= 1 ? line.second / m : 0.0);
         const double phi = AzimuthCentre(j, na);
         sumP += m * phi;
         sumP2 += m * phi * phi;

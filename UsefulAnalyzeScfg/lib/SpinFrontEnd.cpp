@@ -1,6 +1,8 @@
 #include "UsefulAnalyzeScfg/SpinFrontEnd.h"
 
 #include "config/Box.h"
+#include "config/CutQuestions.h"
+#include "config/ShortNumber.h"
 #include "config/SpaceGroup.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -8,28 +10,28 @@
 #include "fileio_WIN/Units.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
-
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
 
 // The constant these programs have always used for pi.
 constexpr float kPi = 3.1415927f;
 
 }  // namespace
 
-std::vector<MagneticEntry> AskMagneticTable(const DialogueChannels& dialogue)
+void AskSpacingAndRange(const DialogueChannels& dialogue, float& dr, float& rmax)
+{
+    Ask(dialogue, "dr and rmax > ", dr, rmax);
+    if (!(dr > 0) || !(rmax > 0) || !std::isfinite(dr) || !std::isfinite(rmax))
+        ErrorStop("dr and rmax must be positive (the answer was " + FreeFormatString(dr, rmax) + ")");
+}
+
+std::vector<MagneticEntry> AskMagneticTable(const DialogueChannels& dialogue, std::string_view countQuestion,
+                                            int largest)
 {
     int count = 0;
-    Ask(dialogue, "No. of magnetic types > ", count);
-    if (count < 1 || count > kMaxMagneticTypes)
-        ErrorStop("The number of magnetic types must be 1 to " + std::to_string(kMaxMagneticTypes) + " (it was " +
+    Ask(dialogue, countQuestion, count);
+    if (count < 1 || count > largest)
+        ErrorStop("The number of magnetic types must be 1 to " + std::to_string(largest) + " (it was " +
                   std::to_string(count) + ")");
     std::vector<MagneticEntry> table(static_cast<std::size_t>(count));
     for (MagneticEntry& e : table) {
@@ -39,6 +41,17 @@ std::vector<MagneticEntry> AskMagneticTable(const DialogueChannels& dialogue)
                       std::to_string(e.spinType) + ")");
     }
     return table;
+}
+
+void TypeRange(const AtomicConfiguration& c, int type, const std::string& name, const char* what, int& first,
+               int& count)
+{
+    if (type > c.typeCount)
+        ErrorStop(std::string(what) + " type " + std::to_string(type) + " is not a type of " + name + " (it has " +
+                  std::to_string(c.typeCount) + ")");
+    first = 0;
+    for (int t = 0; t < type - 1; ++t) first += c.atomsOfType[t];
+    count = c.atomsOfType[type - 1];
 }
 
 CutAnswers AskCut(const DialogueChannels& dialogue, bool realCells)
@@ -65,17 +78,11 @@ CutAnswers AskCut(const DialogueChannels& dialogue, bool realCells)
         }
         for (float n : a.cells)
             if (!(n > 0) || !std::isfinite(n))
-                ErrorStop("The numbers of unit cells must be positive (one was " + Number(n) + ")");
+                ErrorStop("The numbers of unit cells must be positive (one was " + ShortNumber(n) + ")");
     }
     if (!cut) return a;
     const bool tube = a.cut == SpinCut::Tube;
-    Ask(dialogue, tube ? "Tube direction (UC units) > " : "Layer normal (UC units) > ", a.direction);
-    if (!std::isfinite(a.direction[0] + a.direction[1] + a.direction[2]) ||
-        (a.direction[0] == 0 && a.direction[1] == 0 && a.direction[2] == 0))
-        ErrorStop(std::string(tube ? "The tube direction" : "The layer normal") + " must be a finite vector other than 0");
-    Ask(dialogue, tube ? "Tube diameter (Angstroms) > " : "Layer thickness (Angstroms) > ", a.width);
-    if (!(a.width >= 0) || !std::isfinite(a.width))
-        ErrorStop(std::string(tube ? "The tube diameter" : "The layer thickness") + " must be finite and not negative");
+    AskCutAxis(dialogue, tube, a.direction, a.width);
     const std::string symmetrize = AskText(dialogue, "Symmetrize [T/F] > ", 1);
     if (symmetrize == "T" || symmetrize == "t") {
         int number = 0, setting = 0;

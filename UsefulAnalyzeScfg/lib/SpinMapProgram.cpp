@@ -26,17 +26,6 @@ void AskAndRead(const DialogueChannels& dialogue, const char* question, const ch
     CloseUnit(unit);
 }
 
-void TypeRange(const AtomicConfiguration& c, int type, const std::string& name, const char* what, int& first,
-               int& count)
-{
-    if (type > c.typeCount)
-        ErrorStop(std::string(what) + " type " + std::to_string(type) + " is not a type of " + name + " (it has " +
-                  std::to_string(c.typeCount) + ")");
-    first = 0;
-    for (int t = 0; t < type - 1; ++t) first += c.atomsOfType[t];
-    count = c.atomsOfType[type - 1];
-}
-
 }  // namespace
 
 void RunSpinMapProgram(SpinMapKind kind)

@@ -40,14 +40,19 @@ void AskAndReadAtomic(const DialogueChannels& dialogue, std::string_view questio
     CloseUnit(unit);
 }
 
-void AskAndWriteAtomic(const DialogueChannels& dialogue, std::string_view question,
-                       const AtomicConfiguration& c)
+void WriteBuiltAtomic(int unit, const std::string& path, const AtomicConfiguration& c)
 {
-    std::string path;
-    const int unit = AskAndOpenOutput(dialogue, question, ".cfg", path);
     WriteAtomicConfiguration(c.title, 0, 0, 0, 0, c.truncated, c.box, c.atomCount, c.typeCount, c.atomsOfType,
                              c.coordinates, unit);
     CloseBuiltOutput(unit, path);
+}
+
+void AskAndWriteAtomic(const DialogueChannels& dialogue, std::string_view question,
+                       const AtomicConfiguration& configuration)
+{
+    std::string path;
+    const int unit = AskAndOpenOutput(dialogue, question, ".cfg", path);
+    WriteBuiltAtomic(unit, path, configuration);
 }
 
 std::array<int, 3> AskCellCounts(const DialogueChannels& dialogue, std::string_view question)

@@ -19,9 +19,6 @@ FixedNeighbourGrid& SharedFixedNeighbourGrid()
     return grid;
 }
 
-namespace {
-
-// trunc((x + 1) n / 2) + 1, limited to 1..n (so x = 1.0 lies in cell n).
 int CellOfCoordinate(float x, int n)
 {
     const float scaled = (x + 1.0f) * static_cast<float>(n) / 2.0f;
@@ -29,6 +26,15 @@ int CellOfCoordinate(float x, int n)
     if (!(scaled >= 0.0f)) return 1;
     return std::min(static_cast<int>(std::trunc(scaled)) + 1, n);
 }
+
+int FaceImageCell(float x, int n)
+{
+    float shifted = x + 1.0f;
+    if (shifted >= 1.0f) shifted -= 2.0f;
+    return CellOfCoordinate(shifted, n);
+}
+
+namespace {
 
 // The coordinate a particle is filed by: a value in [-1, 1] as it is (so 1.0 lies in cell
 // n); beyond, its periodic image in [-1, 1), so that a particle outside the box sits in the
@@ -117,14 +123,7 @@ void VisitCandidates(std::span<const float> positions, int leadingDimension, int
     const NeighbourGrid& grid = SharedNeighbourGrid();
     RequireBuilt(grid);
     RequireParticle(grid, i);
-    const int n = grid.cellsPerEdge;
-    const float ratio = cutoff / grid.cellWidth;
-    const int reach = ratio < static_cast<float>(n) ? static_cast<int>(std::trunc(ratio)) + 1 : n;
-    const int high = std::min(reach, n / 2);
-    const int low = std::min(reach, n - 1 - high);
     const float* xi = PositionOf(positions, leadingDimension, i);
-
-    auto wrap = [n](int c) { return c < 1 ? c + n : (c > n ? c - n : c); };
     auto visitCell = [&](int cx, int cy, int cz) {
         const int cell = grid.CellIndex(cx, cy, cz);
         const int* slots = grid.cellList.data() + static_cast<std::size_t>(cell) * grid.cellCapacity;
@@ -136,42 +135,16 @@ void VisitCandidates(std::span<const float> positions, int leadingDimension, int
                 MinimumImageSquare(metric, truncated, xi, PositionOf(positions, leadingDimension, j), difference);
             visit(j, difference, r2);
         }
+        return true;
     };
-
-    const auto& centre = grid.particleCell[i - 1];
-    // Cells of the window about the particle's own cell, per axis.
-    std::array<std::array<bool, 21>, 3> inWindow{};
-    for (int axis = 0; axis < 3; ++axis)
-        for (int a = -low; a <= high; ++a) inWindow[axis][wrap(centre[axis] + a)] = true;
-    for (int a = -low; a <= high; ++a) {
-        const int cx = wrap(centre[0] + a);
-        for (int b = -low; b <= high; ++b) {
-            const int cy = wrap(centre[1] + b);
-            for (int c = -low; c <= high; ++c) visitCell(cx, cy, wrap(centre[2] + c));
-        }
-    }
-    if (!truncated) return;
-
-    // In a truncated octahedron a neighbour across a hexagonal face lies near xi + (1, 1, 1)
-    // (all eight sign choices are the same point modulo the box), about half the grid away:
-    // search the window about that cell too, skipping the cells already searched.
-    std::array<int, 3> image{};
-    for (int axis = 0; axis < 3; ++axis) {
-        float shifted = GridCoordinate(xi[axis], i) + 1.0f;
-        if (shifted >= 1.0f) shifted -= 2.0f;
-        image[axis] = CellOfCoordinate(shifted, n);
-    }
-    for (int a = -low; a <= high; ++a) {
-        const int cx = wrap(image[0] + a);
-        for (int b = -low; b <= high; ++b) {
-            const int cy = wrap(image[1] + b);
-            for (int c = -low; c <= high; ++c) {
-                const int cz = wrap(image[2] + c);
-                if (inWindow[0][cx] && inWindow[1][cy] && inWindow[2][cz]) continue;
-                visitCell(cx, cy, cz);
-            }
-        }
-    }
+    const int n = grid.cellsPerEdge;
+    const auto& own = grid.particleCell[i - 1];
+    auto imageCell = [&] {
+        return std::array<int, 3>{FaceImageCell(GridCoordinate(xi[0], i), n),
+                                  FaceImageCell(GridCoordinate(xi[1], i), n),
+                                  FaceImageCell(GridCoordinate(xi[2], i), n)};
+    };
+    VisitSearchCells(n, grid.cellWidth, cutoff, {own[0], own[1], own[2]}, truncated, imageCell, visitCell);
 }
 
 }  // namespace

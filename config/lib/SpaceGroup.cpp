@@ -211,6 +211,23 @@ IntegerMatrix3 ScaledColumns(const IntegerMatrix3& s, const std::array<int, 3>& 
     return t;
 }
 
+// The edge vectors of a cell of edge lengths l, with cosines c and sines s of the angles
+// alpha, beta, gamma (each between the other two edges): edge p along x, edge q in the xy
+// plane at the angle between them, edge r completing the right-handed set; with swapYZ the y
+// and z components change places.
+std::array<std::array<float, 3>, 3> PlacedEdges(int p, int q, int r, bool swapYZ, const std::array<float, 3>& l,
+                                                const std::array<float, 3>& c, const std::array<float, 3>& s)
+{
+    const float u = (c[p] - c[q] * c[r]) / s[r];
+    std::array<std::array<float, 3>, 3> v{};
+    v[p] = {l[p], 0.0f, 0.0f};
+    v[q] = {l[q] * c[r], l[q] * s[r], 0.0f};
+    v[r] = {l[r] * c[q], l[r] * u, l[r] * std::sqrt(s[q] * s[q] - u * u)};
+    if (swapYZ)
+        for (auto& edge : v) std::swap(edge[1], edge[2]);
+    return v;
+}
+
 }  // namespace
 
 void SymmetryCode(int code, const std::array<int, 3>& counts, const IntegerMatrix3& m, int scale, IntegerMatrix3& s,
@@ -280,53 +297,13 @@ void CartesianCode(int code, const std::array<int, 3>& counts, const std::array<
     if (code >= 1 && code <= 6) cartesianCode = 1;
     else if (code == 7 || code == 8) cartesianCode = 4;
 
-    std::array<float, 3> va{}, vb{}, vc{};
-    switch (cartesianCode) {
-    case 1: {
-        const float u = (ca - cb * cg) / sg;
-        va = {la, 0.0f, 0.0f};
-        vb = {lb * cg, lb * sg, 0.0f};
-        vc = {lc * cb, lc * u, lc * std::sqrt(sb * sb - u * u)};
-        break;
-    }
-    case 2: {
-        const float u = (cb - cg * ca) / sa;
-        vb = {lb, 0.0f, 0.0f};
-        vc = {lc * ca, lc * sa, 0.0f};
-        va = {la * cg, la * u, la * std::sqrt(sg * sg - u * u)};
-        break;
-    }
-    case 3: {
-        const float u = (cg - ca * cb) / sb;
-        vc = {lc, 0.0f, 0.0f};
-        va = {la * cb, la * sb, 0.0f};
-        vb = {lb * ca, lb * u, lb * std::sqrt(sa * sa - u * u)};
-        break;
-    }
-    case 4: {
-        const float u = (ca - cb * cg) / sb;
-        va = {la, 0.0f, 0.0f};
-        vc = {lc * cb, 0.0f, lc * sb};
-        vb = {lb * cg, lb * std::sqrt(sg * sg - u * u), lb * u};
-        break;
-    }
-    case 5: {
-        const float u = (cb - cg * ca) / sg;
-        vb = {lb, 0.0f, 0.0f};
-        va = {la * cg, 0.0f, la * sg};
-        vc = {lc * ca, lc * std::sqrt(sa * sa - u * u), lc * u};
-        break;
-    }
-    case 6: {
-        const float u = (cg - ca * cb) / sa;
-        vc = {lc, 0.0f, 0.0f};
-        vb = {lb * ca, 0.0f, lb * sa};
-        va = {la * cb, la * std::sqrt(sb * sb - u * u), la * u};
-        break;
-    }
-    default:
-        ErrorStop("Cartesian code not defined");
-    }
+    // Codes 1 to 3 put a, b or c along x and the next edge (cyclically) in the xy plane; codes
+    // 4 to 6 put the same edge along x and the one before it (cyclically) in the xz plane.
+    constexpr int kOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {1, 0, 2}, {2, 1, 0}};
+    if (cartesianCode < 1 || cartesianCode > 6) ErrorStop("Cartesian code not defined");
+    const int* order = kOrders[cartesianCode - 1];
+    const auto [va, vb, vc] =
+        PlacedEdges(order[0], order[1], order[2], cartesianCode >= 4, {la, lb, lc}, {ca, cb, cg}, {sa, sb, sg});
     for (int i = 0; i < 3; ++i) {
         box(i, 0) = 0.5f * va[i];
         box(i, 1) = 0.5f * vb[i];

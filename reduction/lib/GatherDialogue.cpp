@@ -131,6 +131,53 @@ std::string AskRawDirectory(std::string_view logicalName, bool argumentMode)
     return directory;
 }
 
+namespace {
+// The data name's directory part, when it has one, becomes the directory.
+void TakeDataName(const NameAnswer& answer, std::string& directory, std::string& dataName)
+{
+    if (answer.directoryLength > 0) directory = answer.Directory();
+    dataName = answer.File();
+}
+}  // namespace
+
+bool StartGatherProgram(std::string_view title, std::string_view version, std::string& format)
+{
+    ProgramIdentity& identity = Identity();
+    identity.programTitle = std::string(title);
+    identity.programVersion = std::string(version);
+    windowed::StartProgram();
+    ResolveFormat(format);
+    return ArgumentCount() > 0;
+}
+
+void TreatDataSets(bool argumentMode, std::string_view filter, std::string& directory, std::string& dataName,
+                   const std::function<void()>& treatDataSet)
+{
+    if (!argumentMode) TakeDataName(AskName("Enter data filename", filter, directory, "raw"), directory, dataName);
+    while (!Trimmed(dataName).empty()) {
+        try {
+            treatDataSet();
+        } catch (const SetAbandoned& abandoned) {
+            if (IsUnitOpen(kGatherTextUnit)) CloseUnit(kGatherTextUnit);
+            if (argumentMode) windowed::ErrorStop(abandoned.message.empty() ? "Data set abandoned" : abandoned.message, 1);
+            if (!abandoned.message.empty()) WriteControlled(kScreenUnit, "(1X,A)", abandoned.message);
+        }
+        if (IsUnitOpen(kGatherTextUnit)) CloseUnit(kGatherTextUnit);
+        if (argumentMode) break;
+        WriteControlled(kScreenUnit, "(A)", "");
+        WriteControlled(kScreenUnit, "(1X,A)", "NEW DATA SET");
+        WriteControlled(kScreenUnit, "(A)", "");
+        TakeDataName(AskName("Enter data filename", filter, directory, "raw"), directory, dataName);
+    }
+}
+
+void WriteSpectrumChecked(const Spectrum& spectrum)
+{
+    int status = 0;
+    WriteSpectrum(spectrum, status);
+    if (status > 1) throw SetAbandoned{"HVZP file error " + I3(status)};
+}
+
 std::string SetOutputs::Add(const std::string& finalName)
 {
     std::string path = SystemPath(finalName);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -66,15 +67,10 @@ ChannelRange ValidRange(const ReductionCalibration& c, int position, int detecto
 
 void ReadArguments(Program& program)
 {
+    GatherArguments arguments = ReadGatherArguments();
+    program.argumentInput = std::move(arguments.input);
+    program.argumentOutput = ParseOutputName(arguments.output);
     std::string argument;
-    GetArgument(1, argument);
-    program.argumentInput = ParseInputName(argument, false);
-    std::string output;
-    if (ArgumentCount() >= 2) GetArgument(2, output);
-    if (Trimmed(output).empty()) output = program.argumentInput.base;
-    program.argumentOutput = ParseOutputName(output);
-    if (program.argumentOutput.type == "sum" && program.argumentInput.type == "sum")
-        windowed::ErrorStop("Illegal combination");
     for (int index : {3, 4}) {
         if (ArgumentCount() < index) break;
         GetArgument(index, argument);
@@ -89,13 +85,6 @@ void ReadCalibrationFile(Program& program)
     program.calibrationName = std::move(calibration.name);
     program.parameters = std::move(calibration.parameters);
     program.calibration = std::move(calibration.calibration);
-}
-
-// The data name's directory part, when it has one, becomes the directory.
-void TakeDataName(Program& program, const NameAnswer& answer)
-{
-    if (answer.directoryLength > 0) program.directory = answer.Directory();
-    program.dataName = answer.File();
 }
 
 // ---------------------------------------------------------------- reading
@@ -403,13 +392,6 @@ Spectrum SpectrumHeader(const DataSet& set, std::string_view xCaption)
     return s;
 }
 
-void WriteSpectrumChecked(const Spectrum& spectrum)
-{
-    int status = 0;
-    WriteSpectrum(spectrum, status);
-    if (status > 1) throw SetAbandoned{"HVZP file error " + I3(status)};
-}
-
 void WriteOutput(const Program& program, DataSet& set, SetOutputs& outputs)
 {
     const ReductionCalibration& c = program.calibration;
@@ -623,6 +605,19 @@ std::size_t NameStart(std::string_view name)
 }
 }  // namespace
 
+GatherArguments ReadGatherArguments()
+{
+    GatherArguments arguments;
+    std::string argument;
+    GetArgument(1, argument);
+    arguments.input = ParseInputName(argument, false);
+    if (ArgumentCount() >= 2) GetArgument(2, arguments.output);
+    if (Trimmed(arguments.output).empty()) arguments.output = arguments.input.base;
+    if (ParseOutputName(arguments.output).type == "sum" && arguments.input.type == "sum")
+        windowed::ErrorStop("Illegal combination");
+    return arguments;
+}
+
 InputName ParseInputName(std::string_view name, bool dropRunDigits)
 {
     const std::string trimmed(Trimmed(name));
@@ -655,37 +650,14 @@ OutputBaseAndType ParseOutputName(std::string_view name)
 
 void RunRawGather()
 {
-    ProgramIdentity& identity = Identity();
-    identity.programTitle = "RawGather";
-    identity.programVersion = "v4.0";
-    windowed::StartProgram();
-
     Program program;
-    ResolveFormat(program.format);
-    program.argumentMode = ArgumentCount() > 0;
+    program.argumentMode = StartGatherProgram("RawGather", "v4.0", program.format);
     if (program.argumentMode) ReadArguments(program);
     ReadCalibrationFile(program);
 
     program.directory = AskRawDirectory("VEXA_RAW", program.argumentMode);
-    if (program.argumentMode) {
-        program.dataName = program.argumentInput.base;
-    } else {
-        TakeDataName(program, AskName("Enter data filename", kDataFilter, program.directory, "raw"));
-    }
-
-    while (!Trimmed(program.dataName).empty()) {
-        try {
-            TreatDataSet(program);
-        } catch (const SetAbandoned& abandoned) {
-            if (program.argumentMode) windowed::ErrorStop(abandoned.message.empty() ? "Data set abandoned" : abandoned.message, 1);
-            if (!abandoned.message.empty()) WriteControlled(kScreenUnit, "(1X,A)", abandoned.message);
-        }
-        if (IsUnitOpen(kTextUnit)) CloseUnit(kTextUnit);
-        if (program.argumentMode) break;
-        WriteControlled(kScreenUnit, "(A)", "");
-        WriteControlled(kScreenUnit, "(1X,A)", "NEW DATA SET");
-        WriteControlled(kScreenUnit, "(A)", "");
-        TakeDataName(program, AskName("Enter data filename", kDataFilter, program.directory, "raw"));
-    }
+    if (program.argumentMode) program.dataName = program.argumentInput.base;
+    TreatDataSets(program.argumentMode, kDataFilter, program.directory, program.dataName,
+                  [&] { TreatDataSet(program); });
     windowed::ErrorStop("Normal end");
 }

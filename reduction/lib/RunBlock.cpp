@@ -56,6 +56,14 @@ void ReadRunBlock(RunBlockFile& file, int firstDetector, int detectors, int stri
     block = RunBlock{};
     file.problem_.clear();
 
+    // The outcome of a read: true for a line; at the end of the file `status` becomes atEnd,
+    // and a line that cannot be read makes the file malformed.
+    auto lineRead = [&](int read, int atEnd) {
+        if (read == kEndOfFile) status = atEnd;
+        else if (read != 0) status = file.Malformed("the line cannot be read");
+        return read == 0;
+    };
+
     std::string line;
     int read = file.NextLine(line);
     const bool fileStart = !file.started_;
@@ -66,14 +74,7 @@ void ReadRunBlock(RunBlockFile& file, int firstDetector, int detectors, int stri
         read = file.NextLine(line);
         examined = line;
     }
-    if (read == kEndOfFile) {
-        status = kRunBlockNone;
-        return;
-    }
-    if (read != 0) {
-        status = file.Malformed("the line cannot be read");
-        return;
-    }
+    if (!lineRead(read, kRunBlockNone)) return;
 
     RowColumns columns;
     bool rowWaiting = false;  // `line` holds the first row already
@@ -113,17 +114,8 @@ void ReadRunBlock(RunBlockFile& file, int firstDetector, int detectors, int stri
         }
     } else if (fileStart) {
         // The older form: rows from the first line on, their columns told by the first row.
-        while (Stripped(line).empty()) {
-            read = file.NextLine(line);
-            if (read == kEndOfFile) {
-                status = kRunBlockNone;
-                return;
-            }
-            if (read != 0) {
-                status = file.Malformed("the line cannot be read");
-                return;
-            }
-        }
+        while (Stripped(line).empty())
+            if (!lineRead(file.NextLine(line), kRunBlockNone)) return;
         columns = OlderColumns(WordCount(line));
         rowWaiting = true;
     } else {
@@ -138,17 +130,7 @@ void ReadRunBlock(RunBlockFile& file, int firstDetector, int detectors, int stri
     std::vector<float> values(static_cast<std::size_t>(needed));
     const std::size_t width = static_cast<std::size_t>(stride);
     while (true) {
-        if (!rowWaiting) {
-            read = file.NextLine(line);
-            if (read == kEndOfFile) {
-                status = kRunBlockLast;
-                return;
-            }
-            if (read != 0) {
-                status = file.Malformed("the line cannot be read");
-                return;
-            }
-        }
+        if (!rowWaiting && !lineRead(file.NextLine(line), kRunBlockLast)) return;
         rowWaiting = false;
         if (Stripped(line).empty()) continue;
         std::fill(values.begin(), values.end(), 0.0f);

@@ -55,6 +55,17 @@ void WriteSpreads(int unit, const LineTotals& totals)
     WriteControlled(unit, "(56X,2F10.5)", totals.SpreadOfAverages(), totals.SpreadOfRms());
 }
 
+// The head of a histogram table: two lines saying what is counted, and the column heads.
+void WriteHistogramHead(int unit, const char* what, const char* against, const char* firstColumns)
+{
+    WriteControlled(unit, "(A)", "");
+    WriteControlled(unit, "(1X,A)", what);
+    WriteControlled(unit, "(1X,A)", against);
+    WriteControlled(unit, "(A)", "");
+    WriteControlled(unit, "(1X,A,A)", firstColumns, kHistogramLimits);
+    WriteControlled(unit, "(A)", "");
+}
+
 }  // namespace
 
 void CountDeviation(float x, DeviationHistogram& counts)
@@ -148,12 +159,8 @@ int SumStatistics(int unit, const PositionStatistics& s, bool pause)
     if (pause) PauseForEnter();
 
     if (histograms) {
-        WriteControlled(unit, "(A)", "");
-        WriteControlled(unit, "(1X,A)", "Histograms of detector sum percentage deviations for each run");
-        WriteControlled(unit, "(1X,A)", "as compared to average detector sums of all other runs");
-        WriteControlled(unit, "(A)", "");
-        WriteControlled(unit, "(1X,A,A)", "File Run  -oo  -2.5  -1.5  -0.5 ", kHistogramLimits);
-        WriteControlled(unit, "(A)", "");
+        WriteHistogramHead(unit, "Histograms of detector sum percentage deviations for each run",
+                           "as compared to average detector sums of all other runs", "File Run  -oo  -2.5  -1.5  -0.5 ");
         LineTotals totals;
         for (std::size_t j = 0; j < inUse.size(); ++j) {
             std::vector<float> column(sums.size());
@@ -171,12 +178,8 @@ int SumStatistics(int unit, const PositionStatistics& s, bool pause)
         WriteSpreads(unit, totals);
         if (pause) PauseForEnter();
 
-        WriteControlled(unit, "(A)", "");
-        WriteControlled(unit, "(1X,A)", "Histograms of run sum percentage deviations for each detector");
-        WriteControlled(unit, "(1X,A)", "as compared to average run sums of all other detectors");
-        WriteControlled(unit, "(A)", "");
-        WriteControlled(unit, "(1X,A,A)", "Detector  -oo  -2.5  -1.5  -0.5 ", kHistogramLimits);
-        WriteControlled(unit, "(A)", "");
+        WriteHistogramHead(unit, "Histograms of run sum percentage deviations for each detector",
+                           "as compared to average run sums of all other detectors", "Detector  -oo  -2.5  -1.5  -0.5 ");
         LineTotals detectorTotals;
         for (std::size_t i = 0; i < sums.size(); ++i) {
             DeviationHistogram counts;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -43,22 +44,9 @@ const ReductionCalibration& CalibrationOf(const Program& program) { return progr
 
 void ReadArguments(Program& program)
 {
-    std::string argument;
-    GetArgument(1, argument);
-    program.argumentInput = ParseInputName(argument, false);
-    std::string output;
-    if (ArgumentCount() >= 2) GetArgument(2, output);
-    if (Trimmed(output).empty()) output = program.argumentInput.base;
-    if (ParseOutputName(output).type == "sum" && program.argumentInput.type == "sum")
-        windowed::ErrorStop("Illegal combination");
-    program.argumentOutput = SqOutputName(output);
-}
-
-// The data name's directory part, when it has one, becomes the directory.
-void TakeDataName(Program& program, const NameAnswer& answer)
-{
-    if (answer.directoryLength > 0) program.directory = answer.Directory();
-    program.dataName = answer.File();
+    GatherArguments arguments = ReadGatherArguments();
+    program.argumentInput = std::move(arguments.input);
+    program.argumentOutput = SqOutputName(arguments.output);
 }
 
 RowRange DetectorRows(const ReductionCalibration& c, const RunBlock& block, int detector)
@@ -140,13 +128,6 @@ void ReadDataSet(Program& program, std::vector<Slot>& slots, InputName input)
             WriteControlled(kScreenUnit, "(1X,A)", "Unknown input file extension");
         }
     }
-}
-
-void WriteSpectrumChecked(const Spectrum& spectrum)
-{
-    int status = 0;
-    WriteSpectrum(spectrum, status);
-    if (status > 1) throw SetAbandoned{"HVZP file error " + I3(status)};
 }
 
 void WriteDataSet(const Program& program, const std::vector<Slot>& slots, const std::string& name, SetOutputs& outputs)
@@ -338,14 +319,8 @@ std::string SqOutputName(std::string_view name) { return ParseOutputName(name).b
 
 void RunT3X5Gather()
 {
-    ProgramIdentity& identity = Identity();
-    identity.programTitle = "T3X5Gather";
-    identity.programVersion = "v1.0";
-    windowed::StartProgram();
-
     Program program;
-    ResolveFormat(program.format);
-    program.argumentMode = ArgumentCount() > 0;
+    program.argumentMode = StartGatherProgram("T3X5Gather", "v1.0", program.format);
     if (program.argumentMode) ReadArguments(program);
     program.calibration = ReadGatherCalibration("T3X5_CAL_CUR", program.argumentMode);
     const ReductionCalibration& c = CalibrationOf(program);
@@ -359,22 +334,7 @@ void RunT3X5Gather()
 
     program.directory = AskRawDirectory("T3X5_RAW", program.argumentMode);
     if (program.argumentMode) program.dataName = program.argumentInput.base;
-    else TakeDataName(program, AskName("Enter data filename", kRawFilter, program.directory, "raw"));
-
-    while (!Trimmed(program.dataName).empty()) {
-        try {
-            TreatDataSet(program);
-        } catch (const SetAbandoned& abandoned) {
-            if (IsUnitOpen(kGatherTextUnit)) CloseUnit(kGatherTextUnit);
-            if (program.argumentMode) windowed::ErrorStop(abandoned.message.empty() ? "Data set abandoned" : abandoned.message, 1);
-            if (!abandoned.message.empty()) WriteControlled(kScreenUnit, "(1X,A)", abandoned.message);
-        }
-        if (IsUnitOpen(kGatherTextUnit)) CloseUnit(kGatherTextUnit);
-        if (program.argumentMode) break;
-        WriteControlled(kScreenUnit, "(A)", "");
-        WriteControlled(kScreenUnit, "(1X,A)", "NEW DATA SET");
-        WriteControlled(kScreenUnit, "(A)", "");
-        TakeDataName(program, AskName("Enter data filename", kRawFilter, program.directory, "raw"));
-    }
+    TreatDataSets(program.argumentMode, kRawFilter, program.directory, program.dataName,
+                  [&] { TreatDataSet(program); });
     windowed::ErrorStop("Normal end");
 }

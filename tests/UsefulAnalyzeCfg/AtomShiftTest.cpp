@@ -1,6 +1,7 @@
 // AtomShift: known moves of single molecules give the root-mean-square moves worked out by
 // hand, the short way across the box faces, and the move report as a user reads it.
 #include "UsefulAnalyzeCfg/AtomShift.h"
+#include "CountsFixtures.h"
 #include "config/Box.h"
 #include "config/Configuration.h"
 #include "fileio_WIN/Files.h"
@@ -37,17 +38,10 @@ const std::vector<float> kSecond = {0.1f, 0.2f, 0.3f, -0.4f, 0.0f, 0.5f, 0.0f, 0
 // Then molecule 3 from 0.95 to -0.95 along z: 0.1 across the face (0.5 A).
 const std::vector<float> kThird = {0.1f, 0.2f, 0.3f, -0.4f, 0.0f, 0.5f, 0.0f, 0.0f, -0.95f};
 
+// In a cube of edge 10 A.
 Configuration Record(const std::vector<int>& types, const std::vector<float>& reduced)
 {
-    Configuration c;
-    c.typeCount = static_cast<int>(types.size());
-    c.moleculesOfType = types;
-    c.typeStart = {0};
-    for (int n : types) c.typeStart.push_back(c.typeStart.back() + n);
-    c.moleculeCount = c.typeStart.back();
-    c.moleculeRows.rowLength = 3;
-    c.moleculeRows.rowCapacity = c.moleculeCount;
-    c.moleculeRows.values = reduced;
+    Configuration c = RecordOfRows(types, reduced);
     c.box(0, 0) = c.box(1, 1) = c.box(2, 2) = 5.0f;
     return c;
 }

@@ -49,6 +49,35 @@ inline std::array<float, 3> GridPoint(int a, int b, int c, int n)
     return {r(a), r(b), r(c)};
 }
 
+// The n^3 grid points in a box of edge n, a slowest, c fastest, with the given atoms per type
+// (their sum n^3).
+inline TestAtoms SimpleCubic(int n, const std::vector<int>& atomsOfType)
+{
+    TestAtoms t;
+    t.box = CubicBox(0.5f * static_cast<float>(n));
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            for (int c = 0; c < n; ++c) {
+                const auto p = GridPoint(a, b, c, n);
+                t.xyz.insert(t.xyz.end(), p.begin(), p.end());
+            }
+    t.atomsOfType = atomsOfType;
+    return t;
+}
+
+// The spins of an antiferromagnet on SimpleCubic(n): unit spins +z on the points with
+// a + b + c even, -z on the odd ones, one type.
+inline TestAtoms AntiferromagnetSpins(int n)
+{
+    TestAtoms t;
+    t.box = CubicBox(0.5f * static_cast<float>(n));
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            for (int c = 0; c < n; ++c) t.xyz.insert(t.xyz.end(), {0.0f, 0.0f, (a + b + c) % 2 == 0 ? 1.0f : -1.0f});
+    t.atomsOfType = {n * n * n};
+    return t;
+}
+
 // Rock salt: type 1 on the points with a + b + c even, type 2 on the odd ones. Unlike
 // neighbours at 1 (6), like at sqrt 2 (12), unlike at sqrt 3 (8), like at 2 (6).
 inline TestAtoms RockSalt(int n)
@@ -146,4 +175,20 @@ inline std::vector<int> TypesOf(const TestAtoms& t)
     for (std::size_t k = 0; k < t.atomsOfType.size(); ++k)
         type.insert(type.end(), static_cast<std::size_t>(t.atomsOfType[k]), static_cast<int>(k) + 1);
     return type;
+}
+
+// A record configuration of one-atom molecules with these counts per type and reduced rows
+// (three values a molecule); the box is left to the caller.
+inline Configuration RecordOfRows(const std::vector<int>& moleculesOfType, const std::vector<float>& rows)
+{
+    Configuration c;
+    c.typeCount = static_cast<int>(moleculesOfType.size());
+    c.moleculesOfType = moleculesOfType;
+    c.typeStart = {0};
+    for (int n : moleculesOfType) c.typeStart.push_back(c.typeStart.back() + n);
+    c.moleculeCount = c.typeStart.back();
+    c.moleculeRows.rowLength = 3;
+    c.moleculeRows.rowCapacity = c.moleculeCount;
+    c.moleculeRows.values = rows;
+    return c;
 }

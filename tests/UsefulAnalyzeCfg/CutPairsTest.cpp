@@ -4,6 +4,7 @@
 #include "UsefulAnalyzeCfg/CutPairs.h"
 #include "UsefulAnalyzeCfg/PairHistogram.h"
 #include "config/ConfigurationSeries.h"
+#include "tests/support/BoxFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,6 @@
 
 namespace {
 
-// Metric tensor of three half-edge vectors given as the columns of h (row by row).
-Matrix3 MetricOf(const std::array<double, 9>& h)
-{
-    Matrix3 g;
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) {
-            double s = 0;
-            for (int k = 0; k < 3; ++k) s += h[3 * k + a] * h[3 * k + b];
-            g(a, b) = static_cast<float>(s);
-        }
-    return g;
-}
-
 Matrix3 Diagonal(float a, float b, float c)
 {
     Matrix3 m;
@@ -34,20 +22,6 @@ Matrix3 Diagonal(float a, float b, float c)
     m(1, 1) = b;
     m(2, 2) = c;
     return m;
-}
-
-// The 48 signed permutation matrices: the rotation parts of m-3m.
-std::vector<Matrix3> CubicOperations()
-{
-    const int permutations[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    std::vector<Matrix3> ops;
-    for (const auto& p : permutations)
-        for (int signs = 0; signs < 8; ++signs) {
-            Matrix3 m;
-            for (int i = 0; i < 3; ++i) m(i, p[i]) = (signs >> i) & 1 ? -1.0f : 1.0f;
-            ops.push_back(m);
-        }
-    return ops;
 }
 
 // The twelve rotation parts of 6/m in hexagonal axes (a 6-fold axis along c).
@@ -72,7 +46,7 @@ std::vector<Matrix3> HexagonalOperations()
     return ops;
 }
 
-std::vector<float> RandomPositions(int atoms, bool truncated, unsigned seed)
+std::vector<float> RandomReduced(int atoms, bool truncated, unsigned seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
@@ -111,7 +85,7 @@ class FastCutCount : public testing::TestWithParam<FastCase> {};
 TEST_P(FastCutCount, CountsEveryBinAsThePlainLoop)
 {
     const FastCase& c = GetParam();
-    const std::vector<float> xyz = RandomPositions(c.atoms, c.truncated, 2024);
+    const std::vector<float> xyz = RandomReduced(c.atoms, c.truncated, 2024);
     CutPairSetup setup;
     setup.ends = {c.atoms / 4, c.atoms / 4, c.atoms / 2, c.atoms};  // the second type is empty
     setup.used = c.used;
@@ -123,7 +97,7 @@ TEST_P(FastCutCount, CountsEveryBinAsThePlainLoop)
     setup.bound = c.shape == CutShape::Tube ? c.width * c.width / 4 : c.width / 2;
     const float norm = std::sqrt(MetricSquare(setup.metric, c.direction));
     for (int k = 0; k < 3; ++k) setup.direction[k] = c.direction[k] / norm;
-    if (c.symmetry == Symmetry::Cubic) setup.operations = CubicOperations();
+    if (c.symmetry == Symmetry::Cubic) setup.operations = CubicRotations();
     if (c.symmetry == Symmetry::Hexagonal) setup.operations = HexagonalOperations();
 
     std::vector<std::int64_t> plain, fast;
@@ -266,7 +240,7 @@ CutPairSetup RandomTube(const std::array<float, 3>& direction)
 
 TEST(CutPairSymmetry, TheIdentityAloneChangesNothing)
 {
-    const std::vector<float> xyz = RandomPositions(1000, false, 77);
+    const std::vector<float> xyz = RandomReduced(1000, false, 77);
     CutPairSetup setup = RandomTube({1, 2, -2});
     std::vector<std::int64_t> bare, identity;
     CountCutPairs(xyz, setup, bare);
@@ -279,7 +253,7 @@ TEST(CutPairSymmetry, TheIdentityAloneChangesNothing)
 // times each: the counts are 16 times those of the three tubes together.
 TEST(CutPairSymmetry, CubicRotationsTakeTheThreeAxes)
 {
-    const std::vector<float> xyz = RandomPositions(1000, false, 78);
+    const std::vector<float> xyz = RandomReduced(1000, false, 78);
     std::vector<std::int64_t> expected, counts;
     for (const std::array<float, 3>& axis : {std::array<float, 3>{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) {
         CountCutPairsPlain(xyz, RandomTube(axis), counts);
@@ -287,7 +261,7 @@ TEST(CutPairSymmetry, CubicRotationsTakeTheThreeAxes)
         for (std::size_t k = 0; k < counts.size(); ++k) expected[k] += 16 * counts[k];
     }
     CutPairSetup setup = RandomTube({1, 0, 0});
-    setup.operations = CubicOperations();
+    setup.operations = CubicRotations();
     CountCutPairs(xyz, setup, counts);
     EXPECT_EQ(counts, expected);
 }
@@ -313,12 +287,12 @@ TEST_P(SearchReachOf, Operations)
 
 const ReachCase kReaches[] = {
     {"no_operations", kTriclinic, {}, 1.0},
-    {"cubic_rotations_in_a_cube", kCube, CubicOperations(), 1.0},
+    {"cubic_rotations_in_a_cube", kCube, CubicRotations(), 1.0},
     {"hexagonal_rotations_in_a_hexagonal_box", kHexagonal, HexagonalOperations(), 1.0},
     // R = diag(1/2, 1, 1) halves x: |d| = |R^-1 d'| is at most 2 |d'|.
     {"a_halving", kCube, {Diagonal(0.5f, 1, 1)}, 2.0},
     // The cubic rotations in a box of edges 8, 8, 16: z taken to x shrinks by 2.
-    {"cubic_rotations_in_a_tetragonal_box", {8, 0, 0, 0, 8, 0, 0, 0, 16}, CubicOperations(), 2.0},
+    {"cubic_rotations_in_a_tetragonal_box", {8, 0, 0, 0, 8, 0, 0, 0, 16}, CubicRotations(), 2.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boxes, SearchReachOf, testing::ValuesIn(kReaches),

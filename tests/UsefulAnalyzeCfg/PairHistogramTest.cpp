@@ -1,6 +1,7 @@
 // The cell-list histogram against the plain loop over all pairs, and the plain loop against
 // hand-checked distances.
 #include "UsefulAnalyzeCfg/PairHistogram.h"
+#include "tests/support/BoxFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +9,6 @@
 #include <random>
 
 namespace {
-
-// Metric tensor of three half-edge vectors given as the columns of h (row by row).
-Matrix3 MetricOf(const std::array<double, 9>& h)
-{
-    Matrix3 g;
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) {
-            double s = 0;
-            for (int k = 0; k < 3; ++k) s += h[3 * k + a] * h[3 * k + b];
-            g(a, b) = static_cast<float>(s);
-        }
-    return g;
-}
 
 struct BoxCase {
     const char* name;

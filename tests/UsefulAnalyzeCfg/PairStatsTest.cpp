@@ -8,6 +8,7 @@
 #include "fileio_WIN/Units.h"
 
 #include "../support/TestSupport.h"
+#include "tests/support/BoxFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -47,15 +48,6 @@ std::vector<float> FccLattice(int cells)
                     const float cell[3] = {float(i), float(j), float(k)};
                     for (int c = 0; c < 3; ++c) xyz.push_back(2.0f * (cell[c] + s[c]) / cells - 1.0f);
                 }
-    return xyz;
-}
-
-std::vector<float> RandomPositions(int atoms, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> xyz(3 * static_cast<std::size_t>(atoms));
-    for (float& x : xyz) x = uniform(random);
     return xyz;
 }
 
@@ -113,7 +105,7 @@ TEST(PairStats, IdealGasIsNormalisedToOne)
 {
     TempDirectory dir;
     for (int k = 1; k <= 3; ++k)
-        WriteCubicConfiguration(dir, "gas.cfg" + std::to_string(k), 12.0f, {1000, 2000}, RandomPositions(3000, 17 + k));
+        WriteCubicConfiguration(dir, "gas.cfg" + std::to_string(k), 12.0f, {1000, 2000}, RandomReduced(3000, 17 + k));
     const ProgramRun run = RunPairStats(dir, "0.1 11\n0 0 0\nF\n3\ngas\ngas\n");
     ASSERT_EQ(run.status, 0) << run.output;
     const PlotFileContents c = ReadOutput(dir, "gas.grs");
@@ -136,7 +128,7 @@ TEST(PairStats, StructureFactorEqualsTheDirectSumOverPairs)
     TempDirectory dir;
     const int atoms = 60;
     const float half = 5.0f;
-    const std::vector<float> xyz = RandomPositions(atoms, 5);
+    const std::vector<float> xyz = RandomReduced(atoms, 5);
     WriteCubicConfiguration(dir, "small.cfg", half, {atoms}, xyz);
     const ProgramRun run = RunPairStats(dir, "0.01 5\n0 0.5 10\nF\n1\nsmall\nsmall\n");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -174,7 +166,7 @@ TEST(PairStats, StructureFactorEqualsTheDirectSumOverPairs)
 TEST(PairStats, TotalsFromTheNeutronTable)
 {
     TempDirectory dir;
-    WriteCubicConfiguration(dir, "mix.cfg", 8.0f, {300, 200}, RandomPositions(500, 3));
+    WriteCubicConfiguration(dir, "mix.cfg", 8.0f, {300, 200}, RandomReduced(500, 3));
     const ProgramRun run = RunPairStats(dir, "0.1 7\n0.5 0.5 5\nT\n2\nNi O ! nickel oxide\n1\nmix\nmix\n");
     ASSERT_EQ(run.status, 0) << run.output;
     const auto screen = SplitLines(run.output);
@@ -215,7 +207,7 @@ TEST(PairStats, TotalsFromTheNeutronTable)
 TEST(PairStats, SeriesEndsAtAMissingMemberAndNormalisesByWhatWasRead)
 {
     TempDirectory dir;
-    const std::vector<float> xyz = RandomPositions(400, 9);
+    const std::vector<float> xyz = RandomReduced(400, 9);
     WriteCubicConfiguration(dir, "run.cfg1", 7.0f, {150, 100, 150}, xyz);
     WriteCubicConfiguration(dir, "run.cfg2", 7.0f, {150, 100, 150}, xyz);
     WriteCubicConfiguration(dir, "one.cfg", 7.0f, {150, 100, 150}, xyz);
@@ -247,9 +239,9 @@ TEST(PairStats, FailuresStopWithAMessageAndWriteNothing)
     };
     for (const auto& f : failures) {
         TempDirectory dir;
-        WriteCubicConfiguration(dir, "box.cfg", 7.0f, {100, 100}, RandomPositions(200, 1));
-        WriteCubicConfiguration(dir, "odd.cfg1", 7.0f, {100, 100}, RandomPositions(200, 1));
-        WriteCubicConfiguration(dir, "odd.cfg2", 7.0f, {120, 80}, RandomPositions(200, 1));
+        WriteCubicConfiguration(dir, "box.cfg", 7.0f, {100, 100}, RandomReduced(200, 1));
+        WriteCubicConfiguration(dir, "odd.cfg1", 7.0f, {100, 100}, RandomReduced(200, 1));
+        WriteCubicConfiguration(dir, "odd.cfg2", 7.0f, {120, 80}, RandomReduced(200, 1));
         const ProgramRun run = RunPairStats(dir, f.answers);
         EXPECT_EQ(run.status, 1) << f.name;
         EXPECT_NE(run.output.find(f.message), std::string::npos) << f.name << ": " << run.output;
@@ -274,12 +266,12 @@ TEST_P(PairStatsRefuses, WithAMessageAndNoOutput)
 {
     const Refusal& f = GetParam();
     TempDirectory dir;
-    WriteCubicConfiguration(dir, "box.cfg", 7.0f, {100, 100}, RandomPositions(200, 1));
+    WriteCubicConfiguration(dir, "box.cfg", 7.0f, {100, 100}, RandomReduced(200, 1));
     WriteCubicConfiguration(dir, "empty.cfg", 7.0f, {0, 0}, {});
-    WriteCubicConfiguration(dir, "flat.cfg", 0.0f, {10}, RandomPositions(10, 2));
-    WriteCubicConfiguration(dir, "run.cfg1", 7.0f, {100, 100}, RandomPositions(200, 1));
+    WriteCubicConfiguration(dir, "flat.cfg", 0.0f, {10}, RandomReduced(10, 2));
+    WriteCubicConfiguration(dir, "run.cfg1", 7.0f, {100, 100}, RandomReduced(200, 1));
     std::filesystem::create_directory(dir / "run.cfg2");
-    WriteCubicConfiguration(dir, "run.cfg3", 7.0f, {100, 100}, RandomPositions(200, 1));
+    WriteCubicConfiguration(dir, "run.cfg3", 7.0f, {100, 100}, RandomReduced(200, 1));
     const ProgramRun run = RunPairStats(dir, f.answers);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(f.message), std::string::npos) << run.output;
@@ -310,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PairStatsRefuses, testing::ValuesIn(kRefusals),
 TEST(PairStats, AQGridAtItsLimitIsWritten)
 {
     TempDirectory dir;
-    WriteCubicConfiguration(dir, "box.cfg", 7.0f, {20}, RandomPositions(20, 4));
+    WriteCubicConfiguration(dir, "box.cfg", 7.0f, {20}, RandomReduced(20, 4));
     // (100000.5 - 0.5) / 1 = 100000 points exactly.
     const ProgramRun run = RunPairStats(dir, "0.5 6\n0.5 1 100000.5\nF\n1\nbox\nout\n");
     ASSERT_EQ(run.status, 0) << run.output;

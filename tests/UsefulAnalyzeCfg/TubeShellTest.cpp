@@ -8,6 +8,7 @@
 #include "fileio_WIN/Units.h"
 
 #include "../support/TestSupport.h"
+#include "tests/support/BoxFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +34,6 @@ void WriteBox(const TempDirectory& dir, const std::string& name, const std::arra
     WriteAtomicConfiguration("Test configuration " + name, 0, 0, 0, 0, false, box, atoms,
                              static_cast<int>(types.size()), types, reduced, unit);
     CloseUnit(unit);
-}
-
-std::vector<float> RandomPositions(int atoms, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> xyz(3 * static_cast<std::size_t>(atoms));
-    for (float& x : xyz) x = uniform(random);
-    return xyz;
 }
 
 // n1 x n2 x n3 cells of one atom each.
@@ -104,7 +96,7 @@ void ExpectSameCurves(const PlotGroup& actual, const PlotGroup& expected, double
 TEST(TubeShell, TheSphereGivesTheDistributionOfPairStats)
 {
     TempDirectory dir;
-    WriteBox(dir, "mix.cfg", {8, 8, 8}, {300, 200}, RandomPositions(500, 3));
+    WriteBox(dir, "mix.cfg", {8, 8, 8}, {300, 200}, RandomReduced(500, 3));
     ASSERT_EQ(RunProgramIn("PairStats", dir, "0.1 7\n0 0.5 5\nF\n1\nmix\nps\n").status, 0);
     const ProgramRun run = RunProgramIn("TubeShell", dir, Start("0.1 7\n0 0.5 5\n") + "S\n1\n1\nmix\nts\n");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -119,7 +111,7 @@ TEST(TubeShell, TheSphereGivesTheDistributionOfPairStats)
 TEST(TubeShell, ATubeWiderThanTheBinsCountsAsTheSphere)
 {
     TempDirectory dir;
-    WriteBox(dir, "mix.cfg", {8, 7, 9}, {250, 250}, RandomPositions(500, 4));
+    WriteBox(dir, "mix.cfg", {8, 7, 9}, {250, 250}, RandomReduced(500, 4));
     const std::string grids = Start("0.1 6.5\n0 0 0\n");
     ASSERT_EQ(RunProgramIn("TubeShell", dir, grids + "S\n1\n1\nmix\nsphere\n").status, 0);
     // Diameter 13.2: every separation up to 6.55 lies within the radius.
@@ -185,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(SimpleCubic, TubeShellLattice, testing::ValuesIn(kLatti
 TEST(TubeShell, TheIdentityGroupChangesNothing)
 {
     TempDirectory dir;
-    WriteBox(dir, "mix.cfg", {8, 8, 8}, {300, 200}, RandomPositions(500, 5));
+    WriteBox(dir, "mix.cfg", {8, 8, 8}, {300, 200}, RandomReduced(500, 5));
     const std::string grids = Start("0.1 7\n0 0 0\n");
     ASSERT_EQ(RunProgramIn("TubeShell", dir, grids + "L\nF\n2 2 2\n1 1 0\n2\n1\n1\nmix\nplain\n").status, 0);
     const ProgramRun run = RunProgramIn("TubeShell", dir, grids + "L\nT\n1 1\n2 2 2\n1 1 0\n2\n1\n1\nmix\np1\n");
@@ -198,7 +190,7 @@ TEST(TubeShell, TheIdentityGroupChangesNothing)
 TEST(TubeShell, CubicSymmetryAveragesTheThreeAxes)
 {
     TempDirectory dir;
-    WriteBox(dir, "mix.cfg", {8, 8, 8}, {300, 200}, RandomPositions(500, 6));
+    WriteBox(dir, "mix.cfg", {8, 8, 8}, {300, 200}, RandomReduced(500, 6));
     const std::string grids = Start("0.1 7\n0 0 0\n");
     const ProgramRun run = RunProgramIn("TubeShell", dir, grids + "T\nT\n221 1\n2 2 2\n1 0 0\n3\n1\n1\nmix\nsym\n");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -283,8 +275,8 @@ TEST(TubeShell, AllGroupsOfASeries)
 {
     TempDirectory dir;
     for (int k = 1; k <= 3; ++k) {
-        WriteBox(dir, "run.cfg" + std::to_string(k), {7, 7, 7}, {300, 200}, RandomPositions(500, 40 + k));
-        WriteBox(dir, "one" + std::to_string(k) + ".cfg", {7, 7, 7}, {300, 200}, RandomPositions(500, 40 + k));
+        WriteBox(dir, "run.cfg" + std::to_string(k), {7, 7, 7}, {300, 200}, RandomReduced(500, 40 + k));
+        WriteBox(dir, "one" + std::to_string(k) + ".cfg", {7, 7, 7}, {300, 200}, RandomReduced(500, 40 + k));
     }
     const std::string questions = "0.1 6\n0.5 0.5 5\nT\nT\n2\n1 2\n0 0\n0.5 1\nNi O\nL\nF\n1 1 1\n1 1 1\n3\n";
     const ProgramRun run = RunProgramIn("TubeShell", dir, questions + "1\n3\nrun\nall\n");
@@ -359,7 +351,7 @@ TEST(TubeShell, AllGroupsOfASeries)
 TEST(TubeShell, QuestionsAsTheyAreAsked)
 {
     TempDirectory dir;
-    WriteBox(dir, "mix.cfg", {6, 6, 6}, {100, 100}, RandomPositions(200, 8));
+    WriteBox(dir, "mix.cfg", {6, 6, 6}, {100, 100}, RandomReduced(200, 8));
     const std::string keyboard =
         "0.1 3\n0 0 0\nT\nF\n2\n2 1\n0.01 0.01\n1 1\nX\nl\nt\n221 1\n1 1 1\n0 0 1\n1.5\n1\n1\nmix\nout\n";
     const ProgramRun run = RunBuiltProgram("TubeShell", {}, keyboard, dir.path(), kTables);
@@ -397,8 +389,8 @@ TEST_P(TubeShellRefuses, WithAMessageAndNoOutput)
 {
     const Refusal& f = GetParam();
     TempDirectory dir;
-    WriteBox(dir, "box.cfg", {7, 7, 7}, {100, 100}, RandomPositions(200, 1));
-    WriteBox(dir, "flat.cfg", {7, 7, 0}, {10}, RandomPositions(10, 2));
+    WriteBox(dir, "box.cfg", {7, 7, 7}, {100, 100}, RandomReduced(200, 1));
+    WriteBox(dir, "flat.cfg", {7, 7, 0}, {10}, RandomReduced(10, 2));
     const ProgramRun run = RunProgramIn("TubeShell", dir, f.answers);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(f.message), std::string::npos) << run.output;

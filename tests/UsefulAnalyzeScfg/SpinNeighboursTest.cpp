@@ -15,29 +15,9 @@
 
 namespace {
 
-TestAtoms Lattice(std::vector<int> types)
-{
-    TestAtoms t;
-    t.box = CubicBox(3.0f);
-    for (int a = 0; a < 6; ++a)
-        for (int b = 0; b < 6; ++b)
-            for (int c = 0; c < 6; ++c) {
-                const auto p = GridPoint(a, b, c, 6);
-                t.xyz.insert(t.xyz.end(), p.begin(), p.end());
-            }
-    t.atomsOfType = types;
-    return t;
-}
+TestAtoms Lattice(std::vector<int> types) { return SimpleCubic(6, types); }
 
-TestAtoms AntiferroSpins()
-{
-    TestAtoms t = Lattice({216});
-    t.xyz.clear();
-    for (int a = 0; a < 6; ++a)
-        for (int b = 0; b < 6; ++b)
-            for (int c = 0; c < 6; ++c) t.xyz.insert(t.xyz.end(), {0.0f, 0.0f, (a + b + c) % 2 == 0 ? 1.0f : -1.0f});
-    return t;
-}
+TestAtoms AntiferroSpins() { return AntiferromagnetSpins(6); }
 
 struct BinRow {
     const char* name;

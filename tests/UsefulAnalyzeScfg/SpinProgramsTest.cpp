@@ -18,25 +18,12 @@ const std::map<std::string, std::string> kTables{{"HVZP_TABLES", std::string(HVZ
 
 TestAtoms LatticeAtoms(int types = 1)
 {
-    TestAtoms t;
-    t.box = CubicBox(3.0f);
-    for (int a = 0; a < 6; ++a)
-        for (int b = 0; b < 6; ++b)
-            for (int c = 0; c < 6; ++c) {
-                const auto p = GridPoint(a, b, c, 6);
-                t.xyz.insert(t.xyz.end(), p.begin(), p.end());
-            }
-    t.atomsOfType = types == 1 ? std::vector<int>{216} : std::vector<int>{100, 116};
-    return t;
+    return SimpleCubic(6, types == 1 ? std::vector<int>{216} : std::vector<int>{100, 116});
 }
 
 TestAtoms AntiferroSpins(int count = 216)
 {
-    TestAtoms t;
-    t.box = CubicBox(3.0f);
-    for (int a = 0; a < 6; ++a)
-        for (int b = 0; b < 6; ++b)
-            for (int c = 0; c < 6; ++c) t.xyz.insert(t.xyz.end(), {0.0f, 0.0f, (a + b + c) % 2 == 0 ? 1.0f : -1.0f});
+    TestAtoms t = AntiferromagnetSpins(6);
     t.xyz.resize(3 * static_cast<std::size_t>(count));
     t.atomsOfType = {count};
     return t;

@@ -109,16 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, FastAndPlainLoops,
 TEST(SpinShellsProgram, AntiferromagnetInOneShell)
 {
     TempDirectory dir;
-    TestAtoms atoms, spins;
-    atoms.box = spins.box = CubicBox(3.0f);
-    for (int a = 0; a < 6; ++a)
-        for (int b = 0; b < 6; ++b)
-            for (int c = 0; c < 6; ++c) {
-                const auto p = GridPoint(a, b, c, 6);
-                atoms.xyz.insert(atoms.xyz.end(), p.begin(), p.end());
-                spins.xyz.insert(spins.xyz.end(), {0.0f, 0.0f, (a + b + c) % 2 == 0 ? 1.0f : -1.0f});
-            }
-    atoms.atomsOfType = spins.atomsOfType = {216};
+    const TestAtoms atoms = SimpleCubic(6, {216}), spins = AntiferromagnetSpins(6);
     WriteTestAtoms(dir, "af.cfg", atoms, "af atoms");
     WriteTestAtoms(dir, "af.scfg", spins, "af spins");
     // One shell from 0.5 to 2.2: distances 1, sqrt 2, sqrt 3 and 2, not sqrt 5.

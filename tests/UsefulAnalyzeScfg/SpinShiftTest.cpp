@@ -13,20 +13,6 @@
 
 namespace {
 
-Configuration Record(const std::vector<int>& types, const std::vector<float>& spins)
-{
-    Configuration c;
-    c.typeCount = static_cast<int>(types.size());
-    c.moleculesOfType = types;
-    c.typeStart = {0};
-    for (int n : types) c.typeStart.push_back(c.typeStart.back() + n);
-    c.moleculeCount = c.typeStart.back();
-    c.moleculeRows.rowLength = 3;
-    c.moleculeRows.rowCapacity = c.moleculeCount;
-    c.moleculeRows.values = spins;
-    return c;
-}
-
 struct TurnRow {
     const char* name;
     std::vector<float> from, to;  // one molecule of one type
@@ -39,7 +25,7 @@ class SpinTurnRows : public ::testing::TestWithParam<TurnRow> {};
 TEST_P(SpinTurnRows, AngleOfOneSpin)
 {
     const TurnRow& row = GetParam();
-    const SpinTurns t = MeasureSpinTurns(Record({1}, row.from), Record({1}, row.to));
+    const SpinTurns t = MeasureSpinTurns(RecordOfRows({1}, row.from), RecordOfRows({1}, row.to));
     ASSERT_EQ(t.normalised, row.normalised);
     if (!row.normalised) {
         EXPECT_EQ(t.badType, 1);
@@ -69,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SpinTurns, MeansPerTypeAndOverall)
 {
     // Type 1: turns of 90 and 0 degrees; type 2: one of 180.
-    const Configuration a = Record({2, 1}, {0, 0, 1, 0, 1, 0, 1, 0, 0});
-    const Configuration b = Record({2, 1}, {1, 0, 0, 0, 1, 0, -1, 0, 0});
+    const Configuration a = RecordOfRows({2, 1}, {0, 0, 1, 0, 1, 0, 1, 0, 0});
+    const Configuration b = RecordOfRows({2, 1}, {1, 0, 0, 0, 1, 0, -1, 0, 0});
     const SpinTurns t = MeasureSpinTurns(a, b);
     ASSERT_TRUE(t.normalised);
     EXPECT_NEAR(MeanDegrees(t.sum[0], 2), 45.0, 1e-3);
@@ -82,7 +68,7 @@ TEST(SpinTurns, MeansPerTypeAndOverall)
 
 TEST(SpinTurns, ATypeWithoutMoleculesTurnsNoDegrees)
 {
-    const Configuration a = Record({0, 1}, {0, 0, 1}), b = Record({0, 1}, {0, 0, -1});
+    const Configuration a = RecordOfRows({0, 1}, {0, 0, 1}), b = RecordOfRows({0, 1}, {0, 0, -1});
     const SpinTurns t = MeasureSpinTurns(a, b);
     ASSERT_TRUE(t.normalised);
     EXPECT_EQ(MeanDegrees(t.sum[0], 0), 0.0);
@@ -92,10 +78,10 @@ TEST(SpinTurns, ATypeWithoutMoleculesTurnsNoDegrees)
 
 TEST(SpinTurns, DifferentMoleculesAreNoPair)
 {
-    EXPECT_TRUE(SameMolecules(Record({2, 1}, {}), Record({2, 1}, {})));
-    EXPECT_FALSE(SameMolecules(Record({2, 1}, {}), Record({1, 2}, {})));
-    EXPECT_FALSE(SameMolecules(Record({3}, {}), Record({2, 1}, {})));
-    EXPECT_FALSE(SameMolecules(Record({2}, {}), Record({3}, {})));
+    EXPECT_TRUE(SameMolecules(RecordOfRows({2, 1}, {}), RecordOfRows({2, 1}, {})));
+    EXPECT_FALSE(SameMolecules(RecordOfRows({2, 1}, {}), RecordOfRows({1, 2}, {})));
+    EXPECT_FALSE(SameMolecules(RecordOfRows({3}, {}), RecordOfRows({2, 1}, {})));
+    EXPECT_FALSE(SameMolecules(RecordOfRows({2}, {}), RecordOfRows({3}, {})));
 }
 
 void WriteSpins(const TempDirectory& dir, const std::string& name, const std::vector<float>& spins)

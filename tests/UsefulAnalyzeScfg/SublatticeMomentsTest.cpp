@@ -17,17 +17,8 @@ namespace {
 // +z on the sites with an even coordinate sum, -z on the odd ones; one type.
 TestAtoms Antiferromagnet(TestAtoms& atoms)
 {
-    TestAtoms spins;
-    atoms.box = spins.box = CubicBox(3.0f);
-    for (int a = 0; a < 6; ++a)
-        for (int b = 0; b < 6; ++b)
-            for (int c = 0; c < 6; ++c) {
-                const auto p = GridPoint(a, b, c, 6);
-                atoms.xyz.insert(atoms.xyz.end(), p.begin(), p.end());
-                spins.xyz.insert(spins.xyz.end(), {0.0f, 0.0f, (a + b + c) % 2 == 0 ? 1.0f : -1.0f});
-            }
-    atoms.atomsOfType = spins.atomsOfType = {216};
-    return spins;
+    atoms = SimpleCubic(6, {216});
+    return AntiferromagnetSpins(6);
 }
 
 // Two sublattices of 108: the first +z but for the spins at rows 5, 17 and 40, the second -z.

@@ -3,6 +3,7 @@
 #include "config/PairVisitor.h"
 
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/BoxFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,6 @@
 #include <tuple>
 
 namespace {
-
-// Metric tensor of three half-edge vectors given as the columns of h (row by row), in double
-// precision: independent of the box routines.
-Matrix3 MetricOf(const std::array<double, 9>& h)
-{
-    Matrix3 g;
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) {
-            double s = 0;
-            for (int k = 0; k < 3; ++k) s += h[3 * k + a] * h[3 * k + b];
-            g(a, b) = static_cast<float>(s);
-        }
-    return g;
-}
 
 using Pair = std::tuple<int, int, float>;  // i > j, distance
 
@@ -66,7 +53,7 @@ struct BoxCase {
 
 void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<float> RandomPositions(const BoxCase& c, unsigned seed)
+std::vector<float> RandomReduced(const BoxCase& c, unsigned seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
@@ -86,7 +73,7 @@ class PairSearchBoxes : public testing::TestWithParam<BoxCase> {};
 TEST_P(PairSearchBoxes, VisitsThePairsOfThePlainLoopWithTheirDistances)
 {
     const BoxCase& c = GetParam();
-    const std::vector<float> xyz = RandomPositions(c, 777);
+    const std::vector<float> xyz = RandomReduced(c, 777);
     const Matrix3 metric = MetricOf(c.halfEdges);
     const std::vector<Pair> expected = PlainPairs(xyz, metric, c.truncated, c.cutoff);
     ASSERT_GT(expected.size(), 200u);
@@ -125,7 +112,7 @@ TEST_P(PairSearchOddPositions, AreMeasuredAsThePlainLoopMeasuresThem)
 {
     const OddPositions& odd = GetParam();
     const BoxCase c{"cube", {8, 0, 0, 0, 8, 0, 0, 0, 8}, false, 1500, 2.0f};
-    std::vector<float> xyz = RandomPositions(c, 31);
+    std::vector<float> xyz = RandomReduced(c, 31);
     for (int k = 10; k < 20; ++k) {
         xyz[3 * k] = odd.x;
         xyz[3 * k + 1] = odd.y;

@@ -2,6 +2,7 @@
 // the small matrix helpers: arguments from standard input, the routine's own records on the
 // screen, results after "=".
 #include "tests/reduction/NonlinearFixtures.h"
+#include "tests/reduction/ProbeRows.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,6 @@
 
 namespace {
 
-struct ProbeRow {
-    std::string name;
-    std::string routine;
-    std::string input;
-    int status;
-    std::vector<std::string> lines;  // the expected output, line by line
-    std::map<std::string, std::string> environment = {};
-};
-void PrintTo(const ProbeRow& row, std::ostream* out) { *out << row.name; }
-
 std::string Repeated(const std::string& text, int count)
 {
     std::string out;
@@ -35,16 +26,7 @@ std::string Repeated(const std::string& text, int count)
 
 class NonlinearProbeRuns : public ::testing::TestWithParam<ProbeRow> {};
 
-TEST_P(NonlinearProbeRuns, WritesTheResults)
-{
-    const ProbeRow& row = GetParam();
-    TempDirectory directory;
-    const ProgramRun run = RunBuiltProgram("ReductionProbe", {row.routine}, row.input, directory.path(), row.environment);
-    EXPECT_EQ(run.status, row.status) << run.output;
-    const auto lines = SplitLines(run.output);
-    ASSERT_GE(lines.size(), row.lines.size()) << run.output;
-    for (std::size_t i = 0; i < row.lines.size(); ++i) EXPECT_EQ(lines[i], row.lines[i]) << run.output;
-}
+TEST_P(NonlinearProbeRuns, WritesTheResults) { ExpectProbeLines(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, NonlinearProbeRuns,

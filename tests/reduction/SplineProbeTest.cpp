@@ -1,4 +1,5 @@
 // The ReductionProbe program: arguments from standard input, results after "=".
+#include "tests/reduction/ProbeRows.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,27 +10,9 @@
 
 namespace {
 
-struct ProbeRow {
-    std::string name;
-    std::string routine;
-    std::string input;
-    int status;
-    std::vector<std::string> lines;  // the expected output, line by line
-};
-void PrintTo(const ProbeRow& row, std::ostream* out) { *out << row.name; }
-
 class ReductionProbeRuns : public ::testing::TestWithParam<ProbeRow> {};
 
-TEST_P(ReductionProbeRuns, WritesTheResults)
-{
-    const ProbeRow& row = GetParam();
-    TempDirectory directory;
-    const ProgramRun run = RunBuiltProgram("ReductionProbe", {row.routine}, row.input, directory.path());
-    EXPECT_EQ(run.status, row.status) << run.output;
-    const auto lines = SplitLines(run.output);
-    ASSERT_GE(lines.size(), row.lines.size()) << run.output;
-    for (std::size_t i = 0; i < row.lines.size(); ++i) EXPECT_EQ(lines[i], row.lines[i]) << run.output;
-}
+TEST_P(ReductionProbeRuns, WritesTheResults) { ExpectProbeLines(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ReductionProbeRuns,

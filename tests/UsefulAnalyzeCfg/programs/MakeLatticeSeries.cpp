@@ -2,13 +2,7 @@
 // sublattices) with every atom displaced at random: the shipped example and test input.
 //   MakeLatticeSeries base cells latticeConstant displacement count [seed]
 // writes base.cfg (count 1) or base.cfg1 .. base.cfgN.
-#include "config/Box.h"
-#include "config/Configuration.h"
-#include "fileio_WIN/Dialogue.h"
-#include "fileio_WIN/Files.h"
-#include "fileio_WIN/Format.h"
-#include "fileio_WIN/Program.h"
-#include "fileio_WIN/Units.h"
+#include "tests/support/LatticeSeries.h"
 
 #include <cmath>
 #include <cstdint>
@@ -17,27 +11,17 @@
 
 static void RunMakeLatticeSeries()
 {
-    if (ArgumentCount() < 5) ErrorStop("Usage: MakeLatticeSeries base cells latticeConstant displacement count [seed]");
-    std::string base, text;
-    GetArgument(1, base);
-    int cells = 0, count = 0;
-    float a = 0, displacement = 0;
-    GetArgument(2, text);
-    ReadFreeFromString(text, cells);
-    GetArgument(3, text);
-    ReadFreeFromString(text, a);
-    GetArgument(4, text);
-    ReadFreeFromString(text, displacement);
-    GetArgument(5, text);
-    ReadFreeFromString(text, count);
-    int seed = 2024;
-    if (GetArgument(6, text) > 0) ReadFreeFromString(text, seed);
+    const LatticeArguments arguments =
+        ReadLatticeArguments("Usage: MakeLatticeSeries base cells latticeConstant displacement count [seed]");
+    const std::string& base = arguments.base;
+    const int cells = arguments.cells, count = arguments.count;
+    const float a = arguments.latticeConstant, displacement = arguments.spread;
     if (cells < 1 || !(a > 0) || count < 1) ErrorStop("cells, lattice constant and count must be positive");
     // 8 atoms per cell must stay a count the configuration file can hold.
     if (8 * static_cast<std::int64_t>(cells) * cells * cells > std::numeric_limits<int>::max())
         ErrorStop("Too many cells: 8 cells^3 atoms must stay below " + std::to_string(std::numeric_limits<int>::max()));
     if (count > 99) ErrorStop("At most 99 configurations in a series");
-    std::mt19937 random(static_cast<unsigned>(seed));
+    std::mt19937 random(static_cast<unsigned>(arguments.seed));
     std::normal_distribution<float> gauss(0.0f, displacement);
     const float half = 0.5f * cells * a;
     Matrix3 box;
@@ -62,14 +46,10 @@ static void RunMakeLatticeSeries()
                             }
                         }
         const std::string extension = count == 1 ? ".cfg" : ".cfg" + std::to_string(member);
-        const int unit = FreeUnit();
-        if (OpenWrite(unit, base, extension) != 0) ErrorStop("Cannot write " + NameWithExtension(base, extension));
-        const std::vector<int> types{perType, perType};
-        WriteAtomicConfiguration("Rock-salt crystal, " + std::to_string(cells) + "^3 cells, configuration " +
-                                     std::to_string(member),
-                                 1000 * member, 800 * member, 400 * member, member, false, box, 2 * perType, 2, types,
-                                 rows, unit);
-        CloseUnit(unit);
+        WriteLatticeMember(base, extension,
+                           "Rock-salt crystal, " + std::to_string(cells) + "^3 cells, configuration " +
+                               std::to_string(member),
+                           box, {perType, perType}, rows, member);
     }
 }
 

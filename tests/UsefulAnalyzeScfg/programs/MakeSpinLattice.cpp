@@ -4,13 +4,7 @@
 // spin example and benchmark input.
 //   MakeSpinLattice base cells latticeConstant tilt count [seed]
 // writes base.cfg and base.scfg (count 1) or base.cfg1 .. base.cfgN and base.scfg1 .. base.scfgN.
-#include "config/Box.h"
-#include "config/Configuration.h"
-#include "fileio_WIN/Dialogue.h"
-#include "fileio_WIN/Files.h"
-#include "fileio_WIN/Format.h"
-#include "fileio_WIN/Program.h"
-#include "fileio_WIN/Units.h"
+#include "tests/support/LatticeSeries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,36 +12,16 @@
 #include <string>
 #include <vector>
 
-static void Write(const std::string& base, const std::string& extension, const std::string& title, const Matrix3& box,
-                  int atoms, const std::vector<float>& rows, int member)
-{
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, base, extension) != 0) ErrorStop("Cannot write " + NameWithExtension(base, extension));
-    WriteAtomicConfiguration(title, 1000 * member, 800 * member, 400 * member, member, false, box, atoms, 1,
-                             std::vector<int>{atoms}, rows, unit);
-    if (!CloseUnit(unit)) ErrorStop("Error writing file " + NameWithExtension(base, extension));
-}
-
 static void RunMakeSpinLattice()
 {
-    if (ArgumentCount() < 5) ErrorStop("Usage: MakeSpinLattice base cells latticeConstant tilt count [seed]");
-    std::string base, text;
-    GetArgument(1, base);
-    int cells = 0, count = 0;
-    float a = 0, tilt = 0;
-    GetArgument(2, text);
-    ReadFreeFromString(text, cells);
-    GetArgument(3, text);
-    ReadFreeFromString(text, a);
-    GetArgument(4, text);
-    ReadFreeFromString(text, tilt);
-    GetArgument(5, text);
-    ReadFreeFromString(text, count);
-    int seed = 2024;
-    if (GetArgument(6, text) > 0) ReadFreeFromString(text, seed);
+    const LatticeArguments arguments =
+        ReadLatticeArguments("Usage: MakeSpinLattice base cells latticeConstant tilt count [seed]");
+    const std::string& base = arguments.base;
+    const int cells = arguments.cells, count = arguments.count;
+    const float a = arguments.latticeConstant, tilt = arguments.spread;
     if (cells < 2 || cells > 31 || !(a > 0) || !(tilt >= 0) || count < 1 || count > 99)
         ErrorStop("cells 2 to 31, a positive lattice constant, a tilt not negative and a count of 1 to 99 are needed");
-    std::mt19937 random(static_cast<unsigned>(seed));
+    std::mt19937 random(static_cast<unsigned>(arguments.seed));
     std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
     const float half = 0.5f * cells * a;
     Matrix3 box;
@@ -70,8 +44,8 @@ static void RunMakeSpinLattice()
         const std::string suffix = count == 1 ? "" : std::to_string(member);
         const std::string title = "Simple cubic antiferromagnet, " + std::to_string(cells) + "^3 cells, configuration " +
                                   std::to_string(member);
-        Write(base, ".cfg" + suffix, title, box, atoms, xyz, member);
-        Write(base, ".scfg" + suffix, title + " (spins)", box, atoms, spins, member);
+        WriteLatticeMember(base, ".cfg" + suffix, title, box, {atoms}, xyz, member);
+        WriteLatticeMember(base, ".scfg" + suffix, title + " (spins)", box, {atoms}, spins, member);
     }
 }
 
