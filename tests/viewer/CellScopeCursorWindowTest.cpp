@@ -2,6 +2,7 @@
 // window print the clicked point in plot units and the distance from the previous click,
 // other buttons print nothing, and the prompt still takes the next command.
 #include "tests/support/TestSupport.h"
+#include "tests/viewer/CellScopeWindowDrive.h"
 
 #include <gtest/gtest.h>
 
@@ -35,22 +36,15 @@ std::vector<Record> Records(const std::string& screen)
     return records;
 }
 
-// Window pixel of view-surface fractions (fx, fy): (20 + 800 fx, 620 - 600 fy); the frame
-// covers 0.1..0.9 of the surface.
-int PixelX(double x) { return static_cast<int>(std::lround(20 + 800 * (0.1 + 0.8 * (x + 0.5) / 11))); }
-int PixelY(double y) { return static_cast<int>(std::lround(620 - 600 * (0.1 + 0.8 * (y - 0.95) / 1.1))); }
+// The window pixels of the plot limits -0.5..10.5 and 0.95..2.05.
+int PixelX(double x) { return WindowPixelX(x, -0.5, 10.5); }
+int PixelY(double y) { return WindowPixelY(y, 0.95, 2.05); }
 
 std::string DriveScript(const std::string& program)
 {
     std::ostringstream s;
-    s << "set -u\n"
-         "mkfifo keys\n"
-         "'" << program << "' < keys > screen 2>&1 &\n"
-         "program=$!\n"
-         "exec 3> keys\n"
-         "window=$(timeout 10 xdotool search --sync --name \"^CellScope $program\" | head -n 1)\n"
-         "[ -n \"$window\" ] || echo 'no CellScope window' > drive.log\n"
-         "printf 'CURSOR\\nROPEN line.out\\nRPLOT\\n' >&3\n"
+    s << DriveStart(program)
+      << "printf 'CURSOR\\nROPEN line.out\\nRPLOT\\n' >&3\n"
          "for _ in $(seq 100); do grep -q 'plotting limits' screen && break; sleep 0.1; done\n"
          "sleep 0.5\n"
          // giza drops a press that comes with a pointer motion: wait after the move.
@@ -60,12 +54,7 @@ std::string DriveScript(const std::string& program)
       << "click " << PixelX(7) << " " << PixelY(1.3) << " 1\n"
       << "echo LEGEND >&3\n"
          "sleep 0.5\n"
-         "echo EXIT >&3\n"
-         "exec 3>&-\n"
-         "for _ in $(seq 50); do kill -0 $program 2>/dev/null || break; sleep 0.2; done\n"
-         "kill $program 2>/dev/null\n"
-         "wait $program\n"
-         "echo $? > status\n";
+      << DriveEnd();
     return s.str();
 }
 
@@ -74,9 +63,7 @@ TEST(CursorOnAnXServer, LeftClicksAfterACurvePlot)
     TempDirectory dir;
     dir.Write("line.out", StraightLine());
     dir.Write("drive.sh", DriveScript(std::string(HVZP_BIN_DIR) + "/CellScope"));
-    const std::string command = "cd '" + dir.path().string() + "' && HVZPBATCH=TRUE PGPLOT_DEV=/W9 '" +
-                                HVZP_SOURCE_DIR + "/tests/support/with-x-server' bash drive.sh";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(RunDriveScript(dir), 0);
     const std::string screen = dir.Read("screen");
     ASSERT_FALSE(dir.Exists("drive.log")) << screen;
     EXPECT_EQ(dir.Read("status"), "0\n") << screen;

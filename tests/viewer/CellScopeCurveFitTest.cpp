@@ -254,6 +254,20 @@ TEST(PeakFitDialogue, OutputThatCannotBeCreated)
     EXPECT_EQ(r.screen.find("Mark"), std::string::npos);
 }
 
+// A saved fit that cannot be written ends the run (its message names the file); the device
+// behind the link stays.
+TEST(PeakFitDialogue, SavedFitOnAFullDeviceEndsTheRun)
+{
+    TempDirectory full;
+    std::filesystem::create_symlink("/dev/full", full / "fit.dat");
+    const int status = ProgramEndStatus([&] {
+        RunFit({Key(3, '1', 1.3f), Key(7, '2', 1.7f), Key(0, 'y'), Key(0, 'E')}, (full / "fit").string() + "\nT\n");
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(full / "fit.dat"));
+    EXPECT_TRUE(std::filesystem::is_character_file(full / "fit.dat"));
+}
+
 TEST(PeakFitDialogue, MarksOutsideTheCurveIgnored)
 {
     const Dialogue r = RunFit({Key(-1, '1'), Key(3, '1'), Key(11, '2'), Key(0, 'e')}, "DIR/fit\nF\n1\n");

@@ -263,15 +263,24 @@ TEST(CurveCommandsNoFile, PlotAndFitWithoutCurves)
     EXPECT_EQ(console.Screen(), " Error: No KZQ data to PLOT\n Error: No KZQ output to FIT\n");
 }
 
+// The command loop with the recording graphics, after ROPEN of a curve file.
+struct CurveSession {
+    explicit CurveSession(const std::string& curves) : g(UseRecording())
+    {
+        dir.Write("c.out", curves);
+        loop.Execute("ROPEN " + (dir / "c.out").string());
+    }
+    RecordingGraphics& g;
+    TempDirectory dir;
+    Scene scene;
+    CommandLoop loop{scene};
+    ConsoleCapture console;
+};
+
 TEST(CurveCommandsPlot, GroupTwoDrawnInTwoPanels)
 {
-    RecordingGraphics& g = UseRecording();
-    TempDirectory dir;
-    dir.Write("c.out", kTwoGroups);
-    Scene scene;
-    CommandLoop loop(scene);
-    ConsoleCapture console;
-    loop.Execute("ROPEN " + (dir / "c.out").string());
+    CurveSession session(kTwoGroups);
+    auto& [g, dir, scene, loop, console] = session;
     loop.Execute("RGSELECT 2");
     loop.Execute("RCSELECT 3 1");
     g.log.clear();
@@ -293,13 +302,8 @@ TEST(CurveCommandsPlot, GroupTwoDrawnInTwoPanels)
 
 TEST(CurveCommandsPlot, LimitsGivenForYOnly)
 {
-    RecordingGraphics& g = UseRecording();
-    TempDirectory dir;
-    dir.Write("c.out", kTwoGroups);
-    Scene scene;
-    CommandLoop loop(scene);
-    ConsoleCapture console;
-    loop.Execute("ROPEN " + (dir / "c.out").string());
+    CurveSession session(kTwoGroups);
+    auto& [g, dir, scene, loop, console] = session;
     loop.Execute("RLINES 2 3");
     g.log.clear();
     loop.Execute("RPLOT 0 0 -1 50");
@@ -313,26 +317,16 @@ TEST(CurveCommandsPlot, LimitsGivenForYOnly)
 
 TEST(CurveCommandsPlot, TooManyPanels)
 {
-    UseRecording();
-    TempDirectory dir;
-    dir.Write("c.out", Block("PLOTS", 2, 30));
-    Scene scene;
-    CommandLoop loop(scene);
-    ConsoleCapture console;
-    loop.Execute("ROPEN " + (dir / "c.out").string());
+    CurveSession session(Block("PLOTS", 2, 30));
+    auto& [g, dir, scene, loop, console] = session;
     loop.Execute("RPLOT");
     EXPECT_NE(console.Screen().find(" Too many graphs to plot. Will only plot first 25.\n"), std::string::npos);
 }
 
 TEST(CurveCommandsFit, CurveFivePicksPlotTwoCurveTwo)
 {
-    RecordingGraphics& g = UseRecording();
-    TempDirectory dir;
-    dir.Write("c.out", kTwoGroups);
-    Scene scene;
-    CommandLoop loop(scene);
-    ConsoleCapture console;
-    loop.Execute("ROPEN " + (dir / "c.out").string());
+    CurveSession session(kTwoGroups);
+    auto& [g, dir, scene, loop, console] = session;
     g.log.clear();
     loop.Execute("RFIT 2 5");
     EXPECT_TRUE(HasLine(g.log, "Line 3 1 2 3 | 121 122 123")) << testing::PrintToString(g.log);
@@ -358,13 +352,8 @@ class CurveHardcopy : public testing::TestWithParam<HardcopyCase> {};
 TEST_P(CurveHardcopy, ClosedAtTheEndOfTheSeries)
 {
     const HardcopyCase& c = GetParam();
-    RecordingGraphics& g = UseRecording();
-    TempDirectory dir;
-    dir.Write("c.out", kTwoGroups);
-    Scene scene;
-    CommandLoop loop(scene);
-    ConsoleCapture console;
-    loop.Execute("ROPEN " + (dir / "c.out").string());
+    CurveSession session(kTwoGroups);
+    auto& [g, dir, scene, loop, console] = session;
     loop.Execute("PRINT " + (dir / "plot.ps").string() + "/CPS");
     g.log.clear();
     for (const std::string& line : c.lines) loop.Execute(line);

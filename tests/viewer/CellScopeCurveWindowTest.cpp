@@ -2,6 +2,7 @@
 // fit says so and asks nothing), and RFIT on a private X server with its marks typed in the
 // window, fitting an exact Gaussian on a line.
 #include "tests/support/TestSupport.h"
+#include "tests/viewer/CellScopeWindowDrive.h"
 
 #include <gtest/gtest.h>
 
@@ -67,17 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
 // plot limits -0.5..10.5 and 0.725..6.775 (5 % beyond the data). x = 3 and 7 at y = 1.3.
 std::string DriveScript(const std::string& program)
 {
-    const auto px = [](double x) { return static_cast<int>(std::lround(20 + 800 * (0.1 + 0.8 * (x + 0.5) / 11))); };
-    const int py = static_cast<int>(std::lround(620 - 600 * (0.1 + 0.8 * (1.3 - 0.725) / 6.05)));
+    const auto px = [](double x) { return WindowPixelX(x, -0.5, 10.5); };
+    const int py = WindowPixelY(1.3, 0.725, 6.775);
     std::ostringstream s;
-    s << "set -u\n"
-         "mkfifo keys\n"
-         "'" << program << "' < keys > screen 2>&1 &\n"
-         "program=$!\n"
-         "exec 3> keys\n"
-         "window=$(timeout 10 xdotool search --sync --name \"^CellScope $program\" | head -n 1)\n"
-         "[ -n \"$window\" ] || echo 'no CellScope window' > drive.log\n"
-         "printf 'ROPEN g.out\\nRFIT\\nfit\\nT\\n' >&3\n"
+    s << DriveStart(program)
+      << "printf 'ROPEN g.out\\nRFIT\\nfit\\nT\\n' >&3\n"
          "for _ in $(seq 100); do grep -q 'linear background' screen && break; sleep 0.1; done\n"
          "sleep 0.5\n"
          // giza drops a key that comes with a pointer motion: wait after the move.
@@ -88,12 +83,7 @@ std::string DriveScript(const std::string& program)
       << "for _ in $(seq 100); do grep -q sigma screen && break; sleep 0.1; done\n"
          "press 400 300 y\n"
          "press 400 300 e\n"
-         "echo EXIT >&3\n"
-         "exec 3>&-\n"
-         "for _ in $(seq 50); do kill -0 $program 2>/dev/null || break; sleep 0.2; done\n"
-         "kill $program 2>/dev/null\n"
-         "wait $program\n"
-         "echo $? > status\n";
+      << DriveEnd();
     return s.str();
 }
 
@@ -102,9 +92,7 @@ TEST(CurvesOnAnXServer, PeakMarkedInTheWindowIsFittedAndSaved)
     TempDirectory dir;
     dir.Write("g.out", GaussianOnALine());
     dir.Write("drive.sh", DriveScript(std::string(HVZP_BIN_DIR) + "/CellScope"));
-    const std::string command = "cd '" + dir.path().string() + "' && HVZPBATCH=TRUE PGPLOT_DEV=/W9 '" +
-                                HVZP_SOURCE_DIR + "/tests/support/with-x-server' bash drive.sh";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(RunDriveScript(dir), 0);
     ASSERT_FALSE(dir.Exists("drive.log")) << dir.Read("screen");
     EXPECT_EQ(dir.Read("status"), "0\n") << dir.Read("screen");
     ASSERT_TRUE(dir.Exists("fit.dat")) << dir.Read("screen");

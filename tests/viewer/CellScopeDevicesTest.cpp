@@ -232,13 +232,18 @@ TEST(CellScopeColours, GreyScaleRunsTowardsTheBackgroundsOpposite)
     ExpectColour(g, 239, 0.475f, 0.475f, 0.475f);
 }
 
-TEST(CellScopeColours, TooFewColours)
+// A scene of three shown types on an open recording device whose colour indices end at `last`.
+std::unique_ptr<Scene> ThreeTypesOnDevice(int last)
 {
     RecordingGraphics::Script script;
-    script.colourLast = 15;
-    RecordingGraphics& g = UseRecording(script);
-    g.Open("/png");
-    auto scene = SceneOfTypes(3);
+    script.colourLast = last;
+    UseRecording(script).Open("/png");
+    return SceneOfTypes(3);
+}
+
+TEST(CellScopeColours, TooFewColours)
+{
+    auto scene = ThreeTypesOnDevice(15);
     ConsoleCapture console;
     AllocateColours(*scene);
     // nfree 16: n = 0, step 0, length 1; avail 3, per 3 div 5 = 0.
@@ -254,11 +259,7 @@ TEST(CellScopeColours, TooFewColours)
 
 TEST(CellScopeColours, FewColoursWarn)
 {
-    RecordingGraphics::Script script;
-    script.colourLast = 20;
-    RecordingGraphics& g = UseRecording(script);
-    g.Open("/png");
-    auto scene = SceneOfTypes(3);
+    auto scene = ThreeTypesOnDevice(20);
     ConsoleCapture console;
     AllocateColours(*scene);
     // nfree 21: n = 1, step 0, length 1; avail 8, per 1.
@@ -268,11 +269,7 @@ TEST(CellScopeColours, FewColoursWarn)
 
 TEST(CellScopeColours, ColourRangeAbove255IsCapped)
 {
-    RecordingGraphics::Script script;
-    script.colourLast = 270;
-    RecordingGraphics& g = UseRecording(script);
-    g.Open("/png");
-    auto scene = SceneOfTypes(3);
+    auto scene = ThreeTypesOnDevice(270);
     ConsoleCapture console;
     AllocateColours(*scene);
     EXPECT_EQ(scene->densityScale.last, 255);
