@@ -179,6 +179,9 @@ struct Scene {
     float pageWidth = 0, pageHeight = 0;
     int multipleLeft = 1;
     bool accumulating = false;
+    // A hardcopy picture could not be written (its device said so, naming the file): the session
+    // goes on, and its end reports the loss through the exit status.
+    bool pictureLost = false;
 
     // ---- symmetry
     SymmetryData symmetry;

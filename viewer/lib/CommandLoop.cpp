@@ -928,9 +928,10 @@ void EndCellScope(Scene& scene)
     for (int identifier : {scene.hardcopyId, scene.screenId}) {
         if (identifier <= 0) continue;
         graphics.Select(identifier);
-        graphics.Close();
+        if (!graphics.Close()) scene.pictureLost = true;
     }
     scene.hardcopyId = scene.screenId = 0;
+    if (scene.pictureLost) windowed::ErrorStop("EXIT CellScope", 1);
     windowed::ErrorStop("EXIT CellScope");
 }
 

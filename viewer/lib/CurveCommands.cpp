@@ -147,7 +147,7 @@ void CommandLoop::CurveFit()
         // Closed directly: the next plot opens a new hardcopy.
         Graphics& graphics = CurrentGraphics();
         graphics.Select(scene_.hardcopyId);
-        graphics.Close();
+        if (!graphics.Close()) scene_.pictureLost = true;
         scene_.hardcopyId = 0;
     }
     scene_.accumulating = false;

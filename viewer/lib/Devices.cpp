@@ -262,7 +262,7 @@ void FinishPlot(Scene& scene)
     std::string file = graphics.QueryInfo("FILE");
     if (file.size() > 100) file.resize(100);
     SceneMessage("Closing output to " + std::string(Trimmed(file)));
-    graphics.Close();
+    if (!graphics.Close()) scene.pictureLost = true;
     scene.hardcopyId = 0;
     scene.boxColourStale = scene.curveColoursStale = scene.densityColoursStale = scene.bondColoursStale =
         scene.polyhedronColoursStale = scene.atomColoursStale = true;
