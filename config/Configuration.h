@@ -6,7 +6,8 @@
 //
 // The routines read from and write to a unit the caller has opened; they neither open nor
 // close it. A reader that meets a file it cannot take stops the program itself: the
-// message goes to the screen as a free-format write and the program ends with status 1.
+// message, naming the file (its path, or the unit when it has none), goes to the screen as
+// a free-format write and the program ends with status 1.
 // Every form stops on a value that is not a finite 32-bit real (naming file, line and
 // field), on negative counts or type counts that do not add up to the total, on box vectors
 // that span no volume, and on counts the rest of the file cannot hold, before anything is

@@ -104,6 +104,10 @@ std::string ReplaceFile(const std::string& path, const std::string& text);
 // False, after a line naming the file and the reason, when it could not be written.
 bool WriteLogicalList();
 
+// The directory remembered in a Switchboard.ini: its first line without the blanks around it
+// (and a final carriage return); empty when the file is missing or holds no line.
+std::string RememberedDirectory(const std::string& path);
+
 // Asks for the working directory, defines `workdir`, remembers it in Switchboard.ini and
 // makes it the current directory. Ends the launcher when Switchboard.ini cannot be written.
 void ChooseWorkDir();

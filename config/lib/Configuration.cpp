@@ -35,6 +35,25 @@ public:
         return path.empty() ? "on unit " + std::to_string(unit_) : path;
     }
 
+    // The end of a message that names the file: ": NAME", or ": unit N" without a path.
+    std::string NameSuffix() const
+    {
+        const std::string path = UnitPath(unit_);
+        return ": " + (path.empty() ? "unit " + std::to_string(unit_) : path);
+    }
+
+    // A free-format line with the file's name after its last item.
+    std::string Named(std::string_view line) const { return std::string(Trimmed(line)) + NameSuffix(); }
+
+    // Writes a message of free-format items that ends with the file's name and ends the
+    // program with status 1.
+    template <class... A>
+    [[noreturn]] void Stop(const A&... items) const
+    {
+        WriteLine(kScreenUnit, Named(FreeFormatString(items...)));
+        EndProgram(1);
+    }
+
     [[noreturn]] void Failed(std::string_view what, std::string_view detail) const
     {
         std::string message = "Error reading the configuration on unit " + std::to_string(unit_);
@@ -149,10 +168,10 @@ private:
     static std::string RowName(int molecule) { return "the row of molecule " + std::to_string(molecule + 1); }
 };
 
-[[noreturn]] void StopOverCapacity(std::string_view first, long long count, std::string_view after,
-                                   long long capacity)
+[[noreturn]] void StopOverCapacity(const FileReader& reader, std::string_view first, long long count,
+                                   std::string_view after, long long capacity)
 {
-    WriteFree(kScreenUnit, first, count, after);
+    WriteLine(kScreenUnit, reader.Named(FreeFormatString(first, count, after)));
     WriteFree(kScreenUnit, "Arrays are only large enough for ", capacity);
     EndProgram(1);
 }
@@ -168,10 +187,7 @@ void ReadTitleAndCounts(FileReader& reader, std::string& title, std::size_t leng
     std::string_view first = reader.Line("the first line");
     const bool leadingBlank = !first.empty() && first.front() == ' ';
     if (leadingBlank) first.remove_prefix(1);
-    if (FixedText(first, 10) != "(Version 3") {
-        WriteFree(kScreenUnit, "Configuration file has wrong format");
-        EndProgram(1);
-    }
+    if (FixedText(first, 10) != "(Version 3") reader.Stop("Configuration file has wrong format");
     // The title line of our writers is a blank and the full title: reading one character
     // more before dropping the blank keeps the title's last character.
     const std::string_view second = reader.Line("the title line");
@@ -195,34 +211,25 @@ void ReadBox(FileReader& reader, bool& truncated, Matrix3& box)
 }
 
 // Counts of lines 7 and 8 that no configuration can have.
-void CheckCounts(const Counts& c)
+void CheckCounts(const FileReader& reader, const Counts& c)
 {
-    if (c.moleculeCount < 0) {
-        WriteFree(kScreenUnit, "The configuration contains a negative number of molecules,", c.moleculeCount);
-        EndProgram(1);
-    }
-    if (c.typeCount < 0) {
-        WriteFree(kScreenUnit, "The configuration contains a negative number of molecule types,", c.typeCount);
-        EndProgram(1);
-    }
+    if (c.moleculeCount < 0)
+        reader.Stop("The configuration contains a negative number of molecules,", c.moleculeCount);
+    if (c.typeCount < 0)
+        reader.Stop("The configuration contains a negative number of molecule types,", c.typeCount);
 }
 
 // The molecules of the types, read in step 8, must be counts that add up to the total.
-void CheckMoleculesOfTypes(const int* moleculesOfType, int typeCount, int moleculeCount)
+void CheckMoleculesOfTypes(const FileReader& reader, const int* moleculesOfType, int typeCount, int moleculeCount)
 {
     long long total = 0;
     for (int t = 0; t < typeCount; ++t) {
-        if (moleculesOfType[t] < 0) {
-            WriteFree(kScreenUnit, "Molecule type", t + 1, "has a negative number of molecules,", moleculesOfType[t]);
-            EndProgram(1);
-        }
+        if (moleculesOfType[t] < 0)
+            reader.Stop("Molecule type", t + 1, "has a negative number of molecules,", moleculesOfType[t]);
         total += moleculesOfType[t];
     }
-    if (total != moleculeCount) {
-        WriteFree(kScreenUnit, "The molecules of the types add up to", total, "but the configuration contains",
-                  moleculeCount);
-        EndProgram(1);
-    }
+    if (total != moleculeCount)
+        reader.Stop("The molecules of the types add up to", total, "but the configuration contains", moleculeCount);
 }
 
 // Reals the record form may allocate whatever the file's size: a small file with repeat
@@ -573,7 +580,7 @@ void ReadConfiguration(Configuration& c, int unit)
     c.typeCount = counts.typeCount;
     c.maxSites = counts.largestSites;
     c.eulerCount = counts.eulerCount;
-    CheckCounts(counts);
+    CheckCounts(reader, counts);
     ReadBox(reader, c.truncated, c.box);
     CheckBox(reader, c.truncated, c.box);
     const ValuesToSize values{3.0 * std::max(c.maxSites, 0) * static_cast<double>(c.typeCount),
@@ -586,13 +593,11 @@ void ReadConfiguration(Configuration& c, int unit)
     // the arrays.
     for (int t = 0; t < c.typeCount; ++t)
         ReadType(reader, t, c.moleculesOfType[t], c.sitesOfType[t], c.siteCoordinates.Type(t), [&](int type, int sites) {
-            if (sites > std::max(c.maxSites, 0)) {
-                WriteFree(kScreenUnit, "Molecule type", type + 1, "has", sites,
-                          "atomic sites, more than the largest number of atoms in a molecule,", c.maxSites);
-                EndProgram(1);
-            }
+            if (sites > std::max(c.maxSites, 0))
+                reader.Stop("Molecule type", type + 1, "has", sites,
+                            "atomic sites, more than the largest number of atoms in a molecule,", c.maxSites);
         });
-    CheckMoleculesOfTypes(c.moleculesOfType.data(), c.typeCount, c.moleculeCount);
+    CheckMoleculesOfTypes(reader, c.moleculesOfType.data(), c.typeCount, c.moleculeCount);
     for (int t = 0; t < c.typeCount; ++t) c.typeStart[t + 1] = c.typeStart[t] + c.moleculesOfType[t];
 
     ReadRows(reader, c.moleculeRows.values.data(), static_cast<std::size_t>(c.moleculeRows.rowLength), c.moleculeCount,
@@ -651,15 +656,15 @@ void ReadArrays(FixedField title, int& movesGenerated, int& movesTried, int& mov
     eulerCount = c.eulerCount;
 
     if (c.moleculeCount > moleculeCapacity)
-        StopOverCapacity("Configuration contains ", c.moleculeCount, " particles", moleculeCapacity);
+        StopOverCapacity(reader, "Configuration contains ", c.moleculeCount, " particles", moleculeCapacity);
     if (c.typeCount > typeCapacity)
-        StopOverCapacity("Configuration contains ", c.typeCount, " types of particle", typeCapacity);
+        StopOverCapacity(reader, "Configuration contains ", c.typeCount, " types of particle", typeCapacity);
     if (c.largestSites > siteCapacity)
-        StopOverCapacity("Configuration contains molecules with", c.largestSites, "atomic sites", siteCapacity);
+        StopOverCapacity(reader, "Configuration contains molecules with", c.largestSites, "atomic sites", siteCapacity);
     if (3LL + c.eulerCount > rowCapacity)
-        StopOverCapacity("Configuration specifies ", c.eulerCount, " Euler angles", rowCapacity - 3LL);
+        StopOverCapacity(reader, "Configuration specifies ", c.eulerCount, " Euler angles", rowCapacity - 3LL);
 
-    CheckCounts(c);
+    CheckCounts(reader, c);
 
     ReadBox(reader, truncated, box);
     CheckBox(reader, truncated, box);
@@ -671,9 +676,9 @@ void ReadArrays(FixedField title, int& movesGenerated, int& movesTried, int& mov
                      // Line 9 is checked above; a type's own count is checked too so that
                      // the caller's array is never overrun.
                      if (sites > siteCapacity)
-                         StopOverCapacity("Configuration contains molecules with", sites, "atomic sites", siteCapacity);
+                         StopOverCapacity(reader, "Configuration contains molecules with", sites, "atomic sites", siteCapacity);
                  });
-    CheckMoleculesOfTypes(moleculesOfType.data(), c.typeCount, c.moleculeCount);
+    CheckMoleculesOfTypes(reader, moleculesOfType.data(), c.typeCount, c.moleculeCount);
     ReadRows(reader, moleculeRows.data(), static_cast<std::size_t>(rowCapacity), c.moleculeCount,
              3 + std::max(c.eulerCount, 0));
 }

@@ -67,7 +67,14 @@ bool Defined(std::string_view name)
     return defined;
 }
 
-// The first line of Switchboard.ini; empty when it is missing or holds no line.
+void Define(std::string_view name, std::string_view value)
+{
+    bool done = false;
+    DefineName(name, value, done);
+}
+
+}  // namespace
+
 std::string RememberedDirectory(const std::string& path)
 {
     if (!IsRegularFile(path)) return {};
@@ -77,14 +84,6 @@ std::string RememberedDirectory(const std::string& path)
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return std::string(Stripped(line));
 }
-
-void Define(std::string_view name, std::string_view value)
-{
-    bool done = false;
-    DefineName(name, value, done);
-}
-
-}  // namespace
 
 std::optional<ListLine> ParseListLine(std::string_view line, bool& end)
 {

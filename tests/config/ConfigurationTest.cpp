@@ -38,11 +38,12 @@ std::string Written(const std::function<void(int)>& write)
     return ReadWholeFile(path);
 }
 
-// Runs `read` on a unit opened on a file holding `text`.
-void ReadText(const std::string& text, const std::function<void(int)>& read)
+// Runs `read` on a unit opened on a file holding `text` (its folder into `folder`, if given).
+void ReadText(const std::string& text, const std::function<void(int)>& read, std::string* folder = nullptr)
 {
     TempDirectory directory;
     directory.Write("in.cfg", text);
+    if (folder != nullptr) *folder = (directory / "").string();
     const int unit = FreeUnit();
     ASSERT_EQ(OpenRead(unit, (directory / "in.cfg").string(), ".cfg"), 0);
     try {
@@ -59,18 +60,23 @@ struct Stop {
     std::string output;
 };
 
-// Reads `text` with `read`, catching the end of the program and what went to the screen.
+// Reads `text` with `read`, catching the end of the program and what went to the screen. The
+// file is named in.cfg in the output (its temporary folder taken out).
 Stop ReadExpectingStop(const std::string& text, const std::function<void(int)>& read)
 {
     Stop stop;
+    std::string folder;
     testing::internal::CaptureStdout();
     try {
-        ReadText(text, read);
+        ReadText(text, read, &folder);
     } catch (const ProgramEnd& end) {
         stop.status = end.status;
     }
     FlushUnit(kScreenUnit);
     stop.output = testing::internal::GetCapturedStdout();
+    for (std::size_t at = stop.output.find(folder); !folder.empty() && at != std::string::npos;
+         at = stop.output.find(folder, at))
+        stop.output.replace(at, folder.size(), "");
     return stop;
 }
 
@@ -547,7 +553,7 @@ TEST(RoundTrip, ThirtyThousandAtomsAtTheCapacityOfTheAtomicForm)
     // One more atom than the capacity stops.
     const Stop stop = ReadExpectingStop(text, [&](int u) { r(u, atoms - 1); });
     EXPECT_EQ(stop.status, 1);
-    EXPECT_EQ(stop.output, " Configuration contains  30000  particles\n Arrays are only large enough for  29999\n");
+    EXPECT_EQ(stop.output, " Configuration contains  30000  particles: in.cfg\n Arrays are only large enough for  29999\n");
 }
 
 // ---- the header ----
@@ -609,10 +615,10 @@ TEST_P(WrongFormat, StopsWithTheMessage)
         ReadConfiguration(c, unit);
     });
     EXPECT_EQ(stop.status, 1);
-    EXPECT_EQ(stop.output, " Configuration file has wrong format\n");
+    EXPECT_EQ(stop.output, " Configuration file has wrong format: in.cfg\n");
     const Stop atomic = ReadExpectingStop(SmallFileWith(0, GetParam().line), [](int unit) { AtomicRead{}(unit); });
     EXPECT_EQ(atomic.status, 1);
-    EXPECT_EQ(atomic.output, " Configuration file has wrong format\n");
+    EXPECT_EQ(atomic.output, " Configuration file has wrong format: in.cfg\n");
 }
 INSTANTIATE_TEST_SUITE_P(FirstLines, WrongFormat,
                          testing::Values(WrongFirstLine{"TwoLeadingBlanks", "  (Version 3 format configuration file)"},
@@ -753,15 +759,15 @@ INSTANTIATE_TEST_SUITE_P(
         CapacityCase{"AllAtTheirLimits", 3, 2, 2, 6, ""},
         CapacityCase{"LargerArrays", 2000, 5, 8, 9, ""},
         CapacityCase{"Molecules", 2, 2, 2, 6,
-                     " Configuration contains  3  particles\n Arrays are only large enough for  2\n"},
+                     " Configuration contains  3  particles: in.cfg\n Arrays are only large enough for  2\n"},
         CapacityCase{"Types", 3, 1, 2, 6,
-                     " Configuration contains  2  types of particle\n Arrays are only large enough for  1\n"},
+                     " Configuration contains  2  types of particle: in.cfg\n Arrays are only large enough for  1\n"},
         CapacityCase{"Sites", 3, 2, 1, 6,
-                     " Configuration contains molecules with 2 atomic sites\n Arrays are only large enough for  1\n"},
+                     " Configuration contains molecules with 2 atomic sites: in.cfg\n Arrays are only large enough for  1\n"},
         CapacityCase{"EulerAngles", 3, 2, 2, 5,
-                     " Configuration specifies  3  Euler angles\n Arrays are only large enough for  2\n"},
+                     " Configuration specifies  3  Euler angles: in.cfg\n Arrays are only large enough for  2\n"},
         CapacityCase{"MoleculesCheckedFirst", 1, 1, 1, 3,
-                     " Configuration contains  3  particles\n Arrays are only large enough for  1\n"}),
+                     " Configuration contains  3  particles: in.cfg\n Arrays are only large enough for  1\n"}),
     [](const testing::TestParamInfo<CapacityCase>& info) { return info.param.name; });
 
 TEST(ReadAtomicConfiguration, MolecularFilesStopWithTheSiteAndEulerMessages)
@@ -769,12 +775,12 @@ TEST(ReadAtomicConfiguration, MolecularFilesStopWithTheSiteAndEulerMessages)
     const Stop molecular = ReadExpectingStop(JoinLines(kSmallFile), [](int unit) { AtomicRead{}(unit); });
     EXPECT_EQ(molecular.status, 1);
     EXPECT_EQ(molecular.output,
-              " Configuration contains molecules with 2 atomic sites\n Arrays are only large enough for  1\n");
+              " Configuration contains molecules with 2 atomic sites: in.cfg\n Arrays are only large enough for  1\n");
     auto lines = AtomicFileLines();
     lines[9] = "          3 Euler angles are provided";
     const Stop euler = ReadExpectingStop(JoinLines(lines), [](int unit) { AtomicRead{}(unit); });
     EXPECT_EQ(euler.status, 1);
-    EXPECT_EQ(euler.output, " Configuration specifies  3  Euler angles\n Arrays are only large enough for  0\n");
+    EXPECT_EQ(euler.output, " Configuration specifies  3  Euler angles: in.cfg\n Arrays are only large enough for  0\n");
 }
 
 TEST(ReadConfigurationArrays, ATypeWithMoreSitesThanTheCapacityStopsInsteadOfOverrunning)
@@ -785,7 +791,7 @@ TEST(ReadConfigurationArrays, ATypeWithMoreSitesThanTheCapacityStopsInsteadOfOve
     const Stop stop = ReadExpectingStop(JoinLines(lines), [](int unit) { AtomicRead{}(unit); });
     EXPECT_EQ(stop.status, 1);
     EXPECT_EQ(stop.output,
-              " Configuration contains molecules with 2 atomic sites\n Arrays are only large enough for  1\n");
+              " Configuration contains molecules with 2 atomic sites: in.cfg\n Arrays are only large enough for  1\n");
 }
 
 TEST(ReadConfiguration, ATypeWithMoreSitesThanLineNineStops)
@@ -796,7 +802,7 @@ TEST(ReadConfiguration, ATypeWithMoreSitesThanLineNineStops)
     });
     EXPECT_EQ(stop.status, 1);
     EXPECT_EQ(stop.output,
-              " Molecule type 1 has 2 atomic sites, more than the largest number of atoms in a molecule, 1\n");
+              " Molecule type 1 has 2 atomic sites, more than the largest number of atoms in a molecule, 1: in.cfg\n");
 }
 
 TEST(ReadConfiguration, MoleculeCountsThatDoNotAddUpStop)
@@ -806,7 +812,7 @@ TEST(ReadConfiguration, MoleculeCountsThatDoNotAddUpStop)
         ReadConfiguration(c, unit);
     });
     EXPECT_EQ(more.status, 1);
-    EXPECT_EQ(more.output, " The molecules of the types add up to 4 but the configuration contains 3\n");
+    EXPECT_EQ(more.output, " The molecules of the types add up to 4 but the configuration contains 3: in.cfg\n");
     auto lines = kSmallFile;
     lines[17] = "          4 molecules of type  1";
     lines[22] = "         -1 molecules of type  2";
@@ -815,7 +821,7 @@ TEST(ReadConfiguration, MoleculeCountsThatDoNotAddUpStop)
         ReadConfiguration(c, unit);
     });
     EXPECT_EQ(negative.status, 1);
-    EXPECT_EQ(negative.output, " Molecule type 2 has a negative number of molecules, -1\n");
+    EXPECT_EQ(negative.output, " Molecule type 2 has a negative number of molecules, -1: in.cfg\n");
 }
 
 TEST(ReadConfiguration, StopsEndTheProgramWithStatusOne)
@@ -829,11 +835,11 @@ TEST(ReadConfiguration, StopsEndTheProgramWithStatusOne)
 
     const ProgramRun wrong = RunBuiltProgram("ConfigurationCheck", {"wrong"}, "", directory.path());
     EXPECT_EQ(wrong.status, 1);
-    EXPECT_EQ(wrong.output, " Configuration file has wrong format\n");
+    EXPECT_EQ(wrong.output, " Configuration file has wrong format: wrong.cfg\n");
     const ProgramRun molecular = RunBuiltProgram("ConfigurationCheck", {"small", "atomic"}, "", directory.path());
     EXPECT_EQ(molecular.status, 1);
     EXPECT_EQ(molecular.output,
-              " Configuration contains molecules with 2 atomic sites\n Arrays are only large enough for  1\n");
+              " Configuration contains molecules with 2 atomic sites: small.cfg\n Arrays are only large enough for  1\n");
     const ProgramRun good = RunBuiltProgram("ConfigurationCheck", {"small"}, "", directory.path());
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.output, " Molecules 3 types 2\n");
@@ -841,6 +847,54 @@ TEST(ReadConfiguration, StopsEndTheProgramWithStatusOne)
     EXPECT_EQ(atoms.status, 0);
     EXPECT_EQ(atoms.output, " Atoms 4 types 2\n");
 }
+
+// Every stop of the readers names the file as the user gave it (its extension added), for
+// the spin and atomic files read through the atomic form as for molecular ones.
+struct NamedStopCase {
+    std::string name;
+    bool atomic;  // read through the atomic form
+    std::vector<std::pair<std::size_t, std::string>> changes;  // lines of the file, by index
+    std::string expected;  // the whole screen output
+};
+class StopNamesTheFile : public testing::TestWithParam<NamedStopCase> {};
+TEST_P(StopNamesTheFile, AsTheUserGaveIt)
+{
+    const NamedStopCase& c = GetParam();
+    auto lines = c.atomic ? AtomicFileLines() : kSmallFile;
+    for (const auto& [index, line] : c.changes) lines[index] = line;
+    TempDirectory directory;
+    directory.Write("broken.cfg", JoinLines(lines));
+    std::vector<std::string> arguments = {"broken"};
+    if (c.atomic) arguments.push_back("atomic");
+    const ProgramRun run = RunBuiltProgram("ConfigurationCheck", arguments, "", directory.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopNamesTheFile,
+    testing::Values(
+        NamedStopCase{"WrongFirstLine", false, {{0, " (Version 2 format configuration file)"}},
+                      " Configuration file has wrong format: broken.cfg\n"},
+        NamedStopCase{"WrongFirstLineOfASpinFile", true, {{0, "garbage"}},
+                      " Configuration file has wrong format: broken.cfg\n"},
+        NamedStopCase{"NegativeMolecules", false, {{6, "         -3 molecules (of all types)"}},
+                      " The configuration contains a negative number of molecules, -3: broken.cfg\n"},
+        NamedStopCase{"NegativeTypes", true, {{7, "         -2 types of molecule"}},
+                      " The configuration contains a negative number of molecule types, -2: broken.cfg\n"},
+        NamedStopCase{"NegativeMoleculesOfAType", true,
+                      {{17, "          5 molecules of type  1"}, {21, "         -1 molecules of type  2"}},
+                      " Molecule type 2 has a negative number of molecules, -1: broken.cfg\n"},
+        NamedStopCase{"TypesDoNotAddUp", false, {{22, "          2 molecules of type  2"}},
+                      " The molecules of the types add up to 4 but the configuration contains 3: broken.cfg\n"},
+        NamedStopCase{"MoreSitesThanLineNine", false, {{8, "          1 is the largest number of atoms in a molecule"}},
+                      " Molecule type 1 has 2 atomic sites, more than the largest number of atoms in a molecule, "
+                      "1: broken.cfg\n"},
+        NamedStopCase{"TooManyTypesForTheAtomicForm", true, {{7, "        101 types of molecule"}},
+                      " Configuration contains  101  types of particle: broken.cfg\n"
+                      " Arrays are only large enough for  100\n"},
+        NamedStopCase{"EulerAnglesInAnAtomicFile", true, {{9, "          2 Euler angles are provided"}},
+                      " Configuration specifies  2  Euler angles: broken.cfg\n Arrays are only large enough for  0\n"}),
+    [](const testing::TestParamInfo<NamedStopCase>& info) { return info.param.name; });
 
 // ---- sizing of the record ----
 
@@ -1086,16 +1140,16 @@ INSTANTIATE_TEST_SUITE_P(
     Counts, CountsThatLie,
     testing::Values(
         RefusedCase{"TypesAddUpToMore", kAllForms, {{17, "          4 molecules of type  1"}},
-                    " The molecules of the types add up to 5 but the configuration contains 4\n"},
+                    " The molecules of the types add up to 5 but the configuration contains 4: PATH\n"},
         RefusedCase{"TypesAddUpToFewer", kAllForms, {{21, "          0 molecules of type  2"}},
-                    " The molecules of the types add up to 3 but the configuration contains 4\n"},
+                    " The molecules of the types add up to 3 but the configuration contains 4: PATH\n"},
         RefusedCase{"NegativeTypeCount", kAllForms,
                     {{17, "         -1 molecules of type  1"}, {21, "          5 molecules of type  2"}},
-                    " Molecule type 1 has a negative number of molecules, -1\n"},
+                    " Molecule type 1 has a negative number of molecules, -1: PATH\n"},
         RefusedCase{"NegativeTotal", kAllForms, {{6, "         -4 molecules (of all types)"}},
-                    " The configuration contains a negative number of molecules, -4\n"},
+                    " The configuration contains a negative number of molecules, -4: PATH\n"},
         RefusedCase{"NegativeNumberOfTypes", kAllForms, {{7, "         -1 types of molecule"}},
-                    " The configuration contains a negative number of molecule types, -1\n"},
+                    " The configuration contains a negative number of molecule types, -1: PATH\n"},
         RefusedCase{"NoTypesAndNoMolecules", kAllForms,
                     {{6, "          0 molecules"}, {7, "          0 types"}}, ""}),
     RefusedName);
@@ -1110,7 +1164,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"BillionMolecules", {Form::Record}, {{6, " 1000000000 molecules (of all types)"}},
                     " Configuration PATH claims 1000000000 molecules but the rest of the file has room for only 7\n"},
         RefusedCase{"MoleculesAtTheRoom", {Form::Record, Form::Arrays}, {{6, "          7 molecules"}},
-                    " The molecules of the types add up to 4 but the configuration contains 7\n"},
+                    " The molecules of the types add up to 4 but the configuration contains 7: PATH\n"},
         RefusedCase{"MoleculesOneBeyondTheRoom", {Form::Arrays}, {{6, "          8 molecules"}},
                     " Configuration PATH claims 8 molecules but the rest of the file has room for only 7\n"},
         RefusedCase{"AtomsOneBeyondTheRoom", {Form::Atomic}, {{6, "          8 molecules"}},
