@@ -43,7 +43,7 @@ int OpenMember(SetFiles& files, int k)
     if (status != ENOENT)
         ErrorStop("Error reading configurations: cannot open " + files.shown + " (" + std::strerror(status) + ")");
     if (k >= 2) return -1;
-    ErrorStop("Error reading configurations");
+    ErrorStop("Error reading configurations: no file " + files.shown);
 }
 
 void RunAtomShift()

@@ -53,7 +53,7 @@ ConfigurationSeries AskCompanionSeries(const DialogueChannels& dialogue, std::st
 
 // Opens member `index` on a free unit and returns the unit, or -1 when a later member of a
 // series of several does not exist (the series ends there). A first member (or the only
-// one) that does not exist ends the program with "Error reading configurations"; a member
+// one) that does not exist ends the program with "Error reading configurations: no file NAME"; a member
 // that exists but cannot be opened (a folder, no permission) ends it with its name.
 int OpenSeriesMember(ConfigurationSeries& series, int index);
 

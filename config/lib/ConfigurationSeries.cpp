@@ -70,7 +70,8 @@ int OpenSeriesMember(ConfigurationSeries& series, int index)
                   std::string(Trimmed(NameWithExtension(series.base, series.extension))) + " (" +
                   std::strerror(status) + ")");
     if (later) return -1;
-    ErrorStop("Error reading configurations");
+    ErrorStop("Error reading configurations: no file " +
+              std::string(Trimmed(NameWithExtension(series.base, series.extension))));
 }
 
 void AnnounceMember(const ConfigurationSeries& series)

@@ -118,7 +118,7 @@ TEST_P(PairCountFailures, StopWithAMessageAndWriteNothing)
 }
 
 const Failure kFailures[] = {
-    {"missing_configuration", "1.05\n1\n1\nnothere\nout\n", " Error reading configurations\n"},
+    {"missing_configuration", "1.05\n1\n1\nnothere\nout\n", " Error reading configurations: no file nothere.cfg\n"},
     {"no_sets", "1.05\n0\n", " The number of sets must be at least 1\n"},
     {"no_distance", "0\n1\n1\na\nout\n", " The largest distance must be positive\n"},
     {"answers_end_early", "1.05\n1\n", "No. of configurations"},

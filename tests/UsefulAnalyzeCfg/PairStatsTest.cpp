@@ -231,7 +231,7 @@ TEST(PairStats, FailuresStopWithAMessageAndWriteNothing)
     const Failure failures[] = {
         {"too_few_lengths", "0.1 6\n0 0 0\nT\n2\nNi\n1\nbox\nout\n", " Too few symbols/scattering lengths were given\n"},
         {"unknown_symbol", "0.1 6\n0 0 0\nT\n2\nNi Qq\n1\nbox\nout\n", " Symbol not found: Qq\n"},
-        {"missing_first", "0.1 6\n0 0 0\nF\n2\nnothere\nout\n", " Error reading configurations\n"},
+        {"missing_first", "0.1 6\n0 0 0\nF\n2\nnothere\nout\n", " Error reading configurations: no file nothere.cfg1\n"},
         {"too_many_bins", "0.0001 6\n0 0 0\nF\n1\nbox\nout\n", " Too many bins: at most 4000"},
         {"different_composition", "0.1 6\n0 0 0\nF\n2\nodd\nout\n", "has other atom types or counts than the first"},
         {"bad_answer", "0.1 six\n", "Cannot read the answer to \"r spacing, rmax >\""},

@@ -148,8 +148,8 @@ TEST_P(SeriesStops, WithTheirMessage)
 }
 
 const StopCase kStops[] = {
-    {"missing_first_of_several", 3, " Error reading configurations\n"},
-    {"missing_single", 1, " Error reading configurations\n"},
+    {"missing_first_of_several", 3, " Error reading configurations: no file "},
+    {"missing_single", 1, " Error reading configurations: no file "},
     {"lone_folder", 1, "cannot open " },
     {"folder_first_of_several", 2, "twice.cfg1"},
     {"folder_later_member", 3, "same.cfg2"},
