@@ -68,7 +68,11 @@ TEST_P(SwitchboardWindow, RunsThePromptBehindTheWindowAndEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, SwitchboardWindow,
-                         testing::Values(Ending{"FileExit", "press \"$m\" alt+f\nsleep 0.3\nxdotool key e\n"},
+                         testing::Values(Ending{"FileExit",
+                                                // Under load the menu may open after the "e": try again.
+                                                "for try in 1 2 3 4 5; do press \"$m\" alt+f; sleep 0.5; xdotool key e;"
+                                                " [ -n \"$(timeout 5 xdotool search --sync --name '^HVZ Programs$' | head -n 1)\" ]"
+                                                " && break; done\n"},
                                          Ending{"PromptExit", "xdotool type --delay 20 ' Exit '\nxdotool key Return\n"}),
                          [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
