@@ -11,13 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> Entries(const fs::path& directory)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 const std::set<std::string> kInputs{"nacl.cfg1", "nacl.cfg2", "nacl.cfg3", "pairstats.par"};
 
 ProgramRun RunExample(const TempDirectory& dir)
@@ -40,7 +33,7 @@ TEST(PairStatsOutput, APlotFileThatCannotBeStoredEndsTheRunWithItsMessage)
     EXPECT_TRUE(fs::is_symlink(dir / "nacl_pairs.grs"));
     std::set<std::string> expected = kInputs;
     expected.insert("nacl_pairs.grs");
-    EXPECT_EQ(Entries(dir.path()), expected);
+    EXPECT_EQ(DirectoryEntries(dir.path()), expected);
 }
 
 TEST(PairStatsOutput, ANormalRunLeavesExactlyThePlotFile)
@@ -51,7 +44,7 @@ TEST(PairStatsOutput, ANormalRunLeavesExactlyThePlotFile)
     ASSERT_EQ(run.status, 0) << run.output;
     std::set<std::string> expected = kInputs;
     expected.insert("nacl_pairs.grs");
-    EXPECT_EQ(Entries(dir.path()), expected);
+    EXPECT_EQ(DirectoryEntries(dir.path()), expected);
     const auto lines = SplitLines(dir.Read("nacl_pairs.grs"));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], " TITLE");

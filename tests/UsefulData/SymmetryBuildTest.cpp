@@ -352,13 +352,6 @@ const char* kP21cRecord =
     " !   1 (0,0,0)                  2  1  3\n"
     " !   2 (0,1/2,1/2)              2  2  4\n";
 
-std::set<std::string> Entries(const fs::path& directory)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 TEST(SymmetryBuild, P21cFromTheKeyboard)
 {
     TempDirectory dir;
@@ -419,8 +412,8 @@ TEST_P(SymmetryBuildRefuses, WithAMessageAndNothingWritten)
     EXPECT_NE(run.output.find(r.message), std::string::npos) << run.output;
     EXPECT_EQ(dir.Read("p21c.dat"), "previous record\n");
     EXPECT_EQ(dir.Read("Tables/spacegroups.dat"), ReadWholeFile(kInstalledTable));
-    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"Tables", "p21c.dat"}));
-    EXPECT_EQ(Entries(dir / "Tables"), (std::set<std::string>{"spacegroups.dat"}));
+    EXPECT_EQ(DirectoryEntries(dir.path()), (std::set<std::string>{"Tables", "p21c.dat"}));
+    EXPECT_EQ(DirectoryEntries(dir / "Tables"), (std::set<std::string>{"spacegroups.dat"}));
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)

@@ -330,13 +330,6 @@ TEST(ConvertSymmetryTable, AnInputEndingInsideASectionStopsTheProgram)
 
 // ---- the program ----
 
-std::set<std::string> Entries(const fs::path& directory)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 const std::map<std::string, std::string> kTables{{"HVZP_TABLES", std::string(HVZP_SOURCE_DIR) + "/Tables/"}};
 
 TEST(SymmetryWriter, ABlankInputNameConvertsTheInstalledTable)
@@ -346,7 +339,7 @@ TEST(SymmetryWriter, ABlankInputNameConvertsTheInstalledTable)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, " Input file >  0\n Output file > ");
     EXPECT_EQ(dir.Read("new.dat"), ReadWholeFile(kInstalledTable));
-    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"new.dat"}));
+    EXPECT_EQ(DirectoryEntries(dir.path()), (std::set<std::string>{"new.dat"}));
 }
 
 TEST(SymmetryWriter, WithoutTheLogicalTheWorkingDirectorysTableIsConverted)
@@ -384,7 +377,7 @@ TEST(SymmetryWriter, ACodedFailureEndsWithItsCodeAndLeavesTheOutputAsItWas)
     EXPECT_EQ(run.output.substr(run.output.size() - ending.size()), ending) << run.output;
     EXPECT_NE(run.output.find("Line 60, rotation matrix 8"), std::string::npos) << run.output;
     EXPECT_EQ(dir.Read("out.dat"), "previous table\n");
-    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"bad.dat", "out.dat"}));
+    EXPECT_EQ(DirectoryEntries(dir.path()), (std::set<std::string>{"bad.dat", "out.dat"}));
 }
 
 struct RefusedRun {
@@ -407,7 +400,7 @@ TEST_P(SymmetryWriterRefuses, WithAMessageAndNothingWritten)
     EXPECT_NE(run.output.find(r.message), std::string::npos) << run.output;
     EXPECT_EQ(dir.Read("table.dat"), ReadWholeFile(kInstalledTable));
     EXPECT_EQ(dir.Read("out.dat"), "previous table\n");
-    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"table.dat", "short.dat", "out.dat"}));
+    EXPECT_EQ(DirectoryEntries(dir.path()), (std::set<std::string>{"table.dat", "short.dat", "out.dat"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> Entries(const fs::path& directory)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 std::string Lines(int count)
 {
     std::string text;
@@ -49,7 +42,7 @@ TEST_P(FullDiskRun, EndsWithTheMessageAndStatusOne)
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(run.output, std::string(" ") + c.message + "\n Press ENTER to exit\n");
     EXPECT_TRUE(fs::is_symlink(dir / "out.txt"));
-    EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"out.txt"});
+    EXPECT_EQ(DirectoryEntries(dir.path()), std::set<std::string>{"out.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,7 +72,7 @@ TEST_P(RunEnd, LeavesExactlyTheOutputOrThePreviousFile)
     fs::permissions(dir / "out.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const ProgramRun run = RunBuiltProgram("OutputProbe", {c.mode, "out", "5000"}, "", dir.path());
     EXPECT_EQ(run.status, c.status) << run.output;
-    EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"out.txt"});
+    EXPECT_EQ(DirectoryEntries(dir.path()), std::set<std::string>{"out.txt"});
     EXPECT_EQ(dir.Read("out.txt"), c.written ? Lines(5000) : "previous results\n");
     // A replaced file keeps the permissions it had.
     EXPECT_EQ(fs::status(dir / "out.txt").permissions() & fs::perms::all,
@@ -99,7 +92,7 @@ TEST(RunEnd, AKilledRunLeavesNoFileWhereThereWasNone)
     TempDirectory dir;
     const ProgramRun run = RunBuiltProgram("OutputProbe", {"kill", "out", "5000"}, "", dir.path());
     EXPECT_EQ(run.status, 128 + 9);
-    EXPECT_TRUE(Entries(dir.path()).empty());
+    EXPECT_TRUE(DirectoryEntries(dir.path()).empty());
 }
 
 TEST(RunEnd, ALinkKeepsPointingAtTheReplacedFile)
@@ -112,7 +105,7 @@ TEST(RunEnd, ALinkKeepsPointingAtTheReplacedFile)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(fs::is_symlink(dir / "out.txt"));
     EXPECT_EQ(dir.Read("results/real.txt"), Lines(4));
-    EXPECT_EQ(Entries(dir / "results"), std::set<std::string>{"real.txt"});
+    EXPECT_EQ(DirectoryEntries(dir / "results"), std::set<std::string>{"real.txt"});
 }
 
 // ---- the spectrum writers in process ----

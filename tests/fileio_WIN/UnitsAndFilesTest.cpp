@@ -234,13 +234,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> Entries(const fs::path& directory)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 // ---- inputs must be regular files ----
 
 struct InputCase {
@@ -296,10 +289,10 @@ TEST_F(InDirectory, AnOutputTakesItsNameOnlyWhenClosed)
     WriteLine(11, "new");
     ASSERT_TRUE(FlushUnit(11));
     EXPECT_EQ(dir_.Read("out.txt"), "previous\n");
-    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out.txt"});
+    EXPECT_EQ(DirectoryEntries(dir_.path()), std::set<std::string>{"out.txt"});
     EXPECT_TRUE(CloseUnit(11));
     EXPECT_EQ(dir_.Read("out.txt"), "new\n");
-    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out.txt"});
+    EXPECT_EQ(DirectoryEntries(dir_.path()), std::set<std::string>{"out.txt"});
 }
 
 TEST_F(InDirectory, AGivenUpOutputLeavesThePreviousFile)
@@ -312,7 +305,7 @@ TEST_F(InDirectory, AGivenUpOutputLeavesThePreviousFile)
     CloseUnit(11, true);
     DiscardOpenOutputs();
     EXPECT_EQ(dir_.Read("kept.txt"), "previous\n");
-    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"kept.txt"});
+    EXPECT_EQ(DirectoryEntries(dir_.path()), std::set<std::string>{"kept.txt"});
 }
 
 TEST_F(InDirectory, ANewOutputHasThePermissionsOfAPlainCreate)
@@ -344,7 +337,7 @@ TEST_F(InDirectory, OutputsToADeviceAreWrittenInPlace)
     WriteLine(11, "gone");
     EXPECT_TRUE(CloseUnit(11));
     EXPECT_TRUE(fs::is_symlink(dir_ / "null.txt"));
-    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"null.txt"});
+    EXPECT_EQ(DirectoryEntries(dir_.path()), std::set<std::string>{"null.txt"});
 }
 
 struct FailingOutputCase {
@@ -412,7 +405,7 @@ TEST_P(NoOutputName, IsRefusedWithAMessage)
     CloseUnit(6);
     EXPECT_FALSE(IsUnitOpen(11));
     EXPECT_EQ(dir_.Read("screen.txt"), " No name was given for the output file\n");
-    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"screen.txt"});
+    EXPECT_EQ(DirectoryEntries(dir_.path()), std::set<std::string>{"screen.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoOutputName,

@@ -52,6 +52,13 @@ std::vector<std::string> TempDirectory::Names() const
     return names;
 }
 
+std::set<std::string> DirectoryEntries(const fs::path& directory)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
+    return names;
+}
+
 std::string ReadWholeFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -3,6 +3,7 @@
 // and a program of the build run there with given standard input, arguments and environment.
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ void ExpectSameTokens(const std::string& actual, const std::string& expected, do
                       double absoluteTolerance = 0.0);
 
 std::string ReadWholeFile(const std::filesystem::path& path);
+// The names in a folder (files and folders, without the path).
+std::set<std::string> DirectoryEntries(const std::filesystem::path& directory);
 std::vector<std::string> SplitLines(const std::string& text);
 // The numbers at the start of a line of text, up to the first word that is no number.
 std::vector<double> LineNumbers(const std::string& line);
