@@ -11,10 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -48,18 +46,20 @@ void WriteFitted(const MaskCounts& n, int detector, const MaskFitOutcome& fit)
         for (const std::string& record : ExponentRecords(group)) WriteRecord(kScreenUnit, record);
 }
 
+// Read through a unit of the runtime, which opens only regular files (a device or a pipe would
+// be read without end).
 std::string ReadWholeText(const std::string& name)
 {
-    // A device or a pipe would be read without end.
-    std::error_code error;
-    if (std::filesystem::exists(SystemPath(name), error) && !std::filesystem::is_regular_file(SystemPath(name), error))
-        ErrorStop("Mask parameter file " + name + " is not a plain file");
-    std::ifstream in(SystemPath(name), std::ios::binary);
-    if (!in) ErrorStop("Cannot open mask parameter file " + name);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) ErrorStop("Cannot read mask parameter file " + name);
-    return text.str();
+    const int unit = FreeUnit();
+    const int status = OpenRead(unit, name, "");
+    if (status == kNotRegularFile) ErrorStop("Mask parameter file " + name + " is not a plain file");
+    if (status != 0) ErrorStop("Cannot open mask parameter file " + name);
+    std::string text, line;
+    int read = 0;
+    while ((read = ReadLine(unit, line)) == 0) text += line + "\n";
+    CloseUnit(unit);
+    if (read != kEndOfFile) ErrorStop("Cannot read mask parameter file " + name);
+    return text;
 }
 
 }  // namespace
