@@ -238,19 +238,15 @@ int OpenChosenFile(int unit, std::string& name, const std::string& iniPath, std:
     const std::size_t last = LastPathSeparator(typed);
     if (!iniPath.empty()) {
         const std::string folder = last == std::string::npos ? std::string() : typed.substr(0, last + 1);
-        std::ofstream settings(iniPath, std::ios::trunc);
-        if (!settings) {
+        // A checked output: a write that fails (a full disk) ends the run with the file's name,
+        // as for every output, and the previous settings file stays whole.
+        const int settingsUnit = FreeUnit();
+        if (OpenWrite(settingsUnit, iniPath, "") != 0) {
             WriteLine(kScreenUnit, " Cannot write the settings file " + iniPath);
             return 1;
         }
-        settings << folder << '\n';
-        settings.close();
-        // A write that fails (a full disk) ends the run, as for every output; the settings
-        // file is not left cut short.
-        if (!settings) {
-            if (std::filesystem::is_regular_file(iniPath, error)) std::filesystem::remove(iniPath, error);
-            windowed::ErrorStop("Error writing file " + iniPath, 1);
-        }
+        WriteLine(settingsUnit, folder);
+        CloseUnit(settingsUnit);
     }
     if (OpenUnit(unit, typed, OpenMode::ReadOld) != 0) return 1;
     name = typed;
