@@ -3,6 +3,7 @@
 // anything else is asked again, and a cancel or the end of input takes the question's
 // starting name.
 #include "launcher/LogicalNames.h"
+#include "platform/WindowRunTime.h"
 
 #include "../support/TestSupport.h"
 
@@ -48,8 +49,8 @@ TEST_P(ProgramQuestion, TakesOnlyAProgramThatExists)
     const launcher::ProgramSearch search{{folder + "/first"}, folder + "/last", "Select your favourite editor"};
 
     const std::string input = Resolved(c.typed, folder);
-    std::FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "r");
-    if (input.empty()) in = std::fopen("/dev/null", "r");
+    std::FILE* in = input.empty() ? std::fopen("/dev/null", "r")
+                                  : fmemopen(const_cast<char*>(input.data()), input.size(), "r");
     char* written = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&written, &size);
