@@ -86,6 +86,7 @@ TEST_P(GroupDialogs, ListTheFoldersProgramsAndSubfolders)
             (entry.is_regular_file() && (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none))
             expected.insert(name);
     }
+    expected.insert("..");  // the way up
     ASSERT_TRUE(expected.contains("older"));
     ASSERT_TRUE(expected.contains("MyTool"));
     ASSERT_FALSE(expected.contains("notes.txt"));
