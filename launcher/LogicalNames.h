@@ -90,7 +90,9 @@ std::string AppendToPath(std::string_view path, std::string_view directory);
 // Adds the directory named by the logical name to PATH; done is false when nothing changed.
 void AddToPath(std::string_view name, bool& done);
 
-// Defines a logical name while no other thread of the launcher copies the environment.
+// Defines a logical name while no other thread of the launcher copies the environment: as
+// written, in upper case and under every other spelling already defined; a blank value
+// removes them all. done is false for a blank name or one holding "=".
 void DefineName(std::string_view name, std::string_view value, bool& done);
 std::mutex& EnvironmentMutex();
 // The value of a logical name without trailing blanks; empty when it is undefined.

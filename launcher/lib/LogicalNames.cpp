@@ -7,6 +7,7 @@
 #include "fileio_WIN/Windowed.h"
 #include "platform/WindowRunTime.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace launcher {
 
@@ -163,7 +166,27 @@ std::string CurrentValue(std::string_view name)
 void DefineName(std::string_view name, std::string_view value, bool& done)
 {
     std::lock_guard lock(EnvironmentMutex());
-    SetLogical(name, value, done);
+    done = false;
+    const std::string key(Stripped(name));
+    const std::string text(Stripped(value));
+    if (key.empty() || key.find('=') != std::string::npos) return;
+    // Command files and programs name a variable exactly ($workdir, ${mydata}), while the
+    // suite's own look-ups are case-blind: the name is defined as written, in upper case
+    // (for readers of a standard name such as PGPLOT_FONT), and under every spelling already
+    // in the environment, so that no spelling keeps an older value.
+    std::vector<std::string> spellings{key};
+    if (const std::string upper = UpperCased(key); upper != key) spellings.push_back(upper);
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* equals = std::strchr(*entry, '=');
+        if (!equals) continue;
+        std::string existing(*entry, static_cast<std::size_t>(equals - *entry));
+        if (EqualIgnoringCase(existing, key) && std::find(spellings.begin(), spellings.end(), existing) == spellings.end())
+            spellings.push_back(std::move(existing));
+    }
+    done = true;
+    for (const std::string& spelling : spellings)
+        if ((text.empty() ? ::unsetenv(spelling.c_str()) : ::setenv(spelling.c_str(), text.c_str(), 1)) != 0)
+            done = false;
 }
 
 std::vector<ListLine> StandardDefaults(std::string_view installDirectory)
@@ -238,8 +261,19 @@ std::string FindProgram(std::string_view current, const ProgramSearch& search)
     request.filters = {{"All Files(*.*)", "*.*"}};
     request.initialDirectory = DirectoryPart(search.dialogStart);
     request.initialName = search.dialogStart;
-    const FileDialogResult chosen = CurrentWindowRunTime().ShowOpenFileDialog(request);
-    return chosen.chosen ? chosen.path : search.dialogStart;
+    // Only a program that exists is taken: a typed name is tried in the folder shown, then
+    // on PATH, and anything else is asked again. A cancel (or the end of input) takes the
+    // dialog's starting name.
+    while (true) {
+        const FileDialogResult chosen = CurrentWindowRunTime().ShowOpenFileDialog(request);
+        if (!chosen.chosen) return search.dialogStart;
+        if (IsRegularFile(chosen.path) && ::access(chosen.path.c_str(), X_OK) == 0) return chosen.path;
+        const std::string directory = DirectoryPart(chosen.path);
+        const std::string typed = chosen.path.substr(directory.size());
+        if (directory == WithFinalSlash(request.initialDirectory) && !typed.empty() && NamesExistingProgram(typed))
+            return typed;
+        WriteLine("No program " + chosen.path + "; give an existing program (on PATH or by its full name)");
+    }
 }
 
 std::string AppendToPath(std::string_view path, std::string_view directory)

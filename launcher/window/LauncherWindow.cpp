@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -276,6 +278,25 @@ QStringList NameFilters(const std::vector<std::pair<std::string, std::string>>& 
     return result;
 }
 
+namespace {
+// The program dialogs list the folders and the files that may be run. The file model's own
+// permission filter cannot say this: given Executable alone it hides every entry that is
+// readable or writable, which is every entry.
+class ProgramsAndFolders : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files) return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || (info.isFile() && info.isExecutable());
+    }
+};
+}  // namespace
+
 FileDialogResult QtWindowRunTime::ShowOpenFileDialog(const FileDialogRequest& request)
 {
     FileDialogResult result;
@@ -286,8 +307,11 @@ FileDialogResult QtWindowRunTime::ShowOpenFileDialog(const FileDialogRequest& re
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         const QStringList filters = NameFilters(request.filters);
         if (!filters.isEmpty()) dialog.setNameFilters(filters);
-        if (request.executablesOnly)
-            dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDot);
+        if (request.executablesOnly) {
+            dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Readable | QDir::Writable | QDir::Executable |
+                             QDir::NoDot);
+            dialog.setProxyModel(new ProgramsAndFolders(&dialog));
+        }
         // The start directory; a file's name given there stands for its directory.
         const QFileInfo start(FromText(request.initialDirectory));
         if (!request.initialDirectory.empty()) {

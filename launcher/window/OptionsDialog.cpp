@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 #include <map>
 #include <unistd.h>
 
@@ -98,6 +101,7 @@ public:
             groups_[i]->setExclusive(true);
         }
         for (const Control& control : kControls) Add(control);
+        WidenLabelColumn();
         for (const BrowseRow& row : BrowseRows())
             connect(Button(row.button), &QPushButton::clicked, this, [this, &row] {
                 QLineEdit* edit = Edit(row.edit);
@@ -165,6 +169,29 @@ private:
         widget->setGeometry(static_cast<int>(c.x * kUnitX), static_cast<int>(c.y * kUnitY),
                             static_cast<int>(c.w * kUnitX), static_cast<int>(c.h * kUnitY));
         if (c.kind == Kind::Group) widget->lower();
+        placed_.emplace_back(widget, &c);
+    }
+
+    // The label column is as wide as its longest label in the dialog's font ("Open files
+    // with browser" does not fit 75 units): what lies right of it moves over, the frame and
+    // the dialog grow with it.
+    void WidenLabelColumn()
+    {
+        constexpr int kValueColumn = 90;  // dialog units: the "Value:" heading and the controls
+        int extra = 0;
+        for (const auto& [widget, control] : placed_)
+            if (control->kind == Kind::Label || control->kind == Kind::CentredLabel)
+                extra = std::max(extra, widget->sizeHint().width() - widget->width());
+        if (extra <= 0) return;
+        for (const auto& [widget, control] : placed_) {
+            QRect geometry = widget->geometry();
+            if (control->kind == Kind::Group || (control->x < kValueColumn && control->kind != Kind::Button))
+                geometry.setWidth(geometry.width() + extra);
+            else
+                geometry.translate(extra, 0);
+            widget->setGeometry(geometry);
+        }
+        setFixedSize(width() + extra, height());
     }
 
     QPushButton* Button(int id) const { return findChild<QPushButton*>(QString::number(id)); }
@@ -181,6 +208,7 @@ private:
     int Chosen(int group) const { return groups_[group]->checkedId(); }
 
     QButtonGroup* groups_[3] = {};
+    std::vector<std::pair<QWidget*, const Control*>> placed_;
 };
 
 }  // namespace

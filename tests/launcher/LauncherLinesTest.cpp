@@ -235,6 +235,7 @@ TEST_P(EditorSearching, KeepsAnExistingValueElseTakesACandidateElseAsks)
     };
     for (const std::string& name : c.present) dir.Write(name, "x");
     dir.Write("mine", "x");
+    std::filesystem::permissions(dir / "mine", std::filesystem::perms::owner_all);  // a program
     ProgramSearch search{{(dir / "first").string(), (dir / "second").string()}, (dir / "last").string(), "Pick"};
     auto window = std::make_unique<RecordingLauncherWindow>();
     RecordingLauncherWindow* recorded = window.get();
