@@ -71,10 +71,15 @@ void ScanConvexPolygon(const float* xs, const float* ys, int n, int bandLimit, P
     };
     Walker walkers[2] = {{-1, start, start}, {+1, start, start}};
     int current = firstLine;
+    // A walker leaves a vertex once the pixel line itself lies beyond it, the rule by which the
+    // first and last lines and the ends of the bands are counted. Stepping by the scan line
+    // (a little further on) left a polygon whose vertex lay on or just beyond a pixel line
+    // short of that line where a band began there: the line was neither this polygon's nor
+    // its neighbour's, a crack along the row through the eye when a grid plane projects onto it.
+    auto beyond = [&](int k, float vertex) { return (vertex - lineLow) * lineScale < k - 1; };
     for (int band = 0; band < bandLimit; ++band) {
-        const double y = lineAt(current);
         for (Walker& walker : walkers) {
-            while (y > line[walker.to]) {
+            while (beyond(current, line[walker.to])) {
                 walker.from = walker.to;
                 walker.to = (walker.to + walker.step + n) % n;
                 if (walker.to == start) return;
