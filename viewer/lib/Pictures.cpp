@@ -191,10 +191,7 @@ void PlotBonds(const Scene& scene, const std::vector<Vector3>& positions)
 }
 
 namespace {
-constexpr float kCoplanar = 0.05f;
-
 Vector3 Difference(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-float Dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The rods of face edges already drawn, by their two atoms in order.
 class DrawnEdges {
@@ -212,101 +209,110 @@ private:
 };
 }  // namespace
 
+PolyhedronFaceSearch::PolyhedronFaceSearch(std::span<const Vector3> ligands, float l2min, float l2max)
+    : points_(ligands), l2min_(l2min), l2max_(l2max)
+{
+    const int n = static_cast<int>(ligands.size());
+    start_.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (int k = 0; k < n; ++k) {
+        for (int m = 0; m < n; ++m)
+            if (m != k && InWindow(Difference(ligands[static_cast<std::size_t>(k)], ligands[static_cast<std::size_t>(m)])))
+                partners_.push_back(m);
+        start_[static_cast<std::size_t>(k) + 1] = static_cast<int>(partners_.size());
+    }
+}
+
+double PolyhedronFaceSearch::Steps() const
+{
+    const auto count = [&](int k) {
+        return start_[static_cast<std::size_t>(k) + 1] - start_[static_cast<std::size_t>(k)];
+    };
+    double steps = 0;
+    const int n = static_cast<int>(points_.size());
+    for (int b = 0; b < n; ++b) {
+        double firsts = 0, thirds = 0;  // partners a < b; partners of b's partners
+        for (int k = start_[static_cast<std::size_t>(b)]; k < start_[static_cast<std::size_t>(b) + 1]; ++k) {
+            const int c = partners_[static_cast<std::size_t>(k)];
+            firsts += c < b;
+            thirds += count(c);
+        }
+        steps += firsts * thirds;
+    }
+    return steps;
+}
+
 void PlotPolyhedra(const Scene& scene, const std::vector<Vector3>& positions)
 {
     if (scene.polyhedronList.count == 0) return;
+    // Searches beyond this many steps take a second or more (every step may close a face to
+    // draw): the user is told first.
+    constexpr double kLongSearch = 1e7;
     std::vector<Vector3> views;
     AtomsToView(scene, positions, scene.atomConfig.atomCount, views);
     const std::vector<bool>* slice = scene.sliceOn ? &scene.inSlice : nullptr;
     DrawnEdges drawn(scene.atomConfig.atomCount);
     bool tooMany = false;
-    std::vector<int> ligands;
+    std::vector<int> found;
+    std::vector<Vector3> places;
     std::array<Point3, 6> vertices{};
-    const auto face = [&](std::initializer_list<int> ring) {
-        int n = 0;
-        for (int k : ring) vertices[static_cast<std::size_t>(n++)] = views[static_cast<std::size_t>(k)];
-        DrawPolygon(scene.eye, n, std::span<const Point3>(vertices.data(), static_cast<std::size_t>(n)),
-                    scene.polyhedronShades.first, scene.polyhedronShades.last, scene.light);
-        const int* atoms = ring.begin();
-        for (int k = 0; k < n; ++k) {
-            const int a = atoms[k], b = atoms[(k + 1) % n];
-            if (!drawn.FirstTime(a, b)) continue;
-            DrawRod(scene.eye, views[static_cast<std::size_t>(a)], views[static_cast<std::size_t>(b)], scene.bondRadius,
-                    scene.polyhedronShades.first, scene.polyhedronShades.last, scene.light, kRodSides, true);
-        }
-    };
     for (int entryIndex = 0; entryIndex < scene.polyhedronList.count; ++entryIndex) {
         const PairEntry& entry = scene.polyhedronList.entries[static_cast<std::size_t>(entryIndex)];
         const int centreType = std::min(entry.itype1, entry.itype2), ligandType = std::max(entry.itype1, entry.itype2);
         const float c2min = entry.values[0] * entry.values[0], c2max = entry.values[1] * entry.values[1];
         const float l2min = entry.values[2] * entry.values[2], l2max = entry.values[3] * entry.values[3];
-        const auto inLigandWindow = [&](const Vector3& s) {
-            const float d2 = Dot(s, s);
-            return l2min <= d2 && d2 <= l2max;
-        };
         const TypeRange centres = AtomsOfType(scene.atomConfig, centreType);
         const TypeRange ligandRange = AtomsOfType(scene.atomConfig, ligandType);
         const PairWindowSearch search(views, ligandRange.first, ligandRange.end,
                                       std::max(std::fabs(entry.values[0]), std::fabs(entry.values[1])), slice);
+        // The ligands of every centre first, so that a long search is announced before it starts.
+        std::vector<std::vector<int>> ligandsOf(static_cast<std::size_t>(std::max(centres.end - centres.first, 0)));
+        double steps = 0;
+        int polyhedra = 0;
         for (int centre = centres.first; centre < centres.end; ++centre) {
             if (slice && !(*slice)[static_cast<std::size_t>(centre)]) continue;
-            search.Partners(centre, ligandRange.first, c2min, c2max, ligands);
-            if (static_cast<int>(ligands.size()) > kMaxLigands) {
-                ligands.resize(kMaxLigands);
-                tooMany = true;
-            }
-            const int n = static_cast<int>(ligands.size());
-            if (n < 3) continue;
-            const auto P = [&](int k) -> const Vector3& {
-                return views[static_cast<std::size_t>(ligands[static_cast<std::size_t>(k)])];
-            };
-            const auto L = [&](int k) { return ligands[static_cast<std::size_t>(k)]; };
-            for (int a = 0; a < n; ++a)
-                for (int b = a + 1; b < n; ++b) {
-                    const Vector3 s1 = Difference(P(a), P(b));
-                    if (!inLigandWindow(s1)) continue;
-                    for (int c = 0; c < n; ++c) {
-                        if (c == a || c == b) continue;
-                        const Vector3 s2 = Difference(P(b), P(c));
-                        if (!inLigandWindow(s2)) continue;
-                        Vector3 u{s1[1] * s2[2] - s1[2] * s2[1], s1[2] * s2[0] - s1[0] * s2[2],
-                                  s1[0] * s2[1] - s1[1] * s2[0]};
-                        const float length = std::sqrt(Dot(u, u));
-                        for (float& x : u) x /= length;
-                        for (int e = 0; e < n; ++e) {
-                            if (e == b || e == c) continue;
-                            const Vector3 s3 = Difference(P(c), P(e));
-                            if (!inLigandWindow(s3)) continue;
-                            if (e == a) {
-                                face({L(a), L(b), L(c)});
-                                continue;
-                            }
-                            if (n < 4 || !(std::fabs(Dot(u, s3)) / std::sqrt(Dot(s3, s3)) <= kCoplanar)) continue;
-                            for (int f = 0; f < n; ++f) {
-                                if (f == e || f == b || f == c) continue;
-                                const Vector3 s4 = Difference(P(e), P(f));
-                                if (!inLigandWindow(s4)) continue;
-                                if (f == a) {
-                                    face({L(a), L(b), L(c), L(e)});
-                                    continue;
-                                }
-                                if (n < 5 || !(std::fabs(Dot(u, s4)) / std::sqrt(Dot(s4, s4)) <= kCoplanar)) continue;
-                                for (int g = 0; g < n; ++g) {
-                                    if (g == f || g == e || g == b || g == c) continue;
-                                    const Vector3 s5 = Difference(P(f), P(g));
-                                    if (!inLigandWindow(s5)) continue;
-                                    if (g == a) {
-                                        face({L(a), L(b), L(c), L(e), L(f)});
-                                        continue;
-                                    }
-                                    if (n >= 6 && std::fabs(Dot(u, s5)) / std::sqrt(Dot(s5, s5)) <= kCoplanar &&
-                                        inLigandWindow(Difference(P(g), P(a))))
-                                        face({L(a), L(b), L(c), L(e), L(f), L(g)});
-                                }
-                            }
-                        }
-                    }
+            search.Partners(centre, ligandRange.first, c2min, c2max, found);
+            std::vector<int>& ligands = ligandsOf[static_cast<std::size_t>(centre - centres.first)];
+            places.clear();
+            for (int j : found) {
+                const Vector3& p = views[static_cast<std::size_t>(j)];
+                if (std::any_of(places.begin(), places.end(),
+                                [&](const Vector3& q) { return SquaredDistance(p, q) <= kSamePlace * kSamePlace; }))
+                    continue;
+                if (static_cast<int>(ligands.size()) == kMaxLigands) {
+                    tooMany = true;
+                    break;
                 }
+                ligands.push_back(j);
+                places.push_back(p);
+            }
+            if (ligands.size() < 3) continue;
+            ++polyhedra;
+            steps += PolyhedronFaceSearch(places, l2min, l2max).Steps();
+        }
+        if (steps > kLongSearch) {
+            char line[160];
+            std::snprintf(line, sizeof line, "Searching the faces of %d polyhedra of types %d and %d: this may take a while",
+                          polyhedra, centreType, ligandType);
+            SceneMessage(line);
+        }
+        for (const std::vector<int>& ligands : ligandsOf) {
+            if (ligands.size() < 3) continue;
+            places.clear();
+            for (int j : ligands) places.push_back(views[static_cast<std::size_t>(j)]);
+            PolyhedronFaceSearch(places, l2min, l2max).Search([&](std::span<const int> ring) {
+                const int n = static_cast<int>(ring.size());
+                for (int k = 0; k < n; ++k)
+                    vertices[static_cast<std::size_t>(k)] = places[static_cast<std::size_t>(ring[static_cast<std::size_t>(k)])];
+                DrawPolygon(scene.eye, n, std::span<const Point3>(vertices.data(), static_cast<std::size_t>(n)),
+                            scene.polyhedronShades.first, scene.polyhedronShades.last, scene.light);
+                for (int k = 0; k < n; ++k) {
+                    const int a = ligands[static_cast<std::size_t>(ring[static_cast<std::size_t>(k)])];
+                    const int b = ligands[static_cast<std::size_t>(ring[static_cast<std::size_t>((k + 1) % n)])];
+                    if (!drawn.FirstTime(a, b)) continue;
+                    DrawRod(scene.eye, views[static_cast<std::size_t>(a)], views[static_cast<std::size_t>(b)], scene.bondRadius,
+                            scene.polyhedronShades.first, scene.polyhedronShades.last, scene.light, kRodSides, true);
+                }
+            });
         }
     }
     if (tooMany) SceneMessage("Warning: more than 30 ligands at a centre; the first 30 are used");

@@ -22,7 +22,7 @@ struct SurfaceShading {
     // Row k: 0.99999 Nk / det (El x Em), (k, l, m) cyclic; its dot product with a point less
     // the grid origin is 0.99999 times the point's grid coordinate along axis k.
     std::array<Point3, 3> gridFraction{};
-    Point3 origin{};
+    Point3 origin{};  // the origin corner (corner 1) of the cell being drawn
     float light2 = 0;  // squared length of the light vector
     float first = 0;   // the first colour index
     float span = 0;    // last - first
@@ -85,7 +85,9 @@ void FillSurfacePolygon(const Point3& eye, int n, std::span<const Point3> vertic
 void FillScreenedPolygon(int screen, const Point3& eye, int n, std::span<const Point3> vertices, bool shine,
                          const Point3& light, bool smooth);
 
-// The corner normals of the shading state blended trilinearly at a point.
+// The corner normals of a cell blended trilinearly at a point, by the point's place in that
+// cell (origin: the cell's corner 1), held to the cell: a point on a face shared with the
+// next cell takes this cell's normals at that face, never the far face's.
 void InterpolateNormal(float x, float y, float z, const Point3& origin, const std::array<Point3, 3>& gridFraction,
                        const std::array<Point3, 8>& normals, float& nx, float& ny, float& nz);
 

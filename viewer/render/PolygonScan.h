@@ -71,10 +71,16 @@ void ScanConvexPolygon(const float* xs, const float* ys, int n, int bandLimit, P
     };
     Walker walkers[2] = {{-1, start, start}, {+1, start, start}};
     int current = firstLine;
+    // A walker leaves a vertex once the pixel line itself lies beyond it, the rule by which the
+    // first and last lines and the ends of the bands are counted. Stepping by the scan line
+    // (a little further on) left a polygon whose vertex lay on or just beyond a pixel line
+    // short of that line where a band began there: the line was neither this polygon's nor
+    // its neighbour's, a crack along the row through the eye when a grid plane projects onto
+    // it. The span of such a line ends at the vertex (below).
+    auto beyond = [&](int k, float vertex) { return (vertex - lineLow) * lineScale < k - 1; };
     for (int band = 0; band < bandLimit; ++band) {
-        const double y = lineAt(current);
         for (Walker& walker : walkers) {
-            while (y > line[walker.to]) {
+            while (beyond(current, line[walker.to])) {
                 walker.from = walker.to;
                 walker.to = (walker.to + walker.step + n) % n;
                 if (walker.to == start) return;
@@ -87,8 +93,14 @@ void ScanConvexPolygon(const float* xs, const float* ys, int n, int bandLimit, P
         const int bandEnd = std::min(FloorSteps((lower - lineLow) * lineScale) + 1, lastLine);
         for (int k = std::max(current, 1); k <= bandEnd; ++k) {
             const double at = lineAt(k);
-            const double a = span[walkers[0].from] + (at - line[walkers[0].from]) * walkers[0].slope;
-            const double b = span[walkers[1].from] + (at - line[walkers[1].from]) * walkers[1].slope;
+            // A scan line a little beyond the top of its edge takes the edge's end: a steep
+            // edge carried on past its end would throw the span far out.
+            const auto edgeAt = [&](const Walker& walker) {
+                const double top = std::max(line[walker.to], line[walker.from]);
+                return span[walker.from] + (std::min(at, top) - line[walker.from]) * walker.slope;
+            };
+            const double a = edgeAt(walkers[0]);
+            const double b = edgeAt(walkers[1]);
             int ca = std::max(FloorSteps((a - spanLow) * spanScale) + 2, 1);
             int cb = std::min(FloorSteps((b - spanLow) * spanScale) + 1, spanCount);
             int step = 1;

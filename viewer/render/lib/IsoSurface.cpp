@@ -157,6 +157,50 @@ bool Prepare(const Point3& eye, const SliceCell& cell, std::span<const float> va
     return true;
 }
 
+// Where the surface crosses a cell edge, worked out from the grid edge alone (its lower grid
+// point, the step along it and the fraction from that point), so that every cell that shares
+// the edge gets the very same point: the triangles of neighbouring cells then meet exactly and
+// no pixel between them is left out.
+Point3 GridEdgeCrossing(const Setup& setup, const std::array<float, 8>& v, int i, int j, int k, int edge)
+{
+    const iso_tables::CubeEdge& e = kCubeEdges[edge];
+    int low = e.from - 1, high = e.to - 1;
+    int axis = 0;
+    while (e.direction[axis] == 0) ++axis;
+    if (e.direction[axis] < 0) std::swap(low, high);
+    const auto& o = kCornerOffsets[low];
+    const D3 start = setup.origin + setup.steps[2] * (k + o[2]) + setup.steps[1] * (j + o[1]) +
+                     setup.steps[0] * (i + o[0]);
+    const float fraction = std::fabs(v[low]) / (std::fabs(v[high]) + std::fabs(v[low]));
+    return ToPoint(start + setup.steps[axis] * fraction);
+}
+
+// Draws a cell's polygons, given their vertices by edge, as triangles: fans about the vertex
+// mean beyond three vertices.
+void DrawPolygonFans(const CubePolygons& polygons, const std::array<Point3, 12>& crossings, const Point3& eye,
+                     const Point3& light, bool shine, int screen)
+{
+    static constexpr float kFanWeights[7] = {0, 0, 0, 0, 0.25f, 0.2f, 1.0f / 6};
+    for (int p = 0; p < polygons.count; ++p) {
+        const int n = polygons.sizes[p];
+        std::array<Point3, 6> vertex;
+        Point3 centre{0, 0, 0};
+        for (int m = 0; m < n; ++m) {
+            vertex[m] = crossings[polygons.edges[p][m] - 1];
+            for (int a = 0; a < 3; ++a) centre[a] += vertex[m][a];
+        }
+        if (n == 3) {
+            FillSurface(screen, eye, 3, vertex, shine, light, true);
+            continue;
+        }
+        for (float& c : centre) c *= kFanWeights[n];
+        for (int m = 0; m < n; ++m) {
+            const std::array<Point3, 3> fan{centre, vertex[m], vertex[(m + 1) % n]};
+            FillSurface(screen, eye, 3, fan, shine, light, true);
+        }
+    }
+}
+
 // The cell walk: layers outermost, grid columns innermost.
 void WalkCells(const Point3& eye, const Setup& setup, const float* values, float level, const Point3& light,
                bool shine, int screen)
@@ -181,9 +225,17 @@ void WalkCells(const Point3& eye, const Setup& setup, const float* values, float
                 ClassifyCube(v, corners, fractions, minority, crossed);
                 if (minority == 0) continue;
                 CornerNormals(all, n1, n2, n3, i, j, k, setup.scales, e1, e2, e3, shading.cornerNormals);
-                const Point3 origin = ToPoint(row + setup.steps[0] * i);
-                DrawCubeSurface(origin, setup.geometry, minority, std::span<const int>(corners.data(), minority),
-                                fractions, eye, light, shine, screen);
+                // The normals blend across this cell, from its own origin corner.
+                shading.origin = ToPoint(row + setup.steps[0] * i);
+                const CubePolygons polygons =
+                    ChooseCubePolygons(std::span<const int>(corners.data(), minority), minority);
+                std::array<Point3, 12> crossings;
+                for (int p = 0; p < polygons.count; ++p)
+                    for (int m = 0; m < polygons.sizes[p]; ++m) {
+                        const int edge = polygons.edges[p][m] - 1;
+                        crossings[edge] = GridEdgeCrossing(setup, v, i, j, k, edge);
+                    }
+                DrawPolygonFans(polygons, crossings, eye, light, shine, screen);
             }
         }
     }
@@ -356,28 +408,14 @@ void DrawCubeSurface(const Point3& origin, const CubeEdgeGeometry& geometry, int
                      const Point3& light, bool shine, int screen)
 {
     const CubePolygons polygons = ChooseCubePolygons(corners, minority);
-    static constexpr float kFanWeights[7] = {0, 0, 0, 0, 0.25f, 0.2f, 1.0f / 6};
-    for (int p = 0; p < polygons.count; ++p) {
-        const int n = polygons.sizes[p];
-        std::array<Point3, 6> vertex;
-        Point3 centre{0, 0, 0};
-        for (int m = 0; m < n; ++m) {
+    std::array<Point3, 12> crossings;
+    for (int p = 0; p < polygons.count; ++p)
+        for (int m = 0; m < polygons.sizes[p]; ++m) {
             const int edge = polygons.edges[p][m] - 1;
-            for (int a = 0; a < 3; ++a) {
-                vertex[m][a] = origin[a] + geometry.offsets[edge][a] + fractions[edge] * geometry.directions[edge][a];
-                centre[a] += vertex[m][a];
-            }
+            for (int a = 0; a < 3; ++a)
+                crossings[edge][a] = origin[a] + geometry.offsets[edge][a] + fractions[edge] * geometry.directions[edge][a];
         }
-        if (n == 3) {
-            FillSurface(screen, eye, 3, vertex, shine, light, true);
-            continue;
-        }
-        for (float& c : centre) c *= kFanWeights[n];
-        for (int m = 0; m < n; ++m) {
-            const std::array<Point3, 3> fan{centre, vertex[m], vertex[(m + 1) % n]};
-            FillSurface(screen, eye, 3, fan, shine, light, true);
-        }
-    }
+    DrawPolygonFans(polygons, crossings, eye, light, shine, screen);
 }
 
 void FillSurfacePolygon(const Point3& eye, int n, std::span<const Point3> vertices, bool shine, const Point3& light,
@@ -399,8 +437,7 @@ void InterpolateNormal(float x, float y, float z, const Point3& origin, const st
     float f[3];
     for (int k = 0; k < 3; ++k) {
         const float u = gridFraction[k][0] * rx + gridFraction[k][1] * ry + gridFraction[k][2] * rz;
-        const float part = u - std::trunc(u);
-        f[k] = part < 1e-5f ? 1e-5f : part > 0.99999f ? 0.99999f : part;
+        f[k] = u < 1e-5f ? 1e-5f : u > 0.99999f ? 0.99999f : u;
     }
     float n[3];
     for (int a = 0; a < 3; ++a) {
