@@ -33,3 +33,13 @@ std::vector<float> QValues(float qMin, float dQ, int count);
 // A(Q) - 1 of each partial: (4 pi N dr / V) / Q * sum r sin(Qr) (g - 1), with the limit
 // (4 pi N dr / V) * sum r^2 (g - 1) at Q = 0. Stored [p - 1][i].
 PartialTable SineTransforms(const PartialTable& g, float dr, const std::vector<float>& q, int atomCount, float volume);
+
+struct StructureFactors {
+    std::vector<float> f;           // F(Q) = sum W(p) (A_p(Q) - 1)
+    std::vector<float> normalised;  // S(Q) = 1 + F(Q) / <b>^2
+};
+
+// The neutron-weighted total of the partial transforms and its normalised form, point by
+// point in the order of the partials. The caller makes sure that <b> is not zero.
+StructureFactors TotalStructureFactor(const PartialTable& transforms, const std::vector<float>& weights,
+                                      float meanScatteringLength);

@@ -139,16 +139,10 @@ void RunPairStats()
         for (int p = 0; p < np; ++p)
             if (emptyPartial[p]) std::fill(transforms[p].begin(), transforms[p].end(), 0.0f);
         if (totals) {
-            const std::vector<float> weights = NeutronWeights(types, b);
-            const float meanSquared = total.meanScatteringLength * total.meanScatteringLength;
-            f.resize(q.size());
-            normalised.resize(q.size());
-            for (std::size_t i = 0; i < q.size(); ++i) {
-                float sum = 0;
-                for (int p = 0; p < np; ++p) sum += weights[p] * transforms[p][i];
-                f[i] = sum;
-                normalised[i] = 1.0f + sum / meanSquared;
-            }
+            StructureFactors factors =
+                TotalStructureFactor(transforms, NeutronWeights(types, b), total.meanScatteringLength);
+            f = std::move(factors.f);
+            normalised = std::move(factors.normalised);
         }
     }
     std::vector<float> r(static_cast<std::size_t>(bins));

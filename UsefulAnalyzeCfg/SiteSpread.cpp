@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kMaxBins = 100;  // nb^3 fit points
-constexpr float kPi = 3.1415927f;
 constexpr const char* kProgress = "(1X,2I3,F14.6,E11.4,3F11.5,/,10X,6F11.4)";
 constexpr const char* kErrors = "(1X,21X,E11.4,3F11.5,/,10X,6F11.4)";
 constexpr const char* kMatrixRow = "(4X,3F13.9)";
@@ -157,19 +156,6 @@ float WriteEigen(int unit, const std::string& heading, const Matrix3& matrix)
     return (d[0] + d[1] + d[2]) / 3.0f;
 }
 
-Matrix3 Congruent(const Matrix3& b, const Matrix3& s, float factor)
-{
-    Matrix3 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            double sum = 0;
-            for (int k = 0; k < 3; ++k)
-                for (int l = 0; l < 3; ++l) sum += static_cast<double>(b(i, k)) * s(k, l) * b(j, l);
-            r(i, j) = static_cast<float>(factor * sum);
-        }
-    return r;
-}
-
 void WriteProgress(int type, int iteration, float chisq, const std::array<float, 10>& a)
 {
     WriteFormatted(kScreenUnit, kProgress, type, iteration, chisq, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
@@ -264,7 +250,7 @@ SiteFit FitSite(const Answers& answers, const Site& site, ParameterTies& ties, c
     }
     result.fitted = true;
     result.cartesian = Congruent(box, sfit, 4.0f);
-    for (int i = 0; i < 9; ++i) result.beta.values[i] = 2.0f * (kPi * kPi) * sfit.values[i];
+    result.beta = BetaMatrix(sfit, 1.0f);
     return result;
 }
 
@@ -348,18 +334,10 @@ void RunSiteSpread()
                 const int nb = answers.bins;
                 const float r = site.maxDisplacement;
                 if (plot >= 0) {
-                    const float width = r / static_cast<float>(nb);
-                    double total = 0;
-                    for (float h : images.radial) total += h;
+                    const RadialDensity radial = RadialHistogramDensity(images.radial, r);
                     WriteFree(plot, "PLOTS");
                     WriteFree(plot, nb, 1);
-                    for (int b = 1; b <= nb; ++b) {
-                        const double outer = (4.0 / 3.0) * kPi * std::pow(b * width, 3);
-                        const double inner = (4.0 / 3.0) * kPi * std::pow((b - 1) * width, 3);
-                        const double h = images.radial[static_cast<std::size_t>(b - 1)];
-                        WriteFree(plot, (static_cast<float>(b) - 0.5f) * width,
-                                  static_cast<float>(total > 0 ? h / ((outer - inner) * total) : 0.0));
-                    }
+                    for (int b = 0; b < nb; ++b) WriteFree(plot, radial.centres[b], radial.density[b]);
                     WriteFree(plot, "ENDGROUP");
                     if (answers.fits) {
                         WriteFree(plot, "PLOTS");
@@ -396,9 +374,7 @@ void RunSiteSpread()
                     fittedIsotropic =
                         WriteEigen(out, "Fitted msd eigenvalues (\xC5^2) and Carthesian vectors", fit.cartesian);
                 }
-                Matrix3 totalBeta;
-                for (int i = 0; i < 9; ++i) totalBeta.values[i] = 2.0f * (kPi * kPi) * images.s.values[i] / 4.0f;
-                WriteMatrix(out, "Total msd beta matrix", totalBeta);
+                WriteMatrix(out, "Total msd beta matrix", BetaMatrix(images.s, 4.0f));
                 WriteMatrix(out, "Total msd Carthesian matrix", totalCartesian);
                 const float totalIsotropic =
                     WriteEigen(out, "Total msd eigenvalues (\xC5^2) and Carthesian vectors", totalCartesian);
@@ -412,8 +388,8 @@ void RunSiteSpread()
                     for (int j = 0; j < 3; ++j)
                         dd[j] = PositiveMod(assignment.centre[k][j] - (2.0f * regenerated[k].position[j] - 1.0f) + 3.0f,
                                             2.0f) - 1.0f;
-                    const int nn = assignment.count[k] * images_per_position / w.multiplicity;
-                    const float msd = nn >= 1 ? static_cast<float>(images.squares[k] / nn / 3.0) : 0.0f;
+                    const float msd = EquivalentMeanSquare(images.squares[k], assignment.count[k],
+                                                           images_per_position, w.multiplicity);
                     WriteFormatted(out, "(4X,2I5,5F10.6)", static_cast<int>(k) + 1, assignment.count[k], msd, dd[0] / 2,
                                    dd[1] / 2, dd[2] / 2, std::sqrt(MetricSquare(metric, dd)));
                 }

@@ -172,3 +172,24 @@ constexpr int kEnlargedAtomLimit = 100000;
 // False (listing empty) when the enlarged cell would hold more than kEnlargedAtomLimit atoms.
 bool ListPairDistances(const SpaceGroup& group, const std::vector<AveragedSite>& sites, const Matrix3& box,
                        const std::vector<float>& largest, float minimumSeparation, PairDistanceListing& listing);
+
+// ---- the site's results as written ----
+
+// b s b^T times `factor`, summed in double: the Cartesian form of a matrix in reduced units
+// (factor 1 for s in half-cell units, 4 for s in whole-cell units).
+Matrix3 Congruent(const Matrix3& b, const Matrix3& s, float factor);
+// The anisotropic displacement parameters beta = 2 pi^2 s / divisor: divisor 4 for a mean of
+// d d^T in half-cell units, 1 for a matrix already in cell units.
+Matrix3 BetaMatrix(const Matrix3& s, float divisor);
+
+struct RadialDensity {
+    std::vector<float> centres;  // (b - 1/2) R / nb
+    std::vector<float> density;  // count / (shell volume x all counts); 0 when nothing was counted
+};
+// The radial histogram of nb shells of width R / nb as a density per unit volume.
+RadialDensity RadialHistogramDensity(const std::vector<float>& radial, float maxDisplacement);
+
+// The mean-square displacement (per component) about one equivalent position: the summed
+// squares over the images of the atoms assigned to it, each atom seen imagesPerPosition /
+// multiplicity times; 0 when no image was counted.
+float EquivalentMeanSquare(double squares, int assigned, int imagesPerPosition, int multiplicity);

@@ -1,3 +1,4 @@
+// BankViewer: the prepared spectra of the first diffractometer, page by page (RunBankViewer).
 #include "UsefulPlot/BankViewer.h"
 
 #include "fileio_WIN/Windowed.h"

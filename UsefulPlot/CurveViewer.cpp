@@ -1,3 +1,4 @@
+// CurveViewer: plot files drawn group by group (RunCurveViewer).
 #include "UsefulPlot/CurveViewer.h"
 
 #include "fileio_WIN/Windowed.h"

@@ -1,3 +1,4 @@
+// FactorViewer: a structure-factor set as three stacked panels (RunFactorViewer).
 #include "UsefulPlot/FactorViewer.h"
 
 #include "fileio_WIN/Windowed.h"

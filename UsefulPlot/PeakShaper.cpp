@@ -1,3 +1,4 @@
+// PeakShaper: a Gaussian peak on a background fitted to part of a spectrum (RunPeakShaper).
 #include "UsefulPlot/PeakShaper.h"
 
 #include "fileio_WIN/Windowed.h"

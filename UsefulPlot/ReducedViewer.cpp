@@ -1,3 +1,5 @@
+// ReducedViewer: one spectrum of a reduced-data file in a full-page panel, on the older build
+// of the graphics library (RunReducedViewer).
 #include "UsefulPlot/ReducedViewer.h"
 
 #include "fileio_WIN/Windowed.h"

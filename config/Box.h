@@ -68,14 +68,16 @@ void InscribedRadius(const Matrix3& box, bool truncated, float volume, float& ra
 
 // ---- the minimum-image rule ----
 
-// Step 1: a reduced difference folded into [-1, 1): +1 becomes -1, -1 stays -1.
+// A reduced difference folded into [-1, 1) (the box spans -1 to 1): +1 becomes -1, -1 stays -1.
 inline float FoldReduced(float d)
 {
     const float u = (d + 3.0f) / 2.0f;
     return 2.0f * (u - std::trunc(u)) - 1.0f;
 }
 
-// Steps 1 and 2: the difference brought to its minimum image.
+// The difference brought to its minimum image: each component folded, then, in a truncated
+// octahedron, moved by 1 towards the centre along every axis (half the box: the box spans -1 to
+// 1) when it lies beyond the hexagonal faces (|dx| + |dy| + |dz| > 1.5).
 inline void FoldDifference(std::array<float, 3>& d, bool truncated)
 {
     d[0] = FoldReduced(d[0]);
@@ -88,7 +90,8 @@ inline void FoldDifference(std::array<float, 3>& d, bool truncated)
     }
 }
 
-// Step 3: r2 = the sum over i and j of di G(i, j) dj, i outer, j inner.
+// The squared length of a reduced difference through the metric: r2 = the sum over i and j
+// of di G(i, j) dj, i outer, j inner (the order the stored distances depend on).
 inline float MetricSquare(const Matrix3& metric, const std::array<float, 3>& d)
 {
     float r2 = 0.0f;

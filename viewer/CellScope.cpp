@@ -1,3 +1,4 @@
+// CellScope: the configuration viewer and its command loop (RunCellScope).
 #include "viewer/CellScope.h"
 
 #include "fileio_WIN/Windowed.h"

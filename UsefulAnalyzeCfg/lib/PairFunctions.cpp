@@ -97,3 +97,21 @@ PartialTable SineTransforms(const PartialTable& g, float dr, const std::vector<f
         }
     return a;
 }
+
+StructureFactors TotalStructureFactor(const PartialTable& transforms, const std::vector<float>& weights,
+                                      float meanScatteringLength)
+{
+    StructureFactors result;
+    if (transforms.empty()) return result;
+    const std::size_t points = transforms.front().size();
+    const float meanSquared = meanScatteringLength * meanScatteringLength;
+    result.f.resize(points);
+    result.normalised.resize(points);
+    for (std::size_t i = 0; i < points; ++i) {
+        float sum = 0;
+        for (std::size_t p = 0; p < transforms.size(); ++p) sum += weights[p] * transforms[p][i];
+        result.f[i] = sum;
+        result.normalised[i] = 1.0f + sum / meanSquared;
+    }
+    return result;
+}

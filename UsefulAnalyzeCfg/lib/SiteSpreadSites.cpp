@@ -611,3 +611,48 @@ bool ListPairDistances(const SpaceGroup& group, const std::vector<AveragedSite>&
         }
     return true;
 }
+
+Matrix3 Congruent(const Matrix3& b, const Matrix3& s, float factor)
+{
+    Matrix3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l) sum += static_cast<double>(b(i, k)) * s(k, l) * b(j, l);
+            r(i, j) = static_cast<float>(factor * sum);
+        }
+    return r;
+}
+
+Matrix3 BetaMatrix(const Matrix3& s, float divisor)
+{
+    Matrix3 beta;
+    for (int i = 0; i < 9; ++i) beta.values[i] = 2.0f * (kPi * kPi) * s.values[i] / divisor;
+    return beta;
+}
+
+RadialDensity RadialHistogramDensity(const std::vector<float>& radial, float maxDisplacement)
+{
+    const int nb = static_cast<int>(radial.size());
+    const float width = maxDisplacement / static_cast<float>(nb);
+    double total = 0;
+    for (float h : radial) total += h;
+    RadialDensity result;
+    result.centres.resize(radial.size());
+    result.density.resize(radial.size());
+    for (int b = 1; b <= nb; ++b) {
+        const double outer = (4.0 / 3.0) * kPi * std::pow(b * width, 3);
+        const double inner = (4.0 / 3.0) * kPi * std::pow((b - 1) * width, 3);
+        const double h = radial[static_cast<std::size_t>(b - 1)];
+        result.centres[b - 1] = (static_cast<float>(b) - 0.5f) * width;
+        result.density[b - 1] = static_cast<float>(total > 0 ? h / ((outer - inner) * total) : 0.0);
+    }
+    return result;
+}
+
+float EquivalentMeanSquare(double squares, int assigned, int imagesPerPosition, int multiplicity)
+{
+    const int images = assigned * imagesPerPosition / multiplicity;
+    return images >= 1 ? static_cast<float>(squares / images / 3.0) : 0.0f;
+}

@@ -24,7 +24,8 @@ float FaceDistance(float factor, float absoluteDeterminant, const Vector3& norma
     return length > 0.0f ? factor * absoluteDeterminant / length : 0.0f;
 }
 
-// Steps 3 and 4 of SetupBox for a given |det|.
+// The inscribed radius for a given |det|: the smallest distance from the centre to a pair of
+// faces, and in a truncated octahedron also to its hexagonal faces.
 float RadiusFromDeterminant(const Matrix3& box, bool truncated, float absoluteDeterminant)
 {
     const Vector3 c1 = Cross(box.Column(1), box.Column(2));

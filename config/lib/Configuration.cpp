@@ -181,7 +181,7 @@ struct Counts {
     int moleculeCount = 0, typeCount = 0, largestSites = 0, eulerCount = 0;
 };
 
-// Steps 1 to 4: the first line, the title and the counts of lines 4 to 10.
+// The head of a configuration file: the first line, the title and the counts of lines 4 to 10.
 void ReadTitleAndCounts(FileReader& reader, std::string& title, std::size_t length, Counts& c)
 {
     std::string_view first = reader.Line("the first line");
@@ -201,7 +201,7 @@ void ReadTitleAndCounts(FileReader& reader, std::string& title, std::size_t leng
     reader.Free("the number of Euler angles", c.eulerCount);
 }
 
-// Step 6: line 11 unseen, the truncation flag, line 13 unseen, the three box vectors.
+// The box: line 11 passed over, the truncation flag, line 13 passed over, the three box vectors.
 void ReadBox(FileReader& reader, bool& truncated, Matrix3& box)
 {
     reader.Line("the line before the truncation flag");
@@ -298,7 +298,7 @@ void CheckBox(const FileReader& reader, bool truncated, const Matrix3& box)
 
 std::string TypeItem(const char* what, int type) { return std::string(what) + " of molecule type " + std::to_string(type + 1); }
 
-// Step 8 for one type: its molecule count, site count and sites (a type with no sites
+// One molecule type of the record form: its molecule count, site count and sites (a type with no sites
 // still takes one line). `checkSites` stops the program when the sites do not fit.
 template <class CheckSites>
 void ReadType(FileReader& reader, int type, int& molecules, int& sites, float* coordinates, CheckSites checkSites)
@@ -534,7 +534,7 @@ void AllocateConfiguration(Configuration& c)
 
 namespace {
 
-// Step 7: the record's arrays sized for the counts just read; an array large enough is kept.
+// The record's arrays sized for the counts just read from the head; an array large enough is kept.
 void SizeForRead(Configuration& c)
 {
     const int types = std::max(c.typeCount, 0);

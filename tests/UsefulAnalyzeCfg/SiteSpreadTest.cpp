@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <sstream>
 
@@ -371,5 +372,81 @@ TEST(SiteSpread, PairDistancesOfRockSaltCountedByHand)
     EXPECT_EQ(nacl[0].count, 32 * 6);
     EXPECT_EQ(listing.pairs[2].first, 2);
 }
+
+}  // namespace
+
+namespace {
+
+// ---- the site's results as written, against values worked by hand ----
+
+TEST(SiteSpreadResults, BetaIsTwoPiSquaredTimesTheMeanSquareOverTheDivisor)
+{
+    Matrix3 s;
+    s(0, 0) = 4.0f;
+    s(1, 1) = 2.0f;
+    s(0, 1) = s(1, 0) = -1.0f;
+    const double twoPiSquared = 2.0 * std::numbers::pi * std::numbers::pi;
+    const Matrix3 half = BetaMatrix(s, 4.0f), whole = BetaMatrix(s, 1.0f);
+    EXPECT_NEAR(half(0, 0), twoPiSquared, 1e-5);
+    EXPECT_NEAR(half(1, 1), twoPiSquared / 2, 1e-5);
+    EXPECT_NEAR(half(0, 1), -twoPiSquared / 4, 1e-5);
+    EXPECT_EQ(half(2, 2), 0.0f);
+    EXPECT_NEAR(whole(0, 0), 4 * twoPiSquared, 1e-4);
+}
+
+TEST(SiteSpreadResults, CongruentIsBSBTransposedTimesTheFactor)
+{
+    Matrix3 b, s;
+    b(0, 0) = 1.0f;
+    b(1, 1) = 2.0f;
+    b(2, 2) = 3.0f;
+    b(0, 1) = 1.0f;  // row 0 is (1, 1, 0)
+    s(0, 0) = s(1, 1) = s(2, 2) = 1.0f;
+    const Matrix3 r = Congruent(b, s, 2.0f);
+    // b b^T = [[2, 2, 0], [2, 4, 0], [0, 0, 9]]
+    const float expected[3][3] = {{4, 4, 0}, {4, 8, 0}, {0, 0, 18}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(r(i, j), expected[i][j]) << i << "," << j;
+}
+
+TEST(SiteSpreadResults, RadialDensityDividesByShellVolumeAndTotal)
+{
+    // Shells of width 1: volumes 4/3 pi and 4/3 pi (8 - 1); two counts in all.
+    const RadialDensity d = RadialHistogramDensity({1.0f, 1.0f}, 2.0f);
+    const double sphere = 4.0 / 3.0 * std::numbers::pi;
+    ASSERT_EQ(d.density.size(), 2u);
+    EXPECT_FLOAT_EQ(d.centres[0], 0.5f);
+    EXPECT_FLOAT_EQ(d.centres[1], 1.5f);
+    EXPECT_NEAR(d.density[0], 1.0 / (sphere * 2.0), 1e-7);
+    EXPECT_NEAR(d.density[1], 1.0 / (7.0 * sphere * 2.0), 1e-7);
+    const RadialDensity empty = RadialHistogramDensity({0.0f, 0.0f, 0.0f}, 1.5f);
+    for (float v : empty.density) EXPECT_EQ(v, 0.0f);
+    EXPECT_FLOAT_EQ(empty.centres[2], 1.25f);
+}
+
+struct MeanSquareCase {
+    const char* name;
+    double squares;
+    int assigned, imagesPerPosition, multiplicity;
+    float expected;
+};
+
+class EquivalentMeanSquares : public testing::TestWithParam<MeanSquareCase> {};
+
+TEST_P(EquivalentMeanSquares, PerComponentOverTheImagesCounted)
+{
+    const MeanSquareCase& c = GetParam();
+    EXPECT_FLOAT_EQ(EquivalentMeanSquare(c.squares, c.assigned, c.imagesPerPosition, c.multiplicity), c.expected);
+}
+
+const MeanSquareCase kMeanSquareCases[] = {
+    {"OneImage", 12.0, 2, 3, 6, 4.0f},          // 2 x 3 / 6 = 1 image: 12 / 3
+    {"FourImages", 24.0, 2, 8, 4, 2.0f},         // 2 x 8 / 4 = 4 images: 24 / 4 / 3
+    {"NoAtomAssigned", 6.0, 0, 4, 2, 0.0f},
+    {"FewerImagesThanOne", 9.0, 1, 2, 4, 0.0f},  // 1 x 2 / 4 is 0 in integers
+};
+
+INSTANTIATE_TEST_SUITE_P(SiteSpread, EquivalentMeanSquares, testing::ValuesIn(kMeanSquareCases),
+                         [](const testing::TestParamInfo<MeanSquareCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
