@@ -69,9 +69,13 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
     std::vector<std::vector<FoundBond>> found;
     if (radius > 0 && std::isfinite(radius)) {
         const PairSearch search(xyz, members, metric, truncated, radius * 1.0001f + 1e-6f);
+        // Room for a dozen bonds per target atom at once: growing the lists costs more than
+        // the search. Pages that are not written are never taken.
+        const std::size_t room = 12 * static_cast<std::size_t>(targetCount) / ThreadCount(threads) + 64;
         found = search.VisitCandidates(
             std::vector<FoundBond>{},
             [&](std::vector<FoundBond>& local, const PairCandidate& pair) {
+                if (local.capacity() == 0) local.reserve(room);
                 const int a = pair.index[pair.slotA], b = pair.index[pair.slotB];
                 auto bond = [&](int target, int other) {
                     if (targetOf[target] < 0 || typeOf[other] == 0) return;
