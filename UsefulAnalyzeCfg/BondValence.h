@@ -56,13 +56,15 @@ struct ValenceSumResult {
 using ValenceTrace = std::function<void(int atom, int neighbour)>;
 
 // The valence sums of the atoms of `targetType` over their neighbours of the bonding types
-// within `radius`, found through the neighbour grid, which the caller has built over these
-// positions (rows of `leadingDimension` values, particles from 1). `ends` are the
-// cumulative atom counts of the types (ends[t - 1] is the last atom of type t).
+// within `radius` (minimum-image distance strictly below it), found through the pair search
+// on `threads` threads (0: all cores); the result is the same on any number of threads.
+// Positions are rows of `leadingDimension` values, particles from 1; `ends` are the
+// cumulative atom counts of the types (ends[t - 1] is the last atom of type t). Each sum adds
+// the bonding types in the order given and each type's neighbours from the nearest out.
 ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDimension, bool truncated,
                                  const Matrix3& metric, std::span<const int> ends, int targetType, float radius,
                                  std::span<const BondLaw> bonds, const ValenceBins& bins,
-                                 const ValenceTrace& trace = {});
+                                 const ValenceTrace& trace = {}, int threads = 0);
 
 // What is wrong with the parameters of a bonding type (empty when nothing): R0 must be a
 // positive number and B, which divides, must not be 0.

@@ -71,7 +71,7 @@ void RunNeighbourDensity()
             counts.assign(grid.Size(), 0);
         };
         steps.each = [&](AtomicConfiguration& c) {
-            AddPairVectors(c.coordinates, firstA, endA, firstB, endB, grid, counts);
+            AddNearPairVectors(c.coordinates, firstA, endA, firstB, endB, grid, c.box, counts);
         };
         ReadSeries<AtomicConfiguration>({&series, 1}, configuration, steps);
 

@@ -38,6 +38,12 @@ float CoveredFraction(float largestDistance, float halfEdge);
 void AddPairVectors(std::span<const float> coordinates, int firstA, int endA, int firstB, int endB,
                     const PairVectorGrid& grid, std::vector<std::int64_t>& counts, int threads = 0);
 
+// The same counts for atoms of a box with half-edge vectors `box` (as columns), visiting only
+// the pairs near enough to reach the grid, through the pair search.
+void AddNearPairVectors(std::span<const float> coordinates, int firstA, int endA, int firstB, int endB,
+                        const PairVectorGrid& grid, const Matrix3& box, std::vector<std::int64_t>& counts,
+                        int threads = 0);
+
 // The centred density-grid file of a set: the mean count per cell and configuration, the
 // edge vectors 2 f1 b1, 2 f2 b2 and 2 f3 b3 (nb3 + 1)/(2 nb3 + 1) from the half-edge vectors
 // of `box`.

@@ -4,7 +4,6 @@
 #include "UsefulAnalyzeCfg/BondValence.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
-#include "config/NeighbourGrid.h"
 #include "config/PlotFile.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -219,7 +218,6 @@ void RunValenceSums()
         steps.each = [&](Configuration& c) {
             const BoxMetric box = SetupBox(c.box, c.truncated);
             const std::span<const float> positions(c.moleculeRows.values);
-            BuildGrid(positions, c.moleculeRows.rowLength, c.moleculeCount, c.box, c.truncated);
             const std::vector<int> ends(c.typeStart.begin() + 1, c.typeStart.begin() + 1 + c.typeCount);
             const ValenceTrace trace = temperature != 0.0f ? ValenceTrace(TraceBond) : ValenceTrace();
             for (std::size_t t = 0; t < targets.size(); ++t) {

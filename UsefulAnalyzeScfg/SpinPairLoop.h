@@ -4,10 +4,12 @@
 // through the first site, multiplied out over rotations and weighted with the phase factor of
 // a propagation vector.
 //
-// Sums are formed in one fixed order, that of the plain loop over all pairs (centre k, then
-// partner l, then operation): the pairs are found through a cell list on all cores, sorted
-// per centre, and centre blocks hand their contributions over in centre order. So the sums
-// are the same bit for bit on any number of threads and equal to those of the plain loop.
+// The pair sums (SumSpinPairs) are accumulated per thread straight from the pair search, in
+// fixed point, so they are the same bit for bit on any number of threads and equal to those of
+// the plain loop over all pairs. The magnetisation sums (SumSpinMoments) are formed in the
+// order of the plain loop (centre k, then partner l, then operation): the pairs are found
+// through a cell list on all cores, sorted per centre, and centre blocks hand their
+// contributions over in centre order.
 #include "config/Box.h"
 
 #include <array>

@@ -2,8 +2,11 @@
 // random spins of two magnetic types at 0.05 atoms per cubic Angstrom, rmax 10 Angstrom, dr
 // 0.05, for one and for ten configurations, against a tight cell-list loop written for this
 // job alone (cubic box, 27 neighbour cells, per-thread sums, no fixed order, no reading) and
-// the plain loop of the library over all pairs (timed once, on one configuration).
-// Usage: SpinPairsBench [spins ...]   (default 8000 27000)
+// the plain loop of the library over all pairs (timed once, on one configuration); then the
+// library's pair sums alone against the tight loop on one thread and on all cores, and the
+// peak memory of a run of one configuration (as /usr/bin/time reports it) per spin.
+// Usage: SpinPairsBench [spins ...]   (default 8000 27000); SPINPAIRS_BIN names another
+// SpinPairs to run (an earlier build, for a before-and-after figure).
 #include "bench/BenchSupport.h"
 #include "UsefulAnalyzeScfg/SpinPairLoop.h"
 #include "config/Box.h"
@@ -38,7 +41,8 @@ std::vector<float> Uniform(int n, unsigned seed, float lo, float hi)
 }
 
 // The tight loop: a cubic box of half edge `half`, order-1 sums per type pair and bin.
-std::vector<double> TightLoop(const std::vector<float>& xyz, const std::vector<float>& spins, int firstType, float half)
+std::vector<double> TightLoop(const std::vector<float>& xyz, const std::vector<float>& spins, int firstType, float half,
+                              int threads = 0)
 {
     const int n = static_cast<int>(xyz.size() / 3);
     const float edge = 2 * half;
@@ -56,7 +60,7 @@ std::vector<double> TightLoop(const std::vector<float>& xyz, const std::vector<f
     }
     const int bins = static_cast<int>(kRmax / kDr);
     std::vector<double> total(3 * static_cast<std::size_t>(bins), 0.0);
-#pragma omp parallel
+#pragma omp parallel num_threads(threads > 0 ? threads : omp_get_max_threads())
     {
         std::vector<double> local(total.size(), 0.0);
 #pragma omp for schedule(dynamic, 64)
@@ -139,16 +143,25 @@ int main(int argc, char** argv)
             std::fprintf(par, "%s%d\n%s\n%s\n%s_out\n", front.c_str(), name[0] == 'o' ? 1 : 10, name, name, name);
             std::fclose(par);
         }
+        const char* other = std::getenv("SPINPAIRS_BIN");
+        const std::string program = other ? other : HVZP_BIN_DIR "/SpinPairs";
+        long peakKilobytes = 0;
         auto run = [&](const char* name) {
-            const std::string command =
-                "cd " + dir.string() + " && " HVZP_BIN_DIR "/SpinPairs " + name + " > /dev/null";
+            const std::string command = "cd " + dir.string() + " && /usr/bin/time -f %M -o peak.txt " + program + " " +
+                                        name + " > /dev/null";
             const auto t0 = Clock::now();
             const int status = std::system(command.c_str());
             const auto t1 = Clock::now();
             if (status != 0) std::printf("  SpinPairs %s FAILED\n", name);
+            if (FILE* peak = std::fopen((dir / "peak.txt").c_str(), "r")) {
+                if (std::fscanf(peak, "%ld", &peakKilobytes) != 1) peakKilobytes = 0;
+                std::fclose(peak);
+            }
             return Seconds(t0, t1);
         };
-        const double programOne = run("one"), programTen = run("ten");
+        const double programOne = run("one");
+        const long peakOne = peakKilobytes;
+        const double programTen = run("ten");
 
         auto t0 = Clock::now();
         double guard = 0;
@@ -181,6 +194,15 @@ int main(int argc, char** argv)
                     programTen / tightTen);
         std::printf("  library pair loop, 1 configuration: %8.3f s; plain loop %8.3f s (sums %s)\n", loopOne, plainOne,
                     fast.legendre == plain.legendre && fast.count == plain.count ? "identical" : "DIFFER");
+        for (int threads : {1, cores}) {
+            const double mine = BestSeconds([&] { SumSpinPairs(sites, g, 1, nullptr, PairLoop::Fast, threads); }, 5);
+            const double tight = BestSeconds([&] { TightLoop(xyz[0], spins[0], firstType, half, threads); }, 5);
+            std::printf("  pair sums alone on %d thread(s): library %8.4f s, tight %8.4f s, library / tight %.2f\n",
+                        threads, mine, tight, mine / tight);
+        }
+        std::printf("  peak memory of a run of 1 configuration: %ld kB, %.0f bytes per spin\n", peakOne,
+                    peakOne * 1024.0 / n);
+        std::fflush(stdout);
     }
     return 0;
 }

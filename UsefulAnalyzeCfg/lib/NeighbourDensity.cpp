@@ -1,5 +1,7 @@
-#include "config/Threads.h"
 #include "UsefulAnalyzeCfg/NeighbourDensity.h"
+
+#include "config/PairVisitor.h"
+#include "config/Threads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +80,114 @@ void AddPairVectors(std::span<const float> coordinates, int firstA, int endA, in
     }
     for (const auto& copy : local)
         for (std::size_t c = 0; c < size; ++c) counts[c] += copy[c];
+}
+
+namespace {
+
+// The cell of a difference vector x_lower - x_higher, with its inverse: add(cell) once or twice.
+template <class Add>
+inline void AddFolded(const float* xi, const float* xj, const PairVectorGrid& grid, Add add)
+{
+    int u = 0, v = 0, w = 0;
+    if (!Offset(FoldReduced(xi[0] - xj[0]), grid.bins[0], grid.fraction[0], u) ||
+        !Offset(FoldReduced(xi[1] - xj[1]), grid.bins[1], grid.fraction[1], v) ||
+        !Offset(FoldReduced(xi[2] - xj[2]), grid.bins[2], grid.fraction[2], w))
+        return;
+    if (w > 0) {
+        add(grid.Index(u, v, w));
+    } else if (w < 0) {
+        add(grid.Index(-u, -v, -w));
+    } else {
+        add(grid.Index(u, v, 0));
+        add(grid.Index(-u, -v, 0));
+    }
+}
+
+// How far along a reduced axis a counted component can reach: beyond (nb + 1/2) f / nb the
+// offset rounds past the grid; with no bins every component counts.
+double ComponentReach(int bins, float fraction)
+{
+    if (bins <= 0) return 1.0;
+    return std::min(1.0, (bins + 0.5) * static_cast<double>(fraction) / bins * (1.0 + 1e-5) + 1e-6);
+}
+
+}  // namespace
+
+void AddNearPairVectors(std::span<const float> coordinates, int firstA, int endA, int firstB, int endB,
+                        const PairVectorGrid& grid, const Matrix3& box, std::vector<std::int64_t>& counts,
+                        int threads)
+{
+    for (int k = 0; k < 3; ++k)
+        if (!(grid.fraction[k] > 0) || !std::isfinite(grid.fraction[k]) || grid.bins[k] < 0)
+            return AddPairVectors(coordinates, firstA, endA, firstB, endB, grid, counts, threads);
+    // Every counted vector lies within the parallelepiped of the reaches, so its length is at
+    // most that of the farthest corner; the pair search offers every pair that near.
+    double radius = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        double length2 = 0;
+        for (int c = 0; c < 3; ++c) {
+            double x = 0;
+            for (int k = 0; k < 3; ++k)
+                x += ((corner >> k) & 1 ? -1.0 : 1.0) * ComponentReach(grid.bins[k], grid.fraction[k]) * box(c, k);
+            length2 += x * x;
+        }
+        radius = std::max(radius, std::sqrt(length2));
+    }
+    const float cutoff = static_cast<float>(radius * (1.0 + 1e-5) + 1e-5);
+
+    // The atoms of either range in file order, so that the search's order is the file's.
+    std::vector<int> atom;
+    std::vector<char> inA, inB;
+    const int first = std::min(firstA, firstB), end = std::max(endA, endB);
+    for (int i = std::max(first, 0); i < end; ++i) {
+        const bool a = i >= firstA && i < endA, b = i >= firstB && i < endB;
+        if (!a && !b) continue;
+        atom.push_back(i);
+        inA.push_back(a);
+        inB.push_back(b);
+    }
+    const int members = static_cast<int>(atom.size());
+    std::vector<float> xyz(3 * static_cast<std::size_t>(members));
+    for (int m = 0; m < members; ++m)
+        std::copy_n(coordinates.data() + 3 * static_cast<std::size_t>(atom[m]), 3, xyz.data() + 3 * m);
+    Matrix3 metric;
+    MetricTensor(box, metric);
+    const PairSearch search(xyz, members, metric, false, cutoff);
+
+    const std::size_t size = grid.Size();
+    const int threadCount = ThreadCount(threads);
+    // A pair (lower, higher) counts when the lower atom is of the first range and the higher
+    // of the second, as x_lower - x_higher.
+    auto visit = [&](auto& add, const PairCandidate& pair) {
+        const int a = pair.index[pair.slotA], b = pair.index[pair.slotB];
+        const int lower = std::min(a, b), higher = std::max(a, b);
+        if (!inA[lower] || !inB[higher]) return;
+        AddFolded(&xyz[3 * static_cast<std::size_t>(lower)], &xyz[3 * static_cast<std::size_t>(higher)], grid, add);
+    };
+    if (size * static_cast<std::size_t>(threadCount) <= (std::size_t{1} << 24)) {
+        // Small grids: one copy per thread, added in thread order.
+        const auto perThread = search.VisitCandidates(
+            std::vector<std::int64_t>(size, 0),
+            [&](std::vector<std::int64_t>& local, const PairCandidate& pair) {
+                auto add = [&local](std::size_t cell) { ++local[cell]; };
+                visit(add, pair);
+            },
+            threadCount);
+        for (const auto& copy : perThread)
+            for (std::size_t c = 0; c < size; ++c) counts[c] += copy[c];
+        return;
+    }
+    std::int64_t* shared = counts.data();
+    search.VisitCandidates(
+        0,
+        [&](int&, const PairCandidate& pair) {
+            auto add = [shared](std::size_t cell) {
+#pragma omp atomic
+                ++shared[cell];
+            };
+            visit(add, pair);
+        },
+        threadCount);
 }
 
 DensityGrid PairVectorDensity(const std::vector<std::int64_t>& counts, const PairVectorGrid& grid,

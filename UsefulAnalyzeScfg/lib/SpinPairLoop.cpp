@@ -12,10 +12,8 @@ namespace {
 // Centres handed over together, and blocks worked on at once; both fixed, so the order of
 // the sums never depends on the threads.
 constexpr int kBlock = 32;
-// Blocks per round: many, so that few barriers are met (a thread of a busy machine that is
-// put aside holds up the others at each); for the magnetisation functions as many as about
-// 64 MB of per-centre values allow.
-constexpr int kPairRound = 512;
+// Blocks per round: as many as about 64 MB of per-centre values allow, so that few barriers
+// are met (a thread of a busy machine that is put aside holds up the others at each).
 int MomentRound(int bins)
 {
     const std::size_t perBlock = static_cast<std::size_t>(kBlock) * std::max(bins, 1) * sizeof(double);
@@ -190,6 +188,54 @@ bool OperationsKeepMetric(const Matrix3& metric, const std::vector<Matrix3>& ope
     return true;
 }
 
+namespace {
+
+// The pair sums are kept in fixed point: each value is rounded to a multiple of 2^(E - 62),
+// where 2^E bounds every value of the configuration, and added as an integer. Integers add up
+// to the same number in any order, so the sums depend neither on the threads nor on the order
+// in which the pairs are found. The step lies 2^-62 below the largest value, far beneath the
+// precision of a double sum of more than a few terms.
+__extension__ typedef __int128 FixedSum;
+
+struct FixedScale {
+    double toFixed = 0;  // 2^(62 - E)
+    int exponent = 0;    // E
+    bool usable = false; // false when the spins give values beyond every bound
+};
+
+FixedScale ScaleOfValues(const SpinSites& sites, int order)
+{
+    double largest = 0;  // |S|^2 of the longest spin
+    for (std::size_t i = 0; i + 2 < sites.spins.size(); i += 3) {
+        const double a = sites.spins[i], b = sites.spins[i + 1], c = sites.spins[i + 2];
+        largest = std::max(largest, a * a + b * b + c * c);
+    }
+    // |S_k . S_l| is at most the largest |S|^2 and the phase factor at most 1; the margin
+    // covers the rounding of the products.
+    const double c = largest * (1 + 1e-9);
+    const double bound = (order == 1 ? c : order == 2 ? 1.5 * c * c + 0.5 : 2.5 * c * c * c + 1.5 * c) * (1 + 1e-9);
+    FixedScale scale;
+    if (!std::isfinite(bound) || !std::isfinite(largest)) return scale;
+    scale.exponent = bound > 0 ? std::max(std::ilogb(bound) + 1, -900) : -900;
+    scale.toFixed = std::ldexp(1.0, 62 - scale.exponent);
+    scale.usable = true;
+    return scale;
+}
+
+// A phase factor kept unsnapped, with the place of its image in the order of the plain loop.
+struct KeptFactor {
+    int centre, partner, image;
+    double factor;
+};
+
+struct PairAccumulator {
+    std::vector<FixedSum> sum;
+    std::vector<std::int64_t> count;
+    std::vector<KeptFactor> kept;
+};
+
+}  // namespace
+
 SpinPairSums SumSpinPairs(const SpinSites& sites, const SpinGeometry& g, int order, std::vector<double>* warnings,
                           PairLoop loop, int threads)
 {
@@ -203,54 +249,99 @@ SpinPairSums SumSpinPairs(const SpinSites& sites, const SpinGeometry& g, int ord
     const int n = sites.size();
     if (n < 2 || nr < 1) return sums;
 
-    const bool fast = loop == PairLoop::Fast && OperationsKeepMetric(g.metric, g.operations);
-    PartnerLists lists;
-    if (fast) lists = FindPartners(sites, g, false, threads);
-    const Partners partners{&sites, fast ? &lists : nullptr, false, {}};
     std::vector<std::size_t> pairStart(static_cast<std::size_t>(ne) * ne, 0);
     for (int a = 0; a < ne; ++a)
         for (int b = a; b < ne; ++b)
             pairStart[a * ne + b] = static_cast<std::size_t>(PartialIndex(a + 1, b + 1, ne) - 1) * nr;
-
-    const int blocks = (n + kBlock - 1) / kBlock;
     const float* xyz = sites.xyz.data();
     const float* spin = sites.spins.data();
-    std::vector<std::vector<std::pair<std::size_t, double>>> taken(kPairRound);
-    std::vector<std::vector<double>> kept(kPairRound);
-    InRounds(
-        blocks, kPairRound, PairSearch::Threads(threads),
-        [&](int block, int slot) {
-            auto& mine = taken[slot];
-            auto& unsnappedFactors = kept[slot];
-            mine.clear();
-            unsnappedFactors.clear();
-            for (int k = block * kBlock; k < std::min(n, (block + 1) * kBlock); ++k) {
-                const float* sk = spin + 3 * static_cast<std::size_t>(k);
-                partners.ForEach(k, [&](int l) {
-                    const float* sl = spin + 3 * static_cast<std::size_t>(l);
-                    const double c0 = static_cast<double>(sk[0]) * sl[0] + static_cast<double>(sk[1]) * sl[1] +
-                                      static_cast<double>(sk[2]) * sl[2];
-                    const std::size_t column = pairStart[sites.entry[k] * ne + sites.entry[l]];
-                    Images(g, xyz + 3 * static_cast<std::size_t>(k), xyz + 3 * static_cast<std::size_t>(l),
-                           [&](int bin, bool inside, double factor, bool unsnapped) {
-                               if (!inside) return;
-                               if (unsnapped) unsnappedFactors.push_back(factor);
-                               const double c = c0 * factor;
-                               const double value = order == 1   ? c
-                                                    : order == 2 ? 1.5 * c * c - 0.5
-                                                                 : (2.5 * c * c - 1.5) * c;
-                               mine.emplace_back(column + (bin - 1), value);
-                           });
-                });
-            }
-        },
-        [&](int, int slot) {
-            for (const auto& [at, value] : taken[slot]) {
-                sums.legendre[at] += value;
-                ++sums.count[at];
-            }
-            if (warnings) warnings->insert(warnings->end(), kept[slot].begin(), kept[slot].end());
+    const FixedScale scale = ScaleOfValues(sites, order);
+
+    // The images of the pair (k, l), k < l, into the sums: add(at, value).
+    auto pairValues = [&](int k, int l, std::vector<KeptFactor>& kept, auto add) {
+        const float* sk = spin + 3 * static_cast<std::size_t>(k);
+        const float* sl = spin + 3 * static_cast<std::size_t>(l);
+        const double c0 = static_cast<double>(sk[0]) * sl[0] + static_cast<double>(sk[1]) * sl[1] +
+                          static_cast<double>(sk[2]) * sl[2];
+        const std::size_t column = pairStart[sites.entry[k] * ne + sites.entry[l]];
+        int image = 0;
+        Images(g, xyz + 3 * static_cast<std::size_t>(k), xyz + 3 * static_cast<std::size_t>(l),
+               [&](int bin, bool inside, double factor, bool unsnapped) {
+                   ++image;
+                   if (!inside) return;
+                   if (unsnapped) kept.push_back({k, l, image, factor});
+                   const double c = c0 * factor;
+                   const double value = order == 1 ? c : order == 2 ? 1.5 * c * c - 0.5 : (2.5 * c * c - 1.5) * c;
+                   add(column + (bin - 1), value);
+               });
+    };
+    auto report = [&](std::vector<KeptFactor>& kept) {
+        if (!warnings) return;
+        std::sort(kept.begin(), kept.end(), [](const KeptFactor& a, const KeptFactor& b) {
+            return a.centre != b.centre ? a.centre < b.centre
+                   : a.partner != b.partner ? a.partner < b.partner
+                                            : a.image < b.image;
         });
+        for (const KeptFactor& f : kept) warnings->push_back(f.factor);
+    };
+
+    if (!scale.usable) {
+        // Values beyond any bound (spins that are not finite numbers): the plain sums in the
+        // order of the plain loop, which carry the infinities and undefined values through.
+        std::vector<KeptFactor> kept;
+        for (int k = 0; k < n; ++k)
+            for (int l = k + 1; l < n; ++l)
+                pairValues(k, l, kept, [&](std::size_t at, double value) {
+                    sums.legendre[at] += value;
+                    ++sums.count[at];
+                });
+        report(kept);
+        return sums;
+    }
+
+    PairAccumulator total;
+    total.sum.assign(size, 0);
+    total.count.assign(size, 0);
+    auto addTo = [&scale](PairAccumulator& a) {
+        return [&a, &scale](std::size_t at, double value) {
+            a.sum[at] += static_cast<FixedSum>(std::llrint(value * scale.toFixed));
+            ++a.count[at];
+        };
+    };
+    const bool fast = loop == PairLoop::Fast && OperationsKeepMetric(g.metric, g.operations);
+    if (fast) {
+        // Beyond this no image reaches a bin; the margin covers the rounding of rotated images.
+        const float cutoff = static_cast<float>((g.binCount + 1.0) * g.dr);
+        const PairSearch search(sites.xyz, n, g.metric, g.truncated, cutoff);
+        const bool rotated = !g.operations.empty();
+        PairAccumulator initial;
+        initial.sum.assign(size, 0);
+        initial.count.assign(size, 0);
+        auto perThread = search.VisitCandidates(
+            initial,
+            [&](PairAccumulator& local, const PairCandidate& pair) {
+                // Without rotations a pair beyond the cut-off falls beyond the last bin anyway.
+                if (rotated && !(pair.Distance() < cutoff)) return;
+                pairValues(pair.j(), pair.i(), local.kept, addTo(local));
+            },
+            threads);
+        for (PairAccumulator& local : perThread) {
+            for (std::size_t at = 0; at < size; ++at) {
+                total.sum[at] += local.sum[at];
+                total.count[at] += local.count[at];
+            }
+            total.kept.insert(total.kept.end(), local.kept.begin(), local.kept.end());
+            PairAccumulator().sum.swap(local.sum);
+        }
+    } else {
+        for (int k = 0; k < n; ++k)
+            for (int l = k + 1; l < n; ++l) pairValues(k, l, total.kept, addTo(total));
+    }
+    for (std::size_t at = 0; at < size; ++at) {
+        sums.legendre[at] = std::ldexp(static_cast<double>(total.sum[at]), scale.exponent - 62);
+        sums.count[at] = total.count[at];
+    }
+    report(total.kept);
     return sums;
 }
 

@@ -80,10 +80,17 @@ PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, co
     tolerance_ = static_cast<float>(4e-6 * extent);
     const double reachRadius = (rc + tolerance_) * (1.0 + 2.0 * relativeTolerance());
 
+    // Cells half a window wide keep the candidates close to the sphere where windows are
+    // crowded; in a sparse box (few particles to a window-wide cell) most of them would be
+    // empty, and cells a window wide cost less.
+    double windowCells = 1;
+    for (int k = 0; k < 3; ++k) windowCells *= std::max(1.0, std::floor(2.0 / (reachRadius * unitReach[k])));
+    const double cellsPerWindow = atoms_ < 8 * windowCells ? 2.0 : 4.0;
+
     bool wholeBox = true, separate = !truncated;
     for (int k = 0; k < 3; ++k) {
         const double window = reachRadius * unitReach[k];  // a pair within reach differs by at most this
-        const double cells = std::floor(4.0 / window);  // cells half a window wide
+        const double cells = std::floor(cellsPerWindow / window);
         n_[k] = cells >= kMaxCellsPerEdge ? kMaxCellsPerEdge : std::max(1, static_cast<int>(cells));
         const double cellReach = std::floor(window / (2.0 / n_[k])) + 1;
         reach_[k] = cellReach > kMaxCellsPerEdge ? kMaxCellsPerEdge : static_cast<int>(cellReach);

@@ -218,3 +218,88 @@ INSTANTIATE_TEST_SUITE_P(Answers, NeighbourDensityFailures, testing::ValuesIn(kF
                          [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// ---- the pair search against the plain loop over all pairs ----
+
+namespace {
+
+struct NearRow {
+    const char* name;
+    std::array<double, 9> h;  // half-edge vectors as columns, row by row
+    bool truncated;
+    PairVectorGrid grid;
+    bool sameType;
+};
+
+void PrintTo(const NearRow& r, std::ostream* os) { *os << r.name; }
+
+class NearPairVectors : public testing::TestWithParam<NearRow> {};
+
+TEST_P(NearPairVectors, SameCountsAsThePlainLoopOnAnyThreads)
+{
+    const NearRow& row = GetParam();
+    Matrix3 box;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) box(r, c) = static_cast<float>(row.h[3 * r + c]);
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> xyz;
+    while (xyz.size() < 3 * 2400) {
+        const float x = uniform(random), y = uniform(random), z = uniform(random);
+        if (row.truncated && std::fabs(x) + std::fabs(y) + std::fabs(z) > 1.5f) continue;
+        xyz.insert(xyz.end(), {x, y, z});
+    }
+    // Types 1 (0..900), 2 (900..1500) and 3 (1500..2400): 1 with itself, or 1 with 3.
+    const int firstB = row.sameType ? 0 : 1500, endB = row.sameType ? 900 : 2400;
+    std::vector<std::int64_t> plain(row.grid.Size(), 0);
+    AddPairVectors(xyz, 0, 900, firstB, endB, row.grid, plain, 1);
+    std::int64_t total = 0;
+    for (auto c : plain) total += c;
+    EXPECT_GT(total, 1000);  // the grid is not empty
+    for (int threads : {1, 3, 8}) {
+        std::vector<std::int64_t> near(row.grid.Size(), 0);
+        AddNearPairVectors(xyz, 0, 900, firstB, endB, row.grid, box, near, threads);
+        EXPECT_EQ(near, plain) << threads << " threads";
+    }
+}
+
+const NearRow kNearRows[] = {
+    {"CubeOtherType", {20, 0, 0, 0, 20, 0, 0, 0, 20}, false, {{8, 8, 8}, {0.3f, 0.3f, 0.3f}}, false},
+    {"CubeSameType", {20, 0, 0, 0, 20, 0, 0, 0, 20}, false, {{6, 5, 4}, {0.25f, 0.3f, 0.2f}}, true},
+    {"Triclinic", {18, 5, -4, 0, 16, 6, 0, 0, 15}, false, {{7, 6, 5}, {0.3f, 0.25f, 0.35f}}, false},
+    {"TriclinicWholeEdge", {18, 5, -4, 0, 16, 6, 0, 0, 15}, false, {{4, 6, 5}, {1.0f, 0.2f, 0.3f}}, true},
+    {"TruncatedOctahedron", {20, 0, 0, 0, 20, 0, 0, 0, 20}, true, {{5, 5, 5}, {0.3f, 0.3f, 0.3f}}, false},
+    {"NoBinsAlongOneEdge", {20, 0, 0, 0, 20, 0, 0, 0, 20}, false, {{5, 0, 5}, {0.2f, 0.1f, 0.2f}}, false},
+    {"GridSharedByTheThreads", {20, 0, 0, 0, 20, 0, 0, 0, 20}, false, {{90, 90, 90}, {0.2f, 0.2f, 0.2f}}, false},
+};
+INSTANTIATE_TEST_SUITE_P(Boxes, NearPairVectors, testing::ValuesIn(kNearRows),
+                         [](const auto& info) { return info.param.name; });
+
+// The program's grid is the same bytes on one thread and on eight.
+TEST(NeighbourDensityProgram, SameGridOnOneThreadAndOnMany)
+{
+    TempDirectory dir;
+    std::mt19937 random(78);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> xyz(3 * 3000);
+    for (float& x : xyz) x = uniform(random);
+    Matrix3 box;
+    box(0, 0) = 20, box(0, 1) = 5, box(1, 1) = 18, box(1, 2) = 4, box(2, 2) = 17;
+    const int unit = FreeUnit();
+    ASSERT_EQ(OpenWrite(unit, (dir / "tri.cfg").string(), ""), 0);
+    WriteAtomicConfiguration("triclinic", 0, 0, 0, 0, false, box, 3000, 2, std::vector<int>{1200, 1800}, xyz, unit);
+    ASSERT_TRUE(CloseUnit(unit));
+    std::string grids[2];
+    for (int run = 0; run < 2; ++run) {
+        const std::string name = "r" + std::to_string(run);
+        dir.Write(name + ".par", "6 5 4.5\n12 10 9\n2 1\n1\n1\ntri\n" + name + "\n");
+        const ProgramRun result =
+            RunBuiltProgram("NeighbourDensity", {name}, "", dir.path(), {{"OMP_NUM_THREADS", run == 0 ? "1" : "8"}});
+        ASSERT_EQ(result.status, 0) << result.output;
+        grids[run] = dir.Read(name + ".g3d");
+    }
+    EXPECT_EQ(grids[0], grids[1]);
+    EXPECT_GT(grids[0].size(), 25u * 21 * 10);
+}
+
+}  // namespace

@@ -459,4 +459,86 @@ TEST(SpinDirectionSelectRefuses, AZeroDirection)
     EXPECT_TRUE(selected.empty());
 }
 
+// ---- triclinic and octahedral boxes through the cell list ----
+
+struct BoxRow {
+    std::string name;
+    std::array<float, 9> h;  // half-edge vectors as columns, row by row
+    bool truncated;
+    int order;
+};
+
+class SpinPairBoxes : public testing::TestWithParam<BoxRow> {};
+
+// 3000 sites, cut-off 3: the pair search works through its cells. The sums are the same
+// bits on 1, 3 and 8 threads and in the plain loop, and agree with the pair sum added term
+// by term in double precision to its rounding; the counts are exact.
+TEST_P(SpinPairBoxes, SameOnAnyThreadsAndEqualToThePairSum)
+{
+    const BoxRow& row = GetParam();
+    Random r;
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    Matrix3 box;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) box(i, j) = row.h[3 * i + j];
+    for (int k = 0; k < 3000; ++k) {
+        float x[3];
+        do {
+            for (float& c : x) c = uniform(random);
+        } while (row.truncated && std::fabs(x[0]) + std::fabs(x[1]) + std::fabs(x[2]) > 1.5f);
+        r.sites.xyz.insert(r.sites.xyz.end(), x, x + 3);
+        r.sites.spins.insert(r.sites.spins.end(), {uniform(random), uniform(random), uniform(random)});
+        r.sites.entry.push_back(k < 1300 ? 0 : 1);
+    }
+    r.sites.entryCount = 2;
+    MetricTensor(box, r.geometry.metric);
+    r.geometry.truncated = row.truncated;
+    r.geometry.dr = 0.1f;
+    r.geometry.binCount = 29;
+    const PlainSums expected = PairSumByHand(r, row.order);
+    const SpinPairSums plain = SumSpinPairs(r.sites, r.geometry, row.order, nullptr, PairLoop::Plain);
+    std::int64_t total = 0;
+    for (std::size_t k = 0; k < expected.count.size(); ++k) {
+        EXPECT_EQ(plain.count[k], expected.count[k]) << "at " << k;
+        EXPECT_NEAR(plain.legendre[k], expected.legendre[k], 1e-12 * (1 + std::fabs(expected.legendre[k]))) << "at " << k;
+        total += expected.count[k];
+    }
+    EXPECT_GT(total, 10000);
+    for (int threads : {1, 3, 8}) {
+        const SpinPairSums fast = SumSpinPairs(r.sites, r.geometry, row.order, nullptr, PairLoop::Fast, threads);
+        EXPECT_EQ(fast.count, plain.count) << threads << " threads";
+        EXPECT_EQ(fast.legendre, plain.legendre) << threads << " threads";
+    }
+}
+
+const BoxRow kBoxRows[] = {
+    {"TriclinicOrder1", {13, 3, -2, 0, 12, 3.5f, 0, 0, 11}, false, 1},
+    {"TriclinicOrder3", {13, 3, -2, 0, 12, 3.5f, 0, 0, 11}, false, 3},
+    {"TruncatedOctahedronOrder2", {14, 0, 0, 0, 14, 0, 0, 0, 14}, true, 2},
+};
+INSTANTIATE_TEST_SUITE_P(Boxes, SpinPairBoxes, testing::ValuesIn(kBoxRows),
+                         [](const auto& info) { return info.param.name; });
+
+// Terms of very different size, and terms that cancel, keep their values in the fixed-point sums.
+TEST(SpinPairSumsInFixedPoint, SmallAndCancellingTermsKeepTheirValues)
+{
+    Random r;
+    // Four sites on a line 1 apart in a long box; spins of lengths 1e-4 to 1.
+    Matrix3 box = CubicBox(10.0f);
+    r.sites.xyz = {-0.3f, 0, 0, -0.2f, 0, 0, -0.1f, 0, 0, 0.0f, 0, 0};
+    r.sites.spins = {1, 0, 0, 1e-4f, 0, 0, -1, 0, 0, 0.3f, 0, 0};
+    r.sites.entry = {0, 0, 0, 0};
+    r.sites.entryCount = 1;
+    MetricTensor(box, r.geometry.metric);
+    r.geometry.dr = 1.0f;
+    r.geometry.binCount = 5;
+    const SpinPairSums sums = SumSpinPairs(r.sites, r.geometry, 1);
+    // Bin 1: 1e-4 - 1e-4 - 0.3 = -0.3; bin 2: -1 + 1e-4 x 0.3; bin 3: 0.3.
+    EXPECT_EQ(sums.count, (std::vector<std::int64_t>{3, 2, 1, 0, 0}));
+    EXPECT_EQ(sums.legendre[0], -static_cast<double>(0.3f));
+    EXPECT_DOUBLE_EQ(sums.legendre[1], -1.0 + static_cast<double>(1e-4f) * static_cast<double>(0.3f));
+    EXPECT_EQ(sums.legendre[2], static_cast<double>(0.3f));
+}
+
 }  // namespace

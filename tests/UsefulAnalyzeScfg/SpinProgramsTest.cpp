@@ -295,4 +295,29 @@ const Refusal kRefusals[] = {
 INSTANTIATE_TEST_SUITE_P(Inputs, SpinProgramsRefuse, testing::ValuesIn(kRefusals),
                          [](const auto& info) { return info.param.name; });
 
+// Two magnetic types, a layer symmetrised by the cubic group and a propagation vector whose
+// factors are partly kept unsnapped and reported: the files and the reports, in pair order,
+// the same on one thread and on eight.
+TEST(SpinPairsProgram, SameFilesAndReportsOnOneThreadAndOnMany)
+{
+    TempDirectory dir;
+    WriteTestAtoms(dir, "tri.cfg", RandomGas(2000, 11.0f, {900, 1100}, 41), "random");
+    TestAtoms spins = RandomGas(2000, 1.0f, {900, 1100}, 42);
+    WriteTestAtoms(dir, "tri.scfg", spins);
+    const std::string answers = "0.05 4\nF\n2\n1 1\n2 2\n0\n2\nL\nT\n0.3 0.5 0.1\n4 4 4\n0 0 1\n2.0\nT\n221 1\n1\n1\ntri\ntri\n";
+    std::string files[2][3];
+    for (int run = 0; run < 2; ++run) {
+        const std::string name = "r" + std::to_string(run);
+        std::map<std::string, std::string> environment = kTables;
+        environment["OMP_NUM_THREADS"] = run == 0 ? "1" : "8";
+        const ProgramRun result = RunBuiltProgram("SpinPairs", {}, answers + name + "\n", dir.path(), environment);
+        ASSERT_EQ(result.status, 0) << result.output;
+        files[run][0] = dir.Read(name + ".mm");
+        files[run][1] = dir.Read(name + ".gg");
+        files[run][2] = result.output.substr(0, result.output.rfind(name));
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(files[0][k], files[1][k]) << k;
+    EXPECT_NE(files[0][2].find("Warning: Propfactor ="), std::string::npos) << files[0][2].substr(0, 2000);
+}
+
 }  // namespace
