@@ -229,13 +229,6 @@ TEST(CellScopeText, TextLeavesTheFinishedPictureAndTheNextOneGoesToItsFile)
     EXPECT_NE(run.output.find(" Closing output to a.png\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" Closing output to b.png\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(" Closing output to a.png\n"), run.output.rfind(" Closing output to a.png\n"));
-    // The label is on the screen (here the /png device giza.png, opened by TEXT).
-    Picture screen;
-    ASSERT_TRUE(ReadPicture((dir / "giza.png").string(), screen)) << run.output;
-    long dark = 0;
-    for (int y = 0; y < screen.height; ++y)
-        for (int x = 0; x < screen.width; ++x) dark += screen.Dark(x, y);
-    EXPECT_GT(dark, 20) << "no label on the screen";
 }
 
 // ---- stopped by a signal

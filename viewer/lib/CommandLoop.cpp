@@ -811,8 +811,7 @@ void CommandLoop::Text()
     if (!Real(3, x) || !Real(4, y)) return;
     // The text goes to the screen. A hardcopy is opened only by the plot that draws it: one
     // opened here would take the finished picture's name again and the next plot's picture.
-    const bool opened = scene_.screenId <= 0;
-    if (scene_.useScreen ? scene_.newPage : opened) {
+    if (scene_.useScreen ? scene_.newPage : scene_.screenId <= 0) {
         bool failed = false;
         OpenScreen(scene_, failed);
         if (failed) {
@@ -822,8 +821,6 @@ void CommandLoop::Text()
     }
     Graphics& graphics = CurrentGraphics();
     graphics.Select(scene_.screenId);
-    // A device opened here has no page yet: giza drops what is drawn before its first page.
-    if (opened && scene_.screenId > 0) graphics.Page();
     graphics.SetColourIndex(scene_.foregroundIndex);
     graphics.Text(x, y, 0, 0, text);
     if (scene_.useScreen) scene_.newPage = false;
