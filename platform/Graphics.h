@@ -42,12 +42,18 @@ bool AskDeviceName(GraphicsConsole& console, std::string& name);
 std::string DeviceTypeWord(std::string_view device);
 // True when the name (in the suite's or the library's words) is the screen device.
 bool IsScreenDeviceName(std::string_view device);
-// The file that the library writes for a hardcopy device name: the part before the type,
-// "giza" when there is none, with the type's extension added when it does not end with it
-// ("plot/CPS" writes plot.ps). Empty for the screen and /null.
+// The file that a hardcopy device name writes: the part before the type exactly as given
+// ("SPHERE.PNG/PNG" writes SPHERE.PNG), "giza" when there is none, with the type's extension
+// added when its last component has no dot ("plot/CPS" writes plot.ps). A picture of several
+// pages on a device that writes one file per page has the page files of
+// PictureFile::PageFileName. Empty for the screen and /null.
 std::string DeviceFileName(std::string_view device);
+// The extension (".png", ".ps") the library gives the files of a hardcopy device; empty for the
+// screen and /null.
+std::string DeviceFileExtension(std::string_view device);
 // Texts go to the library as ASCII: the Angstrom sign (byte 197) and the escape "\A" become
-// "A", any other byte outside printable ASCII a blank.
+// "A", any other byte outside printable ASCII a blank. The characters giza would read as markup
+// ("_", "^", "{", "}") are escaped so that they are drawn; backslash escapes keep their meaning.
 std::string DeviceText(std::string_view text);
 
 struct WindowLimits {
@@ -99,6 +105,8 @@ public:
     virtual void MarginText(std::string_view side, float displacement, float coordinate, float justification,
                             std::string_view text) = 0;  // PGMTXT
     virtual void Text(float x, float y, float angle, float justification, std::string_view text) = 0;  // PGPTXT
+    // PGQTXT: the box (world coordinates) that Text with the same arguments would cover.
+    virtual WindowLimits TextBox(float x, float y, float angle, float justification, std::string_view text) = 0;
     virtual void Rectangle(float x1, float x2, float y1, float y2) = 0;  // PGRECT
     // PGPIXL: columns x rows cells of colour indices, first column fastest, from the bottom
     // row; together they cover x1..x2, y1..y2 in world coordinates.
@@ -183,6 +191,8 @@ public:
     void MarginText(std::string_view side, float displacement, float coordinate, float justification,
                     std::string_view text) override;
     void Text(float x, float y, float angle, float justification, std::string_view text) override;
+    // Without a device, a character is 1/80 of the window wide and the text 1/40 of it high.
+    WindowLimits TextBox(float x, float y, float angle, float justification, std::string_view text) override;
     void Rectangle(float x1, float x2, float y1, float y2) override;
     void PixelArray(std::span<const int> cells, int columns, int rows, float x1, float x2, float y1,
                     float y2) override;

@@ -19,9 +19,11 @@ public:
     PictureFile(const PictureFile&) = delete;
     PictureFile& operator=(const PictureFile&) = delete;
 
-    // Makes the private file for `target`, whose name ends with "." and the library's
-    // extension. False, with Error() naming the file, when its folder cannot take it.
-    bool Begin(std::string_view target);
+    // Makes the private file for `target`, which is put in place under that name exactly. The
+    // private file ends with `libraryExtension` (".png"), the ending the library keeps and gives
+    // its page files; empty: the target's own. False, with Error() naming the file, when its
+    // folder cannot take it.
+    bool Begin(std::string_view target, std::string_view libraryExtension = {});
     // The name to give the library. It has no dot but the extension's, even when the folder
     // has one: the library numbers page files after cutting the name at its first dot.
     const std::string& DrawingName() const { return drawing_; }
@@ -33,13 +35,20 @@ public:
     void Discard();
     const std::string& Error() const { return error_; }
 
+    // The number of page files the library has written so far (0 for a picture in one file).
+    int PageFiles() const;
+    // The name page `page` (from 0) of a picture of several pages takes: "pic_0001.svg" for
+    // "pic.svg".
+    static std::string PageFileName(std::string_view target, int page);
+
 private:
-    std::string PageName(std::string_view stemAndSeparator, int page) const;
+    static std::string PageName(std::string_view stem, int page, std::string_view extension);
     bool Put(const std::string& from, const std::string& to);
 
     std::string target_;
     std::string drawing_;   // the private file as the library sees it
-    std::string extension_; // with its dot
+    std::string extension_; // the library's, with its dot
+    int slot_ = -1;         // the private file's place in the list a stopping signal clears
     std::string error_;
     int folder_ = -1;       // the target's folder, open while the picture is drawn
 };

@@ -2,6 +2,7 @@
 // CellScope's devices and colours: the screen and hardcopy devices, the division of the
 // device's colour indices among background, text, curves, the density scale and the shade
 // ramps, the start of a 3-D plot and the end of a hardcopy.
+#include "platform/Graphics.h"
 #include "viewer/Scene.h"
 
 #include <span>
@@ -19,6 +20,12 @@ bool SameDeviceType(std::string_view a, std::string_view b);
 void OpenScreen(Scene& scene, bool& failed);
 void OpenHardcopy(Scene& scene, bool& failed);
 void AllocateColours(Scene& scene);
+// The viewport of a 3-D plot: the largest square (on the page) centred in the frame, so that
+// the square window keeps equal scales on any page.
+struct SquareViewport {
+    float x1, x2, y1, y2;
+};
+SquareViewport SquareInFrame(const Scene& scene, const WindowLimits& surface);
 void BeginPlot(Scene& scene, float& fxmin, float& fxmax, float& fymin, float& fymax);
 void FinishPlot(Scene& scene);
 // Entries first..last (colour indices; the table's first triple is index base) become a

@@ -8,6 +8,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr int kPeakFitCallLimit = 201;  // "more than 200 steps"
@@ -37,6 +38,20 @@ PeakResult FitMarkedPeak(std::span<const float> x, std::span<const float> y, con
 
 // The six result lines as printed and appended ("Iterations: ...", "A     = ", ...).
 std::vector<std::string> PeakResultLines(const PeakResult& result);
+
+// A prompt in the graphics window at (x, y): showing one erases the previous one by filling
+// its box in the background colour (drawn again in that colour, its anti-aliased edges would
+// stay readable under the new one).
+class GraphicsPrompt {
+public:
+    GraphicsPrompt(const Scene& scene, float x, float y) : scene_(scene), x_(x), y_(y) {}
+    void Show(std::string_view text);
+
+private:
+    const Scene& scene_;
+    float x_, y_;
+    std::string shown_;
+};
 
 // The interactive fit on the current device (selected, colours allocated, page started).
 void FitPeak(Scene& scene, std::span<const float> x, std::span<const float> y);

@@ -174,7 +174,8 @@ private:
         }
         Show(fit, range, leftX, rightX);
         const std::vector<std::string> lines = FitReportLines(fit);
-        for (const std::string& line : lines) WriteLine(kScreenUnit, line);
+        // The fitting line is on the screen already, written as the fit began.
+        for (std::size_t k = 1; k < lines.size(); ++k) WriteLine(kScreenUnit, lines[k]);
         message_.Show(kSaveQuestion);
         CursorRead read;
         while (ReadCursor(read)) {

@@ -125,10 +125,18 @@ std::string DeviceFileName(std::string_view device)
     device = DeviceTrim(device);
     std::string file(device.substr(0, device.find_last_of('/')));
     if (file.empty()) file = "giza";
-    const std::string ending = "." + std::string(type->extension);
-    if (file.size() < ending.size() || file.compare(file.size() - ending.size(), ending.size(), ending) != 0)
-        file += ending;
+    // A name with an extension of its own ("SPHERE.PNG", "pic.gif") is used as given.
+    const auto slash = file.find_last_of('/');
+    if (file.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
+        file += DeviceFileExtension(device);
     return file;
+}
+
+std::string DeviceFileExtension(std::string_view device)
+{
+    const DeviceType* type = LibraryType(device);
+    if (!type || type->extension.empty()) return {};
+    return "." + std::string(type->extension);
 }
 
 std::string DeviceText(std::string_view text)
@@ -140,6 +148,14 @@ std::string DeviceText(std::string_view text)
         if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'A') {
             result.push_back('A');
             ++i;
+        } else if (c == '\\' && i + 1 < text.size() && text[i + 1] >= 32 && text[i + 1] <= 126) {
+            // The programs' own escapes (\u, \d, \fr, \gh, \\) reach the library as written.
+            result.push_back('\\');
+            result.push_back(text[++i]);
+        } else if (c == '_' || c == '^' || c == '{' || c == '}') {
+            // giza reads these as sub- and superscript marks and groups; the text means them.
+            result.push_back('\\');
+            result.push_back(static_cast<char>(c));
         } else if (c == 197) {
             result.push_back('A');
         } else if (c < 32 || c > 126) {

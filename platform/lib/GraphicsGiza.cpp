@@ -5,10 +5,14 @@
 #include "platform/PictureFile.h"
 
 #include <cpgplot.h>
+extern "C" {
+#include <giza.h>
+}
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -34,6 +38,7 @@ public:
         }
         if (identifier > 0) {
             names_[identifier] = name;
+            if (!picture.DrawingName().empty()) blank_.insert(identifier);
             pictures_[identifier] = std::move(picture);
             selected_ = identifier;
         }
@@ -47,6 +52,8 @@ public:
         cpgclos();
         const bool written = Finish(selected_);
         names_.erase(selected_);
+        library_.erase(selected_);
+        blank_.erase(selected_);
         selected_ = 0;
         return written;
     }
@@ -54,7 +61,7 @@ public:
     void Select(int identifier) override
     {
         if (!names_.count(identifier)) return;
-        cpgslct(identifier);
+        cpgslct(LibraryId(identifier));
         selected_ = identifier;
     }
 
@@ -62,29 +69,52 @@ public:
     {
         // giza's window waits for RETURN on stdin at the end unless its page prompt is off.
         for (const auto& [identifier, name] : names_) {
-            cpgslct(identifier);
+            cpgslct(LibraryId(identifier));
             cpgask(0);
         }
         if (!names_.empty()) cpgend();
         bool written = true;
         for (const auto& [identifier, name] : names_) written = Finish(identifier) && written;
         names_.clear();
+        library_.clear();
+        blank_.clear();
         selected_ = 0;
         return written;
     }
 
     void AskBeforePage(bool ask) override { cpgask(ask ? 1 : 0); }
-    void Page() override { cpgpage(); }
-    void SetPaper(float width, float aspect) override { cpgpap(width, aspect); }
-    void BeginBuffer() override { cpgbbuf(); }
+    void Page() override
+    {
+        Touch();
+        cpgpage();
+    }
+
+    void SetPaper(float width, float aspect) override
+    {
+        // giza's PGPAP on a PostScript, PDF or SVG file ends the page it opened with (a blank
+        // first page) and keeps the first size for the file: a picture with nothing on it yet is
+        // opened again at the size asked for.
+        if (width > 0 && aspect > 0 && blank_.count(selected_) && ReopenSized(width, width * aspect)) return;
+        cpgpap(width, aspect);
+    }
+    void BeginBuffer() override
+    {
+        Touch();
+        cpgbbuf();
+    }
     void EndBuffer() override { cpgebuf(); }
 
-    void SetViewport(float x1, float x2, float y1, float y2) override { cpgsvp(x1, x2, y1, y2); }
+    void SetViewport(float x1, float x2, float y1, float y2) override
+    {
+        Touch();
+        cpgsvp(x1, x2, y1, y2);
+    }
 
     bool SetWindow(float x1, float x2, float y1, float y2) override
     {
         // giza quietly draws in 0..1 instead.
         if (x1 == x2 || y1 == y2) return false;
+        Touch();
         cpgswin(x1, x2, y1, y2);
         return true;
     }
@@ -116,6 +146,7 @@ public:
     void Box(std::string_view xOptions, float xTick, int xSubdivisions, std::string_view yOptions, float yTick,
              int ySubdivisions) override
     {
+        Touch();
         cpgbox(std::string(xOptions).c_str(), xTick, xSubdivisions, std::string(yOptions).c_str(), yTick,
                ySubdivisions);
     }
@@ -123,17 +154,20 @@ public:
     // One byte outside ASCII blanks everything giza draws after it on the page.
     void Label(std::string_view x, std::string_view y, std::string_view top) override
     {
+        Touch();
         cpglab(DeviceText(x).c_str(), DeviceText(y).c_str(), DeviceText(top).c_str());
     }
 
     void Line(std::span<const float> x, std::span<const float> y) override
     {
+        Touch();
         const auto n = static_cast<int>(std::min(x.size(), y.size()));
         if (n >= 2) cpgline(n, x.data(), y.data());
     }
 
     void FunctionOfX(const std::function<float(float)>& f, int n, float xMin, float xMax) override
     {
+        Touch();
         if (n < 1) return;
         std::vector<float> x(static_cast<std::size_t>(n) + 1), y(x.size());
         for (int i = 0; i <= n; ++i) {
@@ -146,26 +180,53 @@ public:
     void MarginText(std::string_view side, float displacement, float coordinate, float justification,
                     std::string_view text) override
     {
+        Touch();
         cpgmtxt(std::string(side).c_str(), displacement, coordinate, justification, DeviceText(text).c_str());
     }
 
     void Text(float x, float y, float angle, float justification, std::string_view text) override
     {
+        Touch();
         cpgptxt(x, y, angle, justification, DeviceText(text).c_str());
     }
 
-    void Rectangle(float x1, float x2, float y1, float y2) override { cpgrect(x1, x2, y1, y2); }
+    WindowLimits TextBox(float x, float y, float angle, float justification, std::string_view text) override
+    {
+        float xBox[4] = {}, yBox[4] = {};
+        cpgqtxt(x, y, angle, justification, DeviceText(text).c_str(), xBox, yBox);
+        return {*std::min_element(xBox, xBox + 4), *std::max_element(xBox, xBox + 4),
+                *std::min_element(yBox, yBox + 4), *std::max_element(yBox, yBox + 4)};
+    }
+
+    void Rectangle(float x1, float x2, float y1, float y2) override
+    {
+        Touch();
+        cpgrect(x1, x2, y1, y2);
+    }
 
     void PixelArray(std::span<const int> cells, int columns, int rows, float x1, float x2, float y1,
                     float y2) override
     {
+        Touch();
         if (columns < 1 || rows < 1 || cells.size() < static_cast<std::size_t>(columns) * rows) return;
         cpgpixl(cells.data(), columns, rows, 1, columns, 1, rows, x1, x2, y1, y2);
     }
 
-    void SetLineStyle(int style) override { cpgsls(style); }
-    void SetLineWidth(int width) override { cpgslw(width); }
-    void SetColourIndex(int index) override { cpgsci(index); }
+    void SetLineStyle(int style) override
+    {
+        Touch();
+        cpgsls(style);
+    }
+    void SetLineWidth(int width) override
+    {
+        Touch();
+        cpgslw(width);
+    }
+    void SetColourIndex(int index) override
+    {
+        Touch();
+        cpgsci(index);
+    }
 
     ColourRepresentation QueryColour(int index) override
     {
@@ -173,7 +234,11 @@ public:
         cpgqcr(index, &c.red, &c.green, &c.blue);
         return c;
     }
-    void SetColour(int index, ColourRepresentation c) override { cpgscr(index, c.red, c.green, c.blue); }
+    void SetColour(int index, ColourRepresentation c) override
+    {
+        Touch();
+        cpgscr(index, c.red, c.green, c.blue);
+    }
 
     void QueryColourRange(int& first, int& last) override
     {
@@ -193,7 +258,7 @@ public:
             // giza says "giza" for every file and its own words for the type; the programs
             // build device names again from these answers.
             if (key == "TYPE") return DeviceTypeWord(name);
-            if (key == "FILE") return DeviceFileName(name);
+            if (key == "FILE") return FileAnswer(name);
             if (key == "DEV/TYPE") return name;
             if (key == "HARDCOPY") return IsScreenDeviceName(name) ? "NO" : "YES";
         } else if (key == "STATE") {
@@ -223,20 +288,70 @@ public:
     }
 
 private:
+    int LibraryId(int identifier) const
+    {
+        const auto found = library_.find(identifier);
+        return found == library_.end() ? identifier : found->second;
+    }
+
+    // The selected picture has something on it, or a setting that a new opening would lose.
+    void Touch() { blank_.erase(selected_); }
+
+    // Opens the selected picture's file again at width x height inches; the identifier the
+    // programs hold stays. False (nothing changed) when it is not such a picture.
+    bool ReopenSized(float width, float height)
+    {
+        const auto picture = pictures_.find(selected_);
+        if (picture == pictures_.end()) return false;
+        const std::string name = LibraryName(names_[selected_], picture->second);
+        cpgclos();
+        int identifier = giza_open_device_size_float(name.c_str(), "giza", width, height, GIZA_UNITS_INCHES);
+        if (identifier <= 0) {
+            // The size is then the one the library gives a new file.
+            identifier = cpgopen(name.c_str());
+            if (identifier <= 0) return false;
+            cpgpap(width, height / width);
+        }
+        cpgslct(identifier);
+        library_[selected_] = identifier;
+        return true;
+    }
+
     // giza reports no failed write of a picture file, so it draws a hardcopy into a private
     // file that is put in place at the close with checked writes.
     static int OpenDrawing(const std::string& name, PictureFile& picture)
     {
         const std::string file = DeviceFileName(name);
         if (file.empty()) return cpgopen(MapDeviceName(name).c_str());
-        if (!picture.Begin(file)) {
+        if (!picture.Begin(file, DeviceFileExtension(name))) {
             CurrentGraphicsConsole().WriteLine(" " + picture.Error());
             return 0;
         }
-        const std::string mapped = MapDeviceName(name);
-        const int identifier = cpgopen((picture.DrawingName() + mapped.substr(mapped.find_last_of('/'))).c_str());
+        const int identifier = cpgopen(LibraryName(name, picture).c_str());
         if (identifier <= 0) picture.Discard();
         return identifier;
+    }
+
+    // The name giza opens: the private file and the library's type.
+    static std::string LibraryName(const std::string& name, const PictureFile& picture)
+    {
+        const std::string mapped = MapDeviceName(name);
+        return picture.DrawingName() + mapped.substr(mapped.find_last_of('/'));
+    }
+
+    // The files the selected device's picture is written to: its name, or for a picture that
+    // already has several pages on a device that writes one file per page, the first and last
+    // page files.
+    std::string FileAnswer(const std::string& name) const
+    {
+        const std::string file = DeviceFileName(name);
+        const auto picture = pictures_.find(selected_);
+        if (picture == pictures_.end()) return file;
+        int pages = picture->second.PageFiles();
+        if (pages == 0) return file;
+        // giza's PNG pages are written when they end, its SVG pages when they begin.
+        if (DeviceFileExtension(name) == ".png") ++pages;
+        return PictureFile::PageFileName(file, 0) + " to " + PictureFile::PageFileName(file, pages - 1);
     }
 
     // After giza has closed the device: its picture put in place, or the reason it is not.
@@ -261,6 +376,8 @@ private:
 
     std::map<int, std::string> names_;  // the open devices as the programs named them
     std::map<int, PictureFile> pictures_;  // the hardcopy pictures being drawn
+    std::map<int, int> library_;  // giza's identifier of a device opened again, by the programs' one
+    std::set<int> blank_;         // pictures with nothing set or drawn since they were opened
     int selected_ = 0;
 };
 }  // namespace

@@ -171,6 +171,15 @@ void RecordingGraphics::Text(float x, float y, float angle, float justification,
     Write("Text" + Numbers({x, y, angle, justification}) + " [" + std::string(text) + "]");
 }
 
+WindowLimits RecordingGraphics::TextBox(float x, float y, float angle, float justification, std::string_view text)
+{
+    const WindowLimits w = QueryWindow();
+    const float width = static_cast<float>(text.size()) * (w.x2 - w.x1) / 80.0f, height = (w.y2 - w.y1) / 40.0f;
+    (void)angle;
+    const float left = x - justification * width;
+    return {left, left + width, y, y + height};
+}
+
 void RecordingGraphics::Rectangle(float x1, float x2, float y1, float y2) { Write("Rectangle" + Numbers({x1, x2, y1, y2})); }
 void RecordingGraphics::PixelArray(std::span<const int> cells, int columns, int rows, float x1, float x2, float y1,
                                    float y2)

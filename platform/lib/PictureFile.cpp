@@ -1,6 +1,8 @@
 #include "platform/PictureFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,104 @@ constexpr std::string_view kPrivateStem = "hvzp-picture-";
 constexpr int kMostLinks = 40;  // as the system's own limit on links followed
 
 std::string Reason(int error) { return std::strerror(error); }
+
+// The private files being drawn, as a stopping signal's handler can remove them: the folder's
+// descriptor and the file's name in it, published by `state` (0 free, 1 being changed, 2 set).
+struct StagedName {
+    std::atomic<int> state{0};
+    int folder = -1;
+    char stem[128] = {};
+    char extension[16] = {};
+};
+constexpr int kStagedNames = 32;
+StagedName gStaged[kStagedNames];
+
+std::size_t Length(const char* text)
+{
+    std::size_t n = 0;
+    while (text[n] != '\0') ++n;
+    return n;
+}
+
+// Async-signal-safe: removes the private file and its page files ("stem_0000.ext", ...).
+void RemoveStaged(const StagedName& staged)
+{
+    char name[sizeof staged.stem + sizeof staged.extension + 8];
+    const std::size_t stem = Length(staged.stem), extension = Length(staged.extension);
+    std::memcpy(name, staged.stem, stem);
+    std::memcpy(name + stem, staged.extension, extension + 1);
+    ::unlinkat(staged.folder, name, 0);
+    for (int page = 0; page <= 9999; ++page) {
+        char* p = name + stem;
+        *p++ = '_';
+        for (int divisor = 1000; divisor > 0; divisor /= 10) *p++ = static_cast<char>('0' + page / divisor % 10);
+        std::memcpy(p, staged.extension, extension + 1);
+        if (::unlinkat(staged.folder, name, 0) != 0) break;
+    }
+}
+
+void StopHandler(int signal)
+{
+    const int saved = errno;
+    for (StagedName& staged : gStaged)
+        if (staged.state.load() == 2) RemoveStaged(staged);
+    errno = saved;
+    // The handler was reset on entry: the signal, raised again, ends the program as it would have.
+    ::raise(signal);
+}
+
+// A program stopped by one of these signals while a picture is drawn leaves no private file.
+// A signal the program handles or ignores itself is left to it.
+void InstallStopHandlers()
+{
+    static const bool installed = [] {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+            struct sigaction action {};
+            action.sa_handler = StopHandler;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND;
+            ::sigaction(signal, &action, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+int Publish(int folder, std::string_view name, std::string_view extension)
+{
+    const std::string_view stem = name.substr(0, name.size() - extension.size());
+    if (stem.size() >= sizeof StagedName::stem || extension.size() >= sizeof StagedName::extension) return -1;
+    for (int slot = 0; slot < kStagedNames; ++slot) {
+        int expected = 0;
+        StagedName& staged = gStaged[slot];
+        if (!staged.state.compare_exchange_strong(expected, 1)) continue;
+        staged.folder = folder;
+        std::memcpy(staged.stem, stem.data(), stem.size());
+        staged.stem[stem.size()] = '\0';
+        std::memcpy(staged.extension, extension.data(), extension.size());
+        staged.extension[extension.size()] = '\0';
+        staged.state.store(2);
+        return slot;
+    }
+    return -1;
+}
+
+void Withdraw(int slot)
+{
+    if (slot >= 0) gStaged[slot].state.store(0);
+}
+
+// The part of a name from its last dot, when the dot is in the last component.
+std::string ExtensionOf(std::string_view name)
+{
+    const auto slash = name.find_last_of('/');
+    const auto dot = name.find_last_of('.');
+    return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)
+               ? std::string(name.substr(dot))
+               : std::string();
+}
 
 bool Exists(const std::string& name)
 {
@@ -75,7 +175,7 @@ PictureFile::~PictureFile() { Discard(); }
 PictureFile::PictureFile(PictureFile&& other) noexcept
     : target_(std::move(other.target_)), drawing_(std::exchange(other.drawing_, {})),
       extension_(std::move(other.extension_)), error_(std::move(other.error_)),
-      folder_(std::exchange(other.folder_, -1))
+      folder_(std::exchange(other.folder_, -1)), slot_(std::exchange(other.slot_, -1))
 {
 }
 
@@ -88,18 +188,19 @@ PictureFile& PictureFile::operator=(PictureFile&& other) noexcept
         extension_ = std::move(other.extension_);
         error_ = std::move(other.error_);
         folder_ = std::exchange(other.folder_, -1);
+        slot_ = std::exchange(other.slot_, -1);
     }
     return *this;
 }
 
-bool PictureFile::Begin(std::string_view target)
+bool PictureFile::Begin(std::string_view target, std::string_view libraryExtension)
 {
     Discard();
+    InstallStopHandlers();
     target_ = std::string(target);
     error_.clear();
     const auto slash = target_.find_last_of('/');
-    const auto dot = target_.find_last_of('.');
-    extension_ = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? target_.substr(dot) : "";
+    extension_ = libraryExtension.empty() ? ExtensionOf(target_) : std::string(libraryExtension);
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
 
     folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -124,14 +225,30 @@ bool PictureFile::Begin(std::string_view target)
     ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
     drawing_ = name;
+    slot_ = Publish(folder_, std::string_view(name).substr(name.find_last_of('/') + 1), extension_);
     return true;
 }
 
-std::string PictureFile::PageName(std::string_view stem, int page) const
+std::string PictureFile::PageName(std::string_view stem, int page, std::string_view extension)
 {
     char number[16];
     std::snprintf(number, sizeof number, "_%04d", page);
-    return std::string(stem) + number + extension_;
+    return std::string(stem) + number + std::string(extension);
+}
+
+std::string PictureFile::PageFileName(std::string_view target, int page)
+{
+    const std::string extension = ExtensionOf(target);
+    return PageName(target.substr(0, target.size() - extension.size()), page, extension);
+}
+
+int PictureFile::PageFiles() const
+{
+    if (drawing_.empty()) return 0;
+    const std::string stem = drawing_.substr(0, drawing_.size() - extension_.size());
+    int pages = 0;
+    while (Exists(PageName(stem, pages, extension_))) ++pages;
+    return pages;
 }
 
 bool PictureFile::Put(const std::string& from, const std::string& to)
@@ -160,13 +277,12 @@ bool PictureFile::Commit()
 {
     if (drawing_.empty()) return error_.empty();
     const std::string drawingStem = drawing_.substr(0, drawing_.size() - extension_.size());
-    const std::string targetStem = target_.substr(0, target_.size() - extension_.size());
     bool ok = true;
-    if (!Exists(PageName(drawingStem, 0))) {
+    if (!Exists(PageName(drawingStem, 0, extension_))) {
         ok = Put(drawing_, target_);
     } else {
-        for (int page = 0; ok && Exists(PageName(drawingStem, page)); ++page)
-            ok = Put(PageName(drawingStem, page), PageName(targetStem, page));
+        for (int page = 0; ok && Exists(PageName(drawingStem, page, extension_)); ++page)
+            ok = Put(PageName(drawingStem, page, extension_), PageFileName(target_, page));
     }
     Discard();  // what was not moved: the empty private file of a paged picture, or a failure's rest
     return ok;
@@ -174,6 +290,7 @@ bool PictureFile::Commit()
 
 void PictureFile::Discard()
 {
+    Withdraw(std::exchange(slot_, -1));
     if (!drawing_.empty()) {
         // Every file whose name begins with the private file's unique stem is one of its pages.
         const fs::path stem = drawing_.substr(0, drawing_.size() - extension_.size());

@@ -86,8 +86,14 @@ TEST_F(PeakShaperRun, MarksInTheWrongOrderAndOtherKeysAreIgnoredAndTheSavedFitIs
     EXPECT_NE(screen.find(" Change limits? [T/F] >  Fit a linear background [T/F] > "), std::string::npos);
     // One fit only: the keys before the right mark started none.
     EXPECT_EQ(Count("Function"), 1u);
+    // The fitting line once for the one fit (it ends the last question's line here, the
+    // answers coming from a file).
+    std::size_t fittingLines = 0;
+    for (auto at = screen.find(kFittingLine); at != std::string::npos; at = screen.find(kFittingLine, at + 1))
+        ++fittingLines;
+    EXPECT_EQ(fittingLines, 1u) << screen;
     const ReportValues shown = ReadReport(screen);
-    EXPECT_EQ(shown.sections, 1);
+    EXPECT_EQ(shown.value.size(), 5u) << screen;
 
     const ReportValues report = ReadReport(dir_.Read("rep.dat"));
     ASSERT_EQ(report.sections, 1);

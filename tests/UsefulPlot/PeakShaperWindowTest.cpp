@@ -99,8 +99,15 @@ TEST(PeakShaperOnAnXServer, MarksGivenAtTheWindowFitThePeakAndTheSavedFitIsInThe
         ASSERT_EQ(lines[3 + i].substr(0, 9), expected[i].first);
         EXPECT_NEAR(std::stod(lines[3 + i].substr(9)), expected[i].second, 1e-4 * expected[i].second) << lines[3 + i];
     }
-    // The same lines were shown on the screen.
+    // The same lines were shown on the screen, the fitting line once for each fit begun.
     EXPECT_NE(screen.find(lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n"), std::string::npos) << screen;
+    auto count = [&screen](const std::string& text) {
+        std::size_t n = 0;
+        for (auto at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(lines[1]), count(" Iterations: ") + count(": no fit") + count("Can not find a solution"))
+        << screen;
 }
 
 }  // namespace

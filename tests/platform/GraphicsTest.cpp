@@ -34,6 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"PostScriptWithoutExtension", "plot/CPS", "CPS", false, "plot.ps"},
                     NameCase{"PortraitPostScript", "a.ps/VCPS", "VCPS", false, "a.ps"},
                     NameCase{"GifBecomesPng", "pic/GIF", "GIF", false, "pic.png"},
+                    NameCase{"UpperCaseNameAsGiven", "SPHERE.PNG/PNG", "PNG", false, "SPHERE.PNG"},
+                    NameCase{"GifNameAsGiven", "pic.gif/GIF", "GIF", false, "pic.gif"},
+                    NameCase{"OtherExtensionAsGiven", "plot.eps/CPS", "CPS", false, "plot.eps"},
+                    NameCase{"DotInTheFolderOnly", "d.x/pic/png", "PNG", false, "d.x/pic.png"},
                     NameCase{"PngOfNoName", "/png", "PNG", false, "giza.png"},
                     NameCase{"NameWithBlanks", "a b.png/png", "PNG", false, "a b.png"},
                     NameCase{"DirectoryInName", "out/x.png/png", "PNG", false, "out/x.png"},
@@ -61,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"AngstromEscape", "Q / \\A\\u-1\\d", "Q / A\\u-1\\d"},
                     TextCase{"OtherEscapesStay", "2\\gh / degrees", "2\\gh / degrees"},
                     TextCase{"OtherHighByte", std::string("x") + char(0xE9) + "y", "x y"},
-                    TextCase{"Tab", "a\tb", "a b"}),
+                    TextCase{"Tab", "a\tb", "a b"},
+                    TextCase{"MarkupIsEscaped", "run_12^3{x}", "run\\_12\\^3\\{x\\}"},
+                    TextCase{"EscapedMarkupStays", "a\\_b", "a\\_b"},
+                    TextCase{"BackslashBeforeMarkup", "a\\\\_b", "a\\\\\\_b"},
+                    TextCase{"RaiseAndLowerStay", "m\\u2\\d s", "m\\u2\\d s"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.label); });
 
 class ScriptedConsole : public GraphicsConsole {

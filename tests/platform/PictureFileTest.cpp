@@ -212,6 +212,7 @@ struct GizaCase {
     bool written;
     std::set<std::string> after;
     const char* line;  // on the console; empty: none
+    const char* file;  // the FILE answer before the close: the files written
 };
 
 void PrintTo(const GizaCase& c, std::ostream* out) { *out << c.name; }
@@ -247,6 +248,7 @@ TEST_P(GizaPictures, CloseSaysWhetherThePictureWasWritten)
         ASSERT_TRUE(graphics.SetWindow(0, 1, 0, 1));
         graphics.Box("BCNST", 0, 0, "BCNST", 0, 0);
     }
+    EXPECT_EQ(graphics.QueryInfo("FILE"), c.file);
     EXPECT_EQ(graphics.Close(), c.written);
     EXPECT_EQ(Listing(dir_.path()), c.after);
     if (*c.line)
@@ -265,15 +267,26 @@ TEST_P(GizaPictures, CloseSaysWhetherThePictureWasWritten)
 INSTANTIATE_TEST_SUITE_P(
     Pictures, GizaPictures,
     testing::Values(
-        GizaCase{"OnePage", "pic.gif/GIF", {}, 1, true, {"pic.gif.png"}, ""},
-        GizaCase{"OnePageReplacingAnOldOne", "pic.png/png", {"pic.png=old"}, 1, true, {"pic.png"}, ""},
+        GizaCase{"OnePage", "pic.gif/GIF", {}, 1, true, {"pic.gif"}, "", "pic.gif"},
+        GizaCase{"OnePageReplacingAnOldOne", "pic.png/png", {"pic.png=old"}, 1, true, {"pic.png"}, "", "pic.png"},
+        GizaCase{"UpperCaseName", "SPHERE.PNG/PNG", {}, 1, true, {"SPHERE.PNG"}, "", "SPHERE.PNG"},
         GizaCase{"TwoPagesInAFolderWithADot", "d.x/pic/png", {"d.x/"}, 2, true,
-                 {"d.x", "d.x/pic_0000.png", "d.x/pic_0001.png"}, ""},
-        GizaCase{"PostScript", "pic/CPS", {}, 1, true, {"pic.ps"}, ""},
+                 {"d.x", "d.x/pic_0000.png", "d.x/pic_0001.png"}, "", "d.x/pic_0000.png to d.x/pic_0001.png"},
+        GizaCase{"ThreePagesOfADottedUpperCaseName", "x.y.PNG/png", {}, 3, true,
+                 {"x.y_0000.PNG", "x.y_0001.PNG", "x.y_0002.PNG"}, "", "x.y_0000.PNG to x.y_0002.PNG"},
+        GizaCase{"PostScript", "pic/CPS", {}, 1, true, {"pic.ps"}, "", "pic.ps"},
+        GizaCase{"UpperCasePostScript", "PIC.PS/CPS", {}, 1, true, {"PIC.PS"}, "", "PIC.PS"},
+        GizaCase{"PostScriptOfAnotherExtension", "pic.eps/VCPS", {}, 1, true, {"pic.eps"}, "", "pic.eps"},
+        GizaCase{"UpperCasePdfOfTwoPages", "two.PDF/pdf", {}, 2, true, {"two.PDF"}, "", "two.PDF"},
+        GizaCase{"SvgOnePage", "pic.svg/svg", {}, 1, true, {"pic.svg"}, "", "pic.svg"},
+        GizaCase{"SvgTwoPages", "pic.svg/svg", {}, 2, true, {"pic_0000.svg", "pic_0001.svg"}, "",
+                 "pic_0000.svg to pic_0001.svg"},
+        GizaCase{"UpperCaseSvgThreePages", "PIC.SVG/svg", {}, 3, true, {"PIC_0000.SVG", "PIC_0001.SVG", "PIC_0002.SVG"},
+                 "", "PIC_0000.SVG to PIC_0002.SVG"},
         GizaCase{"FullDevice", "full.png/png", {"full.png->/dev/full"}, 1, false, {"full.png@/dev/full"},
-                 " Error writing file full.png (No space left on device)"},
+                 " Error writing file full.png (No space left on device)", "full.png"},
         GizaCase{"FullDevicePostScript", "full.ps/CPS", {"full.ps->/dev/full"}, 1, false, {"full.ps@/dev/full"},
-                 " Error writing file full.ps (No space left on device)"}),
+                 " Error writing file full.ps (No space left on device)", "full.ps"}),
     [](const testing::TestParamInfo<GizaCase>& info) { return info.param.name; });
 
 TEST_F(GizaPictures, AFolderThatCannotTakeThePictureRefusesTheDevice)

@@ -2,6 +2,7 @@
 // window print the clicked point in plot units and the distance from the previous click,
 // other buttons print nothing, and the prompt still takes the next command.
 #include "tests/support/TestSupport.h"
+#include "tests/viewer/CellScopePictureFiles.h"
 #include "tests/viewer/CellScopeWindowDrive.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,40 @@ TEST(CursorOnAnXServer, LeftClicksAfterACurvePlot)
     // Each record closes the prompt line and writes the prompt again; the prompt still works.
     EXPECT_NE(screen.find(" > \n x = "), std::string::npos) << screen;
     EXPECT_NE(screen.find(" Legend is ON\n"), std::string::npos) << screen;
+}
+
+// After a 3-D plot the readings are lengths in the plane of the scene's centre. The plot's
+// viewport is the square of 480 pixels centred on the 800 x 600 surface (fractions 0.2..0.8
+// across, 0.1..0.9 up); a point X of that plane lies at X / 2 in the window, whose half width
+// for a cube of half edge 5 is 1.05 r e / sqrt((2e)^2 - r^2) with r = 5 sqrt(3), e = 1.1 r.
+TEST(CursorOnAnXServer, LeftClicksAfterA3DPlotReadLengthsInTheCentrePlane)
+{
+    TempDirectory dir;
+    dir.Write("a.cfg", MakeConfig({{1}, {{0, 0, 0}}}));
+    const double r = 5 * std::sqrt(3.0), e = 1.1 * r, half = 1.05 * r * e / std::sqrt(4 * e * e - r * r);
+    auto pixelX = [&](double x) { return std::lround(20 + 800 * (0.5 + 0.3 * (x / 2) / half)); };
+    auto pixelY = [&](double y) { return std::lround(620 - 600 * (0.5 + 0.4 * (y / 2) / half)); };
+    std::ostringstream s;
+    s << DriveStart(std::string(HVZP_BIN_DIR) + "/CellScope")
+      << "printf 'OPEN a.cfg\\nCURSOR\\nPLOT\\n' >&3\n"
+         "for _ in $(seq 100); do grep -q 'Type:' screen && break; sleep 0.1; done\n"
+         "sleep 0.5\n"
+         "click() { xdotool mousemove --window \"$window\" \"$1\" \"$2\"; sleep 0.2; xdotool click \"$3\"; sleep 0.3; }\n"
+      << "click " << pixelX(-3) << " " << pixelY(2) << " 1\n"
+      << "click " << pixelX(3) << " " << pixelY(-2) << " 1\n"
+      << DriveEnd();
+    dir.Write("drive.sh", s.str());
+    ASSERT_EQ(RunDriveScript(dir), 0);
+    const std::string screen = dir.Read("screen");
+    ASSERT_FALSE(dir.Exists("drive.log")) << screen;
+    const std::vector<Record> records = Records(screen);
+    ASSERT_EQ(records.size(), 2u) << screen;
+    // One pixel is 2 half / 480 in the window, twice that in the centre plane: 0.043 A.
+    EXPECT_NEAR(records[0].x, -3, 0.05);
+    EXPECT_NEAR(records[0].y, 2, 0.05);
+    EXPECT_NEAR(records[1].x, 3, 0.05);
+    EXPECT_NEAR(records[1].y, -2, 0.05);
+    EXPECT_NEAR(records[1].d, std::hypot(6, 4), 0.08);
 }
 
 }  // namespace

@@ -324,12 +324,46 @@ TEST(CellScopeBeginPlot, SeriesKeepsTheBufferWhileTheFrameStays)
     BeginPlot(*scene, f1, f2, f3, f4);
     EXPECT_EQ(g.pixelCalls.size(), 0u);
     EXPECT_EQ(Count(g.log, "Page"), 0);
-    EXPECT_EQ(Count(g.log, "Viewport 0.1 0.9 0.1 0.9"), 1) << testing::PrintToString(g.log);
+    // The frame 0.1..0.9 of the 8.5 x 6.375 inch surface holds a square of 5.1 inches.
+    EXPECT_EQ(Count(g.log, "Viewport 0.2 0.8 0.1 0.9"), 1) << testing::PrintToString(g.log);
     scene->fxmax = 0.5f;
     BeginPlot(*scene, f1, f2, f3, f4);
     EXPECT_EQ(g.pixelCalls.size(), 1u);  // the first frame's buffer written out
     EXPECT_FLOAT_EQ(f2, 0.5f);
 }
+
+struct SquareCase {
+    const char* name;
+    float fxmin, fxmax, fymin, fymax;
+    WindowLimits surface;
+    SquareViewport square;
+};
+
+class CellScopeSquareViewport : public testing::TestWithParam<SquareCase> {};
+
+TEST_P(CellScopeSquareViewport, IsTheLargestSquareOnThePageCentredInTheFrame)
+{
+    const SquareCase& c = GetParam();
+    Scene scene;
+    scene.fxmin = c.fxmin;
+    scene.fxmax = c.fxmax;
+    scene.fymin = c.fymin;
+    scene.fymax = c.fymax;
+    const SquareViewport v = SquareInFrame(scene, c.surface);
+    EXPECT_NEAR(v.x1, c.square.x1, 1e-6f);
+    EXPECT_NEAR(v.x2, c.square.x2, 1e-6f);
+    EXPECT_NEAR(v.y1, c.square.y1, 1e-6f);
+    EXPECT_NEAR(v.y2, c.square.y2, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CellScope, CellScopeSquareViewport,
+    testing::Values(SquareCase{"WidePage", 0.1f, 0.9f, 0.1f, 0.9f, {0, 8, 0, 6}, {0.2f, 0.8f, 0.1f, 0.9f}},
+                    SquareCase{"TallPage", 0.1f, 0.9f, 0.1f, 0.9f, {0, 5, 0, 10}, {0.1f, 0.9f, 0.3f, 0.7f}},
+                    SquareCase{"SquarePageKeepsTheFrame", 0.1f, 0.9f, 0.1f, 0.9f, {0, 4, 0, 4}, {0.1f, 0.9f, 0.1f, 0.9f}},
+                    SquareCase{"NarrowFrameOnAWidePage", 0.0f, 0.5f, 0.0f, 1.0f, {0, 8, 0, 6}, {0.0f, 0.5f, 1.0f / 6, 5.0f / 6}},
+                    SquareCase{"NoSurfaceKeepsTheFrame", 0.1f, 0.9f, 0.2f, 0.8f, {0, 0, 0, 0}, {0.1f, 0.9f, 0.2f, 0.8f}}),
+    [](const testing::TestParamInfo<SquareCase>& info) { return std::string(info.param.name); });
 
 TEST(CellScopePageFrame, TwoFrameBoxesOverTheWholeSurface)
 {

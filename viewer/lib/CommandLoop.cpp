@@ -809,12 +809,13 @@ void CommandLoop::Text()
     const std::string text = Upper(2).substr(0, 12);
     float x = 0, y = 0;
     if (!Real(3, x) || !Real(4, y)) return;
-    if (scene_.newPage) {
+    // The text goes to the screen. A hardcopy is opened only by the plot that draws it: one
+    // opened here would take the finished picture's name again and the next plot's picture.
+    if (scene_.useScreen ? scene_.newPage : scene_.screenId <= 0) {
         bool failed = false;
-        if (scene_.useScreen) OpenScreen(scene_, failed);
-        else OpenHardcopy(scene_, failed);
+        OpenScreen(scene_, failed);
         if (failed) {
-            Say(scene_.useScreen ? "Could not open screen device" : "Could not open hardcopy device");
+            Say("Could not open screen device");
             return;
         }
     }
@@ -822,7 +823,9 @@ void CommandLoop::Text()
     graphics.Select(scene_.screenId);
     graphics.SetColourIndex(scene_.foregroundIndex);
     graphics.Text(x, y, 0, 0, text);
-    scene_.newPage = false;
+    if (scene_.useScreen) scene_.newPage = false;
+    // The next plot draws on the device in force again.
+    else if (scene_.hardcopyId > 0) graphics.Select(scene_.hardcopyId);
 }
 
 void CommandLoop::Pause()

@@ -229,10 +229,24 @@ namespace {
 void FrameAndWindow(const Scene& scene)
 {
     Graphics& graphics = CurrentGraphics();
-    graphics.SetViewport(scene.fxmin, scene.fxmax, scene.fymin, scene.fymax);
+    const SquareViewport square = SquareInFrame(scene, graphics.QueryViewSurface(1));
+    graphics.SetViewport(square.x1, square.x2, square.y1, square.y2);
     graphics.SetWindow(scene.viewWindow[0], scene.viewWindow[1], scene.viewWindow[2], scene.viewWindow[3]);
 }
 }  // namespace
+
+SquareViewport SquareInFrame(const Scene& scene, const WindowLimits& surface)
+{
+    SquareViewport square{scene.fxmin, scene.fxmax, scene.fymin, scene.fymax};
+    const float width = surface.x2 - surface.x1, height = surface.y2 - surface.y1;
+    if (!(width > 0) || !(height > 0)) return square;
+    // The window is square: so is the viewport on the page, as large as the frame allows.
+    const float side = std::min((scene.fxmax - scene.fxmin) * width, (scene.fymax - scene.fymin) * height);
+    const float cx = 0.5f * (scene.fxmin + scene.fxmax), cy = 0.5f * (scene.fymin + scene.fymax);
+    const float hx = 0.5f * side / width, hy = 0.5f * side / height;
+    square = {cx - hx, cx + hx, cy - hy, cy + hy};
+    return square;
+}
 
 void BeginPlot(Scene& scene, float& fxmin, float& fxmax, float& fymin, float& fymax)
 {

@@ -107,29 +107,6 @@ std::vector<std::string> PeakResultLines(const PeakResult& r)
 }
 
 namespace {
-// The prompt shown below the frame: the previous one is drawn again in the background
-// colour first.
-class GraphicsPrompt {
-public:
-    GraphicsPrompt(const Scene& scene, float x, float y) : scene_(scene), x_(x), y_(y) {}
-    void Show(std::string_view text)
-    {
-        Graphics& graphics = CurrentGraphics();
-        if (!shown_.empty()) {
-            graphics.SetColourIndex(scene_.backgroundIndex);
-            graphics.Text(x_, y_, 0, 0, shown_);
-        }
-        graphics.SetColourIndex(scene_.foregroundIndex);
-        shown_ = Padded(text, 50);
-        graphics.Text(x_, y_, 0, 0, shown_);
-    }
-
-private:
-    const Scene& scene_;
-    float x_, y_;
-    std::string shown_;
-};
-
 bool AskLine(std::string_view question, std::string& answer)
 {
     WriteText(kScreenUnit, " " + std::string(question));
@@ -184,6 +161,32 @@ bool SameFile(const std::string& a, const std::string& b)
 
 bool IsKey(char key, char letter) { return key == letter || key == static_cast<char>(letter - 'a' + 'A'); }
 }  // namespace
+
+void GraphicsPrompt::Show(std::string_view text)
+{
+    Graphics& graphics = CurrentGraphics();
+    if (!shown_.empty()) {
+        // giza's box ends at the base line: the descenders lie below it, a third of the
+        // height at most; a tenth more all round takes the anti-aliased edges.
+        const WindowLimits box = graphics.TextBox(x_, y_, 0, 0, shown_);
+        const float height = box.y2 - box.y1, margin = 0.1f * height;
+        // The prompt lies outside the viewport, which clips a fill: the fill is made over the
+        // whole view surface, with a window that keeps the world coordinates where they are.
+        const WindowLimits viewport = graphics.QueryViewport(0), window = graphics.QueryWindow();
+        const float sx = (window.x2 - window.x1) / (viewport.x2 - viewport.x1);
+        const float sy = (window.y2 - window.y1) / (viewport.y2 - viewport.y1);
+        graphics.SetViewport(0, 1, 0, 1);
+        graphics.SetWindow(window.x1 - viewport.x1 * sx, window.x2 + (1 - viewport.x2) * sx,
+                           window.y1 - viewport.y1 * sy, window.y2 + (1 - viewport.y2) * sy);
+        graphics.SetColourIndex(scene_.backgroundIndex);
+        graphics.Rectangle(box.x1 - margin, box.x2 + margin, box.y1 - 0.4f * height, box.y2 + margin);
+        graphics.SetViewport(viewport.x1, viewport.x2, viewport.y1, viewport.y2);
+        graphics.SetWindow(window.x1, window.x2, window.y1, window.y2);
+    }
+    graphics.SetColourIndex(scene_.foregroundIndex);
+    shown_ = Padded(text, 50);
+    graphics.Text(x_, y_, 0, 0, shown_);
+}
 
 void FitPeak(Scene& scene, std::span<const float> x, std::span<const float> y)
 {
