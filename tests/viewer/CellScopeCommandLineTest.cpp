@@ -115,6 +115,52 @@ INSTANTIATE_TEST_SUITE_P(CellScope, CellScopeMatch,
                                     std::to_string(info.param.typed.size());
                          });
 
+// Each command's shortest unique abbreviation and every longer beginning of its word run the
+// command; one letter less is not unique.
+struct Shortest {
+    std::string command;
+    std::string abbreviation;
+};
+
+class CellScopeShortest : public testing::TestWithParam<Shortest> {};
+
+TEST_P(CellScopeShortest, AbbreviationRunsTheCommandAndOneLetterLessIsNotUnique)
+{
+    const Shortest& c = GetParam();
+    for (std::size_t length = c.abbreviation.size(); length <= c.command.size(); ++length) {
+        std::string word = c.command.substr(0, length);
+        EXPECT_EQ(MatchCommand(word, CommandTable()), 1) << word;
+        EXPECT_EQ(word, c.command);
+    }
+    if (c.abbreviation.size() > 1) {
+        std::string shorter = c.abbreviation.substr(0, c.abbreviation.size() - 1);
+        EXPECT_GT(MatchCommand(shorter, CommandTable()), 1) << shorter;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CellScope, CellScopeShortest,
+                         testing::Values(
+        Shortest{"ARROW", "AR"}, Shortest{"ATOM", "AT"}, Shortest{"BACKGROUND", "BA"}, Shortest{"BOND", "BON"},
+        Shortest{"BOX", "BOX"}, Shortest{"CGREY", "CG"}, Shortest{"CCOLOUR", "CC"}, Shortest{"CDENSITY", "CD"},
+        Shortest{"CPLOT", "CP"}, Shortest{"CURSOR", "CUR"}, Shortest{"CUT", "CUT"}, Shortest{"DENSITY", "DE"},
+        Shortest{"DIRECTION", "DI"}, Shortest{"DOTBOND", "DOTB"}, Shortest{"DOTPRODUCT", "DOTP"},
+        Shortest{"DPLOT", "DP"}, Shortest{"END", "EN"}, Shortest{"EXIT", "EX"}, Shortest{"FRAME", "F"},
+        Shortest{"GRID", "G"}, Shortest{"HCDENSITY", "HCD"}, Shortest{"HCPLOT", "HCP"}, Shortest{"HDENSITY", "HDE"},
+        Shortest{"HDPLOT", "HDP"}, Shortest{"HELP", "HE"}, Shortest{"HOPEN", "HO"}, Shortest{"LEGEND", "LE"},
+        Shortest{"LIGHT", "LI"}, Shortest{"MULTIPLE", "M"}, Shortest{"NOATOM", "NOA"}, Shortest{"NOBOND", "NOBON"},
+        Shortest{"NOBOX", "NOBOX"}, Shortest{"NODOTBOND", "NOD"}, Shortest{"NOPOLYHEDRON", "NOP"},
+        Shortest{"NORTITLE", "NORT"}, Shortest{"NORXCAPTION", "NORX"}, Shortest{"NORYCAPTION", "NORY"},
+        Shortest{"NOSLICE", "NOSL"}, Shortest{"NOSYMMETRIZE", "NOSY"}, Shortest{"OPEN", "O"}, Shortest{"PAGE", "PAG"},
+        Shortest{"PAUSE", "PAU"}, Shortest{"PLOT", "PL"}, Shortest{"POLYHEDRON", "PO"}, Shortest{"PRINT", "PR"},
+        Shortest{"QUIT", "Q"}, Shortest{"RADIUS", "RA"}, Shortest{"RCOLOURS", "RCO"}, Shortest{"RCSELECT", "RCS"},
+        Shortest{"RFIT", "RF"}, Shortest{"RGSELECT", "RG"}, Shortest{"RLINES", "RL"}, Shortest{"ROPEN", "ROP"},
+        Shortest{"ROTATE", "ROT"}, Shortest{"RPLOT", "RPL"}, Shortest{"RPSELECT", "RPS"}, Shortest{"RTITLE", "RT"},
+        Shortest{"RXCAPTION", "RX"}, Shortest{"RYCAPTION", "RY"}, Shortest{"SBOND", "SB"}, Shortest{"SCREEN", "SC"},
+        Shortest{"SETCLR", "SE"}, Shortest{"SHIFT", "SH"}, Shortest{"SLICE", "SL"}, Shortest{"SPIN", "SPI"},
+        Shortest{"SPLOT", "SPL"}, Shortest{"SPOLYHEDRON", "SPO"}, Shortest{"SYMMETRIZE", "SY"}, Shortest{"TEXT", "T"},
+        Shortest{"UNITCELL", "U"}, Shortest{"VIEW", "V"}),
+                         [](const testing::TestParamInfo<Shortest>& info) { return info.param.command; });
+
 TEST(CellScopeCommandTable, HoldsTheSeventyOneWordsWithCgreyBeforeCcolour)
 {
     const auto& table = CommandTable();
