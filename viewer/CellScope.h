@@ -24,6 +24,9 @@ public:
     // One command line as read (after parameter substitution); false for EXIT and QUIT.
     bool Execute(const std::string& line);
     int Depth() const { return static_cast<int>(files_.size()); }
+    // The command table: every command with its abbreviation, HELP line and handler, in HELP's
+    // order. The only place a command is named.
+    static std::span<const Command> Commands();
 
 private:
     struct CommandFile {
@@ -50,7 +53,10 @@ private:
     bool ColourArgument(int k, int& colour) const;
     bool TypeArgument(int k, int& type) const;
 
-    bool Dispatch(const std::string& command);
+    void Grey();
+    void Toggle(bool& on, std::string_view what);
+    void DensityRange(float& low, float& high);
+    void NoSlice();
     void Arrow();
     void Atom();
     void NoAtom();

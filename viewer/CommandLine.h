@@ -1,8 +1,9 @@
 #pragma once
 // The pieces of CellScope's command language: upper and lower case, words, the command
-// table with unique abbreviations, command-file parameters, and the file opener that
+// table's rows with unique abbreviations, command-file parameters, and the file opener that
 // remembers the last directory.
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,12 +33,46 @@ SplitResult SplitWords(std::string_view line, std::string_view separators, int m
 // The text of a word of the line.
 std::string WordText(std::string_view line, const WordSpan& word);
 
-// The command words in table order.
-const std::vector<std::string>& CommandTable();
+class CommandLoop;
 
-// The number of table words the typed word matches (an exact match counts alone); with one
-// match the word becomes the table word. A word beginning with "@" becomes "@".
-int MatchCommand(std::string& word, const std::vector<std::string>& table);
+// The page of HELP that lists a command.
+enum class HelpSection { None, General, Configuration, Histogram, Curves };
+
+// One command of the language: the row that the dispatcher runs and HELP lists. The rows
+// stand in HELP's order (CommandLoop::Commands).
+struct Command {
+    std::string_view name;          // the command word; "@" for a command-file call
+    std::string_view abbreviation;  // the shortest beginning of the name that no other name has
+    HelpSection section;            // None: not listed by HELP
+    std::string_view help;          // HELP's line: the syntax the command accepts
+    bool (*run)(CommandLoop&);      // the handler, which checks its own word count; false ends the program
+};
+
+// True when each row's abbreviation begins its name, belongs to no other name, and is the
+// shortest such beginning: the words a user may type.
+constexpr bool AbbreviationsHold(std::span<const Command> table)
+{
+    auto sharing = [&](std::string_view typed) {
+        int count = 0;
+        for (const Command& row : table) count += row.name.starts_with(typed) ? 1 : 0;
+        return count;
+    };
+    for (const Command& row : table) {
+        const std::string_view a = row.abbreviation;
+        if (a.empty() || !row.name.starts_with(a) || sharing(a) != 1) return false;
+        if (a.size() > 1 && sharing(a.substr(0, a.size() - 1)) == 1) return false;
+    }
+    return true;
+}
+
+struct CommandMatch {
+    int count = 0;                     // the rows whose name begins with the word
+    const Command* command = nullptr;  // the row when count is 1
+};
+
+// The rows whose name the typed word begins (a name equal to the word counts alone); with one
+// the word becomes its name. A word beginning with "@" stands for the row named "@".
+CommandMatch MatchCommand(std::string& word, std::span<const Command> table);
 
 // The parameters of a command-file line: each pair of apostrophes around an integer n is
 // replaced by word n + 1 of the calling line ('0' is the "@" word itself, '' nothing).

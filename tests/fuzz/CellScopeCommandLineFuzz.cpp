@@ -2,7 +2,7 @@
 // more than asked for, a command word matches the table or not, and the parameters of a
 // line are substituted from a calling line without a fault.
 #include "tests/fuzz/FuzzSupport.h"
-#include "viewer/CommandLine.h"
+#include "viewer/CellScope.h"
 
 #include <string>
 #include <string_view>
@@ -31,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (text.data() == calling.data()) callingWords.push_back(typed);
             std::string upper = typed;
             ToUpper(upper);
-            const int matches = MatchCommand(upper, CommandTable());
-            FuzzCheck(matches >= 0 && matches <= static_cast<int>(CommandTable().size()), "a match count out of range");
+            const CommandMatch match = MatchCommand(upper, CommandLoop::Commands());
+            FuzzCheck(match.count >= 0 && match.count <= static_cast<int>(CommandLoop::Commands().size()),
+                      "a match count out of range");
+            FuzzCheck(match.count != 1 || (match.command && upper == match.command->name), "a match without its row");
         }
     }
     // A substitution either fails or gives a line; the calling words need not be tidy.

@@ -2,12 +2,14 @@
 // opener with its settings file.
 #include "fileio_WIN/Units.h"
 #include "tests/support/ConsoleCapture.h"
-#include "viewer/CommandLine.h"
+#include "viewer/CellScope.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -94,7 +96,7 @@ class CellScopeMatch : public testing::TestWithParam<MatchCase> {};
 TEST_P(CellScopeMatch, UniqueAbbreviations)
 {
     std::string word = GetParam().typed;
-    EXPECT_EQ(MatchCommand(word, CommandTable()), GetParam().count);
+    EXPECT_EQ(MatchCommand(word, CommandLoop::Commands()).count, GetParam().count);
     EXPECT_EQ(word, GetParam().word);
 }
 
@@ -115,16 +117,97 @@ INSTANTIATE_TEST_SUITE_P(CellScope, CellScopeMatch,
                                     std::to_string(info.param.typed.size());
                          });
 
-TEST(CellScopeCommandTable, HoldsTheSeventyOneWordsWithCgreyBeforeCcolour)
+// Each command's shortest unique abbreviation and every longer beginning of its word run the
+// command; one letter less is not unique.
+struct Shortest {
+    std::string command;
+    std::string abbreviation;
+};
+
+class CellScopeShortest : public testing::TestWithParam<Shortest> {};
+
+TEST_P(CellScopeShortest, AbbreviationRunsTheCommandAndOneLetterLessIsNotUnique)
 {
-    const auto& table = CommandTable();
-    ASSERT_EQ(table.size(), 71u);
-    EXPECT_EQ(table[5], "CGREY");
-    EXPECT_EQ(table[6], "CCOLOUR");
-    EXPECT_EQ(table.front(), "ARROW");
-    EXPECT_EQ(table.back(), "VIEW");
-    for (std::size_t i = 0; i + 1 < table.size(); ++i)
-        if (i != 5 && i != 6) EXPECT_LT(table[i], table[i + 1]) << i;
+    const Shortest& c = GetParam();
+    for (std::size_t length = c.abbreviation.size(); length <= c.command.size(); ++length) {
+        std::string word = c.command.substr(0, length);
+        EXPECT_EQ(MatchCommand(word, CommandLoop::Commands()).count, 1) << word;
+        EXPECT_EQ(word, c.command);
+    }
+    const auto table = CommandLoop::Commands();
+    const auto row = std::find_if(table.begin(), table.end(), [&](const Command& r) { return r.name == c.command; });
+    ASSERT_NE(row, table.end());
+    EXPECT_EQ(row->abbreviation, c.abbreviation);
+    if (c.abbreviation.size() > 1) {
+        std::string shorter = c.abbreviation.substr(0, c.abbreviation.size() - 1);
+        EXPECT_GT(MatchCommand(shorter, CommandLoop::Commands()).count, 1) << shorter;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CellScope, CellScopeShortest,
+                         testing::Values(
+        Shortest{"ARROW", "AR"}, Shortest{"ATOM", "AT"}, Shortest{"BACKGROUND", "BA"}, Shortest{"BOND", "BON"},
+        Shortest{"BOX", "BOX"}, Shortest{"CGREY", "CG"}, Shortest{"CCOLOUR", "CC"}, Shortest{"CDENSITY", "CD"},
+        Shortest{"CPLOT", "CP"}, Shortest{"CURSOR", "CUR"}, Shortest{"CUT", "CUT"}, Shortest{"DENSITY", "DE"},
+        Shortest{"DIRECTION", "DI"}, Shortest{"DOTBOND", "DOTB"}, Shortest{"DOTPRODUCT", "DOTP"},
+        Shortest{"DPLOT", "DP"}, Shortest{"END", "EN"}, Shortest{"EXIT", "EX"}, Shortest{"FRAME", "F"},
+        Shortest{"GRID", "G"}, Shortest{"HCDENSITY", "HCD"}, Shortest{"HCPLOT", "HCP"}, Shortest{"HDENSITY", "HDE"},
+        Shortest{"HDPLOT", "HDP"}, Shortest{"HELP", "HE"}, Shortest{"HOPEN", "HO"}, Shortest{"LEGEND", "LE"},
+        Shortest{"LIGHT", "LI"}, Shortest{"MULTIPLE", "M"}, Shortest{"NOATOM", "NOA"}, Shortest{"NOBOND", "NOBON"},
+        Shortest{"NOBOX", "NOBOX"}, Shortest{"NODOTBOND", "NOD"}, Shortest{"NOPOLYHEDRON", "NOP"},
+        Shortest{"NORTITLE", "NORT"}, Shortest{"NORXCAPTION", "NORX"}, Shortest{"NORYCAPTION", "NORY"},
+        Shortest{"NOSLICE", "NOSL"}, Shortest{"NOSYMMETRIZE", "NOSY"}, Shortest{"OPEN", "O"}, Shortest{"PAGE", "PAG"},
+        Shortest{"PAUSE", "PAU"}, Shortest{"PLOT", "PL"}, Shortest{"POLYHEDRON", "PO"}, Shortest{"PRINT", "PR"},
+        Shortest{"QUIT", "Q"}, Shortest{"RADIUS", "RA"}, Shortest{"RCOLOURS", "RCO"}, Shortest{"RCSELECT", "RCS"},
+        Shortest{"RFIT", "RF"}, Shortest{"RGSELECT", "RG"}, Shortest{"RLINES", "RL"}, Shortest{"ROPEN", "ROP"},
+        Shortest{"ROTATE", "ROT"}, Shortest{"RPLOT", "RPL"}, Shortest{"RPSELECT", "RPS"}, Shortest{"RTITLE", "RT"},
+        Shortest{"RXCAPTION", "RX"}, Shortest{"RYCAPTION", "RY"}, Shortest{"SBOND", "SB"}, Shortest{"SCREEN", "SC"},
+        Shortest{"SETCLR", "SE"}, Shortest{"SHIFT", "SH"}, Shortest{"SLICE", "SL"}, Shortest{"SPIN", "SPI"},
+        Shortest{"SPLOT", "SPL"}, Shortest{"SPOLYHEDRON", "SPO"}, Shortest{"SYMMETRIZE", "SY"}, Shortest{"TEXT", "T"},
+        Shortest{"UNITCELL", "U"}, Shortest{"VIEW", "V"}),
+                         [](const testing::TestParamInfo<Shortest>& info) { return info.param.command; });
+
+// The command words and the command-file call, each once. No word begins another, so the
+// rows' order (HELP's) decides no match.
+TEST(CellScopeCommandTable, HoldsTheSeventyOneWordsAndTheCallNoneBeginningAnother)
+{
+    const std::set<std::string> words{
+        "ARROW",      "ATOM",        "BACKGROUND", "BOND",        "BOX",          "CGREY",       "CCOLOUR",
+        "CDENSITY",   "CPLOT",       "CURSOR",     "CUT",         "DENSITY",      "DIRECTION",   "DOTBOND",
+        "DOTPRODUCT", "DPLOT",       "END",        "EXIT",        "FRAME",        "GRID",        "HCDENSITY",
+        "HCPLOT",     "HDENSITY",    "HDPLOT",     "HELP",        "HOPEN",        "LEGEND",      "LIGHT",
+        "MULTIPLE",   "NOATOM",      "NOBOND",     "NOBOX",       "NODOTBOND",    "NOPOLYHEDRON", "NORTITLE",
+        "NORXCAPTION", "NORYCAPTION", "NOSLICE",   "NOSYMMETRIZE", "OPEN",        "PAGE",        "PAUSE",
+        "PLOT",       "POLYHEDRON",  "PRINT",      "QUIT",        "RADIUS",       "RCOLOURS",    "RCSELECT",
+        "RFIT",       "RGSELECT",    "RLINES",     "ROPEN",       "ROTATE",       "RPLOT",       "RPSELECT",
+        "RTITLE",     "RXCAPTION",   "RYCAPTION",  "SBOND",       "SCREEN",       "SETCLR",      "SHIFT",
+        "SLICE",      "SPIN",        "SPLOT",      "SPOLYHEDRON", "SYMMETRIZE",   "TEXT",        "UNITCELL",
+        "VIEW",       "@"};
+    ASSERT_EQ(words.size(), 72u);
+    const auto table = CommandLoop::Commands();
+    std::set<std::string> names;
+    for (const Command& row : table) names.emplace(row.name);
+    EXPECT_EQ(names, words);
+    EXPECT_EQ(table.size(), 72u);
+    for (const Command& a : table)
+        for (const Command& b : table)
+            if (&a != &b) EXPECT_FALSE(b.name.starts_with(a.name)) << a.name << " begins " << b.name;
+}
+
+// HELP lists every row but END and QUIT (EXIT's line names it), each line starting with the
+// row's command word.
+TEST(CellScopeCommandTable, EachHelpLineStartsWithItsWord)
+{
+    for (const Command& row : CommandLoop::Commands()) {
+        if (row.name == "END" || row.name == "QUIT") {
+            EXPECT_EQ(row.section, HelpSection::None) << row.name;
+            EXPECT_EQ(row.help, "") << row.name;
+            continue;
+        }
+        EXPECT_NE(row.section, HelpSection::None) << row.name;
+        const std::string_view word = row.help.substr(0, row.help.find_first_of(" /"));
+        EXPECT_EQ(word, row.name == "@" ? "@comfile" : row.name) << row.help;
+    }
 }
 
 // ---- parameters

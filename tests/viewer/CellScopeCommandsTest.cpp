@@ -287,6 +287,101 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const Scene& s) { EXPECT_EQ(s.bondList.count, 0); }}),
     [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
+// Every command word that needs neither a file nor the keyboard, alone, with nine arguments
+// and in lower case with one word "x", on a scene with nothing loaded: what each of its
+// handlers says (several accept any count; a few read a word before they count).
+struct EveryCommandCase {
+    std::string command;
+    std::string screen;
+};
+
+std::string Thrice(const std::string& message) { return message + message + message; }
+
+class CellScopeEveryCommand : public testing::TestWithParam<EveryCommandCase> {};
+
+TEST_P(CellScopeEveryCommand, AloneWithNineArgumentsAndInLowerCase)
+{
+    const std::string& command = GetParam().command;
+    std::string lower = command;
+    for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+    Scene scene;
+    CommandLoop loop(scene);
+    ConsoleCapture console;
+    EXPECT_TRUE(loop.Execute(command));
+    EXPECT_TRUE(loop.Execute(command + " 1 2 3 4 5 6 7 8 9"));
+    EXPECT_TRUE(loop.Execute(lower + " x"));
+    EXPECT_EQ(console.Screen(), GetParam().screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CellScope, CellScopeEveryCommand,
+    testing::Values(
+        EveryCommandCase{"ARROW", kWrongCount + kWrongCount},
+        EveryCommandCase{"ATOM", kWrongCount + kWrongCount + kFormat},
+        EveryCommandCase{"BACKGROUND", kWrongCount + kWrongCount + kFormat},
+        EveryCommandCase{"BOND", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"BOX", kWrongCount + kFormat},
+        EveryCommandCase{"CGREY", ""},
+        EveryCommandCase{"CCOLOUR", kWrongCount + kFormat},
+        EveryCommandCase{"CDENSITY", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"CPLOT", Thrice(" Error: No Configuration to CPLOT\n")},
+        EveryCommandCase{"CURSOR", " Cursor is ON\n Cursor is OFF\n Cursor is ON\n"},
+        EveryCommandCase{"CUT", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"DENSITY", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"DIRECTION", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"DOTBOND", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"DOTPRODUCT", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"DPLOT", Thrice(" Error: No Configuration to DPLOT\n")},
+        EveryCommandCase{"END", ""},
+        EveryCommandCase{"FRAME", kWrongCount + kWrongCount},
+        EveryCommandCase{"GRID", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"HCDENSITY", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"HCPLOT", Thrice(" Error: No histogram to HCPLOT\n")},
+        EveryCommandCase{"HDENSITY", kWrongCount + kWrongCount + kFormat},
+        EveryCommandCase{"HDPLOT", Thrice(" Error: No histogram to HDPLOT\n")},
+        EveryCommandCase{"LEGEND", " Legend is ON\n Legend is OFF\n Legend is ON\n"},
+        EveryCommandCase{"LIGHT", kWrongCount + kWrongCount},
+        EveryCommandCase{"MULTIPLE", kWrongCount + kWrongCount + kFormat},
+        EveryCommandCase{"NOATOM", kWrongCount + " Error: Atom type not valid\n" + kFormat},
+        EveryCommandCase{"NOBOND", kWrongCount + kWrongCount},
+        EveryCommandCase{"NOBOX", ""},
+        EveryCommandCase{"NODOTBOND", kWrongCount + kWrongCount},
+        EveryCommandCase{"NOPOLYHEDRON", kWrongCount + kWrongCount},
+        EveryCommandCase{"NORTITLE", ""},
+        EveryCommandCase{"NORXCAPTION", ""},
+        EveryCommandCase{"NORYCAPTION", ""},
+        EveryCommandCase{"NOSLICE", ""},
+        EveryCommandCase{"NOSYMMETRIZE", ""},
+        EveryCommandCase{"PAGE", kWrongCount + kWrongCount},
+        EveryCommandCase{"PLOT", Thrice(" Error: No Configuration to PLOT\n")},
+        EveryCommandCase{"POLYHEDRON", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"PRINT", kWrongCount},
+        EveryCommandCase{"RADIUS", kWrongCount + kWrongCount + kFormat},
+        EveryCommandCase{"RCOLOURS", kFormat},
+        EveryCommandCase{"RCSELECT", kFormat},
+        EveryCommandCase{"RFIT", Thrice(" Error: No KZQ output to FIT\n")},
+        EveryCommandCase{"RGSELECT", kWrongCount + kFormat},
+        EveryCommandCase{"RLINES", " Error: Only line styles 1 to 5 selectable\n" + kFormat},
+        EveryCommandCase{"ROTATE", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"RPLOT", Thrice(" Error: No KZQ data to PLOT\n")},
+        EveryCommandCase{"RPSELECT", " Error: Plot no. outside limits\n" + kFormat},
+        EveryCommandCase{"RTITLE", kWrongCount},
+        EveryCommandCase{"RXCAPTION", kWrongCount},
+        EveryCommandCase{"RYCAPTION", kWrongCount},
+        EveryCommandCase{"SBOND", kWrongCount + kFormat},
+        EveryCommandCase{"SCREEN", kWrongCount},
+        EveryCommandCase{"SETCLR", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"SHIFT", kWrongCount + kWrongCount},
+        EveryCommandCase{"SLICE", kWrongCount + kWrongCount + kFormat},
+        EveryCommandCase{"SPIN", Thrice(" Error: No atom configuration opened\n")},
+        EveryCommandCase{"SPLOT", Thrice(" Error: No Configuration to PLOT\n")},
+        EveryCommandCase{"SPOLYHEDRON", kWrongCount + kFormat},
+        EveryCommandCase{"SYMMETRIZE", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"TEXT", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"UNITCELL", kWrongCount + kWrongCount + kWrongCount},
+        EveryCommandCase{"VIEW", kWrongCount + kWrongCount}),
+    [](const testing::TestParamInfo<EveryCommandCase>& info) { return info.param.command; });
+
 TEST(CellScopeLoop, ExitAndQuitEndTheLoop)
 {
     auto scene = ThreeTypes();

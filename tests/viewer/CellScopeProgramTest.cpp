@@ -50,6 +50,45 @@ const std::string kEnd = " >  EXIT CellScope";  // EXIT typed at the prompt
 const std::string kPrompt = " > ";                // the prompt at the end of the input
 const std::string kEndOfInput = " EXIT CellScope";
 
+// HELP's pages as written, each line after one blank: the three command pages with their
+// prompts (as many as `pages`, at most 3), then with `pages` 4 the colour page at its defaults.
+std::vector<std::string> HelpPages(int pages)
+{
+    const std::string frame = "*********************************************************";
+    const std::string prompt = "Press Q to quit help or any other key to continue";
+    const std::vector<std::vector<std::string>> text{
+        {"", "General commands", frame, "@comfile [p1 [p2..]] (commands from comfile.com)", "BACKGROUND icolour",
+         "BOX [icolour [lab]]", "CGREY", "CCOLOUR [ic1 [ic2..]]", "CURSOR", "CUT aa bb cc na nb nc",
+         "DIRECTION nva nvb nvc", "EXIT/QUIT", "FRAME [fxmin fxmax fymin fymax]", "HELP", "LEGEND",
+         "LIGHT [x y z [diffuse shine polish]]", "MULTIPLE nr", "NOBOX", "NOSYMMETRIZE", "PAGE [width height]", "PAUSE",
+         "PRINT [/device]", "ROTATE axis angle", "SCREEN [/device]", "SETCLR icolour r g b", "SHIFT [sfa sfb sfc]",
+         "SYMMETRIZE ispg isett [irec]", "TEXT text or \"text\" x y", "VIEW vx vy vz vp", frame, prompt},
+        {"", "Configuration commands", frame, "ARROW [arad alen]", "ATOM itype [icolour]", "BOND itype1 itype2 rmin rmax",
+         "CDENSITY dlow dhigh", "CPLOT [mgn]", "DENSITY itype dens", "DOTBOND itype1 itype2 rmin rmax [dmin dmax]",
+         "DOTPRODUCT a b c [dmin dmax]", "DPLOT [mgn]", "GRID ma mb mc", "NOATOM itype1 [itype2 [..]]",
+         "NOBOND [itype1 itype2]", "NODOTBOND [itype1 itype2]", "NOPOLYHEDRON [itype1 itype2]", "NOSLICE",
+         "OPEN [filename]", "POLYHEDRON itype1 itype2 rmin1 rmax1 rmin2 rmax2", "PLOT [mgn]", "RADIUS itype [radius]",
+         "SBOND [icolour [brad]]", "SPOLYHEDRON [icolour]", "SLICE width", "SPIN [filename]", "SPLOT [mgn [stype]]",
+         "UNITCELL n1 n2 n3", frame, prompt},
+        {"", "Histogram commands", frame, "HCDENSITY hdlow hdhigh", "HCPLOT [mgn]", "HDENSITY hdens", "HDPLOT [mgn]",
+         "HOPEN [filename]", "", "KZQ commands", frame, "NORTITLE", "NORXCAPTION", "NORYCAPTION",
+         "RCOLOURS [ic1 [ic2..]]", "RCSELECT [rc1 [rc2..]]", "RFIT [igroup [icurve [rxmin rxmax rymin rymax]]]",
+         "RGSELECT [igroup]", "RLINES [is1 [is2..]]", "ROPEN [filename]", "RPLOT [rxmin rxmax rymin rymax]",
+         "RPSELECT [ip1 [ip2..]]", "RTITLE [title] or [\"title\"]", "RXCAPTION [xcaption] or [\"xcaption\"]",
+         "RYCAPTION [ycaption] or [\"ycaption\"]", frame, prompt},
+        {"", "Pre-defined colours", frame, "Index       Red     Green      Blue", "  0    0.0000    0.0000    0.0000",
+         "  1    1.0000    1.0000    1.0000", "  2    1.0000    0.0000    0.0000", "  3    0.0000    1.0000    0.0000",
+         "  4    0.0000    0.0000    1.0000", "  5    0.0000    1.0000    1.0000", "  6    1.0000    0.0000    1.0000",
+         "  7    1.0000    1.0000    0.0000", "  8    1.0000    0.5000    0.0000", "  9    0.5000    1.0000    0.0000",
+         " 10    0.0000    1.0000    0.5000", " 11    0.0000    0.5000    1.0000", " 12    0.5000    0.0000    1.0000",
+         " 13    1.0000    0.0000    0.5000", " 14    0.3300    0.3300    0.3300", " 15    0.6600    0.6600    0.6600",
+         frame}};
+    std::vector<std::string> lines;
+    for (int page = 0; page < pages; ++page)
+        for (const std::string& line : text[static_cast<std::size_t>(page)]) lines.push_back(" " + line);
+    return lines;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     CellScope, CellScopeRuns,
     testing::Values(
@@ -109,6 +148,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "@p\nanything\nCURSOR\n",
                 {" >  > PAUSE", " Press ENTER to continue", " > LEGEND", " Legend is ON", " >  Cursor is ON", kPrompt,
                  kEndOfInput}},
+        RunCase{"HelpEveryPageThenAbbreviatedWithWordsQuitAtTheSecond",
+                {},
+                {},
+                "HELP\n\nx\n \nhe 1 2 3 4 5 6 7 8 9\nx\nQ\nEXIT\n",
+                [] {
+                    // The prompt " > " and HELP's first (empty) line share a line.
+                    std::vector<std::string> lines = HelpPages(4);
+                    lines.front() = " > " + lines.front();
+                    std::vector<std::string> again = HelpPages(2);
+                    again.front() = " > " + again.front();
+                    lines.insert(lines.end(), again.begin(), again.end());
+                    lines.push_back(kEnd);
+                    return lines;
+                }()},
         RunCase{"HelpQuitAtTheFirstPrompt",
                 {},
                 {},

@@ -109,47 +109,23 @@ std::string WordText(std::string_view line, const WordSpan& word)
     return std::string(line.substr(first, last - first));
 }
 
-const std::vector<std::string>& CommandTable()
-{
-    static const std::vector<std::string> table{
-        "ARROW",      "ATOM",       "BACKGROUND", "BOND",        "BOX",         "CGREY",       "CCOLOUR",
-        "CDENSITY",   "CPLOT",      "CURSOR",     "CUT",         "DENSITY",     "DIRECTION",   "DOTBOND",
-        "DOTPRODUCT", "DPLOT",      "END",        "EXIT",        "FRAME",       "GRID",        "HCDENSITY",
-        "HCPLOT",     "HDENSITY",   "HDPLOT",     "HELP",        "HOPEN",       "LEGEND",      "LIGHT",
-        "MULTIPLE",   "NOATOM",     "NOBOND",     "NOBOX",       "NODOTBOND",   "NOPOLYHEDRON", "NORTITLE",
-        "NORXCAPTION", "NORYCAPTION", "NOSLICE",  "NOSYMMETRIZE", "OPEN",       "PAGE",        "PAUSE",
-        "PLOT",       "POLYHEDRON", "PRINT",      "QUIT",        "RADIUS",      "RCOLOURS",    "RCSELECT",
-        "RFIT",       "RGSELECT",   "RLINES",     "ROPEN",       "ROTATE",      "RPLOT",       "RPSELECT",
-        "RTITLE",     "RXCAPTION",  "RYCAPTION",  "SBOND",       "SCREEN",      "SETCLR",      "SHIFT",
-        "SLICE",      "SPIN",       "SPLOT",      "SPOLYHEDRON", "SYMMETRIZE",  "TEXT",        "UNITCELL",
-        "VIEW"};
-    return table;
-}
-
-int MatchCommand(std::string& word, const std::vector<std::string>& table)
+CommandMatch MatchCommand(std::string& word, std::span<const Command> table)
 {
     std::size_t start = 0;
     while (start < word.size() && word[start] == '\t') ++start;
-    const std::string typed = word.substr(start, TrimmedEnd(word) > start ? TrimmedEnd(word) - start : 0);
-    if (!typed.empty() && typed[0] == '@') {
-        word = "@";
-        return 1;
-    }
-    int count = 0;
-    const std::string* remembered = nullptr;
-    for (const std::string& entry : table) {
-        if (entry == typed) {
-            count = 1;
-            remembered = &entry;
+    std::string typed = word.substr(start, TrimmedEnd(word) > start ? TrimmedEnd(word) - start : 0);
+    // A command-file call: the word is "@" followed by the file's name.
+    if (!typed.empty() && typed[0] == '@') typed.resize(1);
+    CommandMatch match;
+    for (const Command& row : table) {
+        if (row.name == typed) {
+            match = {1, &row};
             break;
         }
-        if (entry.starts_with(typed)) {
-            ++count;
-            remembered = &entry;
-        }
+        if (row.name.starts_with(typed)) match = {match.count + 1, &row};
     }
-    if (count == 1) word = *remembered;
-    return count;
+    if (match.count == 1) word = match.command->name;
+    return match;
 }
 
 bool SubstituteParameters(std::string_view line, const std::vector<std::string>& callingWords, std::string& result)

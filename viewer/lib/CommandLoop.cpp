@@ -46,6 +46,14 @@ public:
     }
 };
 
+// A row's handler that is a member without arguments.
+template <void (CommandLoop::*handler)()>
+bool Call(CommandLoop& loop)
+{
+    (loop.*handler)();
+    return true;
+}
+
 void SetAllColoursStale(Scene& scene)
 {
     scene.atomColoursStale = scene.polyhedronColoursStale = scene.bondColoursStale = scene.densityColoursStale =
@@ -207,16 +215,16 @@ bool CommandLoop::Execute(const std::string& line)
     }
     if (words_.empty()) return true;
     std::string command = Upper(1).substr(0, 20);
-    const int matches = MatchCommand(command, CommandTable());
-    if (matches > 1) {
+    const CommandMatch match = MatchCommand(command, Commands());
+    if (match.count > 1) {
         Say("Command not unique");
         return true;
     }
-    if (command == "@") {
-        CallCommandFile();
+    if (match.count == 0) {
+        Say("Error: Unknown command");
         return true;
     }
-    return Dispatch(command);
+    return match.command->run(*this);
 }
 
 void CommandLoop::CallCommandFile()
@@ -233,96 +241,128 @@ void CommandLoop::CallCommandFile()
     files_.push_back(std::move(file));
 }
 
-bool CommandLoop::Dispatch(const std::string& c)
+std::span<const Command> CommandLoop::Commands()
 {
-    Scene& s = scene_;
-    if (c == "ARROW") Arrow();
-    else if (c == "PAUSE") Pause();
-    else if (c == "ATOM") Atom();
-    else if (c == "SETCLR") SetColour();
-    else if (c == "BACKGROUND") Background();
-    else if (c == "BOND") Bond();
-    else if (c == "DOTBOND") DotBond();
-    else if (c == "POLYHEDRON") Polyhedron();
-    else if (c == "BOX") Box();
-    else if (c == "CGREY") {
-        s.densityInColour = false;
-        s.newPage = true;
-        s.densityColoursStale = true;
-    } else if (c == "CCOLOUR") ColourScale();
-    else if (c == "CDENSITY") {
-        if (WrongCount({3})) return true;
-        float low = 0, high = 0;
-        if (!Real(2, low) || !Real(3, high)) return true;
-        s.dlow = low;
-        s.dhigh = high;
-    } else if (c == "CURSOR") {
-        s.cursorOn = !s.cursorOn;
-        Say(s.cursorOn ? "Cursor is ON" : "Cursor is OFF");
-    } else if (c == "LEGEND") {
-        s.legendOn = !s.legendOn;
-        Say(s.legendOn ? "Legend is ON" : "Legend is OFF");
-    } else if (c == "ROPEN") CurveOpen();
-    else if (c == "RPLOT") CurvePlot();
-    else if (c == "RFIT") CurveFit();
-    else if (c == "OPEN") OpenConfiguration();
-    else if (c == "SPIN") OpenSpins();
-    else if (c == "HOPEN") OpenHistogram();
-    else if (c == "CPLOT" || c == "HCPLOT" || c == "PLOT" || c == "SPLOT" || c == "DPLOT" || c == "HDPLOT")
-        Plot3D(c);
-    else if (c == "CUT") Cut();
-    else if (c == "DENSITY") Density();
-    else if (c == "HDENSITY") HDensity();
-    else if (c == "DIRECTION") Direction();
-    else if (c == "DOTPRODUCT") DotProduct();
-    else if (c == "EXIT" || c == "QUIT") return false;
-    else if (c == "END") CloseTopFile();
-    else if (c == "GRID") Grid();
-    else if (c == "HCDENSITY") {
-        if (WrongCount({3})) return true;
-        float low = 0, high = 0;
-        if (!Real(2, low) || !Real(3, high)) return true;
-        s.hdlow = low;
-        s.hdhigh = high;
-    } else if (c == "HELP") ShowHelp(s);
-    else if (c == "LIGHT") Light();
-    else if (c == "MULTIPLE") Multiple();
-    else if (c == "NOATOM") NoAtom();
-    else if (c == "NOBOND") RemovePairs(s.bondList);
-    else if (c == "NODOTBOND") RemovePairs(s.dotBondList);
-    else if (c == "NOPOLYHEDRON") RemovePairs(s.polyhedronList);
-    else if (c == "NOBOX") s.boxOn = false;
-    else if (c == "NOSLICE") {
-        s.sliceOn = false;
-        std::fill(s.inSlice.begin(), s.inSlice.end(), true);
-    } else if (c == "NOSYMMETRIZE") s.symmetrizeOn = false;
-    else if (c == "TEXT") Text();
-    else if (c == "RGSELECT") GroupSelect();
-    else if (c == "RPSELECT") PlotSelect();
-    else if (c == "RCSELECT") CurveSelect();
-    else if (c == "RCOLOURS") CurveColours();
-    else if (c == "RLINES") LineStyles();
-    else if (c == "RTITLE") Caption(s.titleOn, s.titleText);
-    else if (c == "RXCAPTION") Caption(s.xCaptionOn, s.xCaptionText);
-    else if (c == "RYCAPTION") Caption(s.yCaptionOn, s.yCaptionText);
-    else if (c == "NORTITLE") s.titleOn = false;
-    else if (c == "NORXCAPTION") s.xCaptionOn = false;
-    else if (c == "NORYCAPTION") s.yCaptionOn = false;
-    else if (c == "PAGE") Page();
-    else if (c == "PRINT") Device(false);
-    else if (c == "RADIUS") Radius();
-    else if (c == "ROTATE") Rotate();
-    else if (c == "SBOND") SBond();
-    else if (c == "SPOLYHEDRON") SPolyhedron();
-    else if (c == "SCREEN") Device(true);
-    else if (c == "SHIFT") Shift();
-    else if (c == "SLICE") Slice();
-    else if (c == "SYMMETRIZE") Symmetrize();
-    else if (c == "UNITCELL") UnitCell();
-    else if (c == "VIEW") View();
-    else if (c == "FRAME") Frame();
-    else Say("Error: Unknown command");
-    return true;
+    using L = CommandLoop;
+    constexpr HelpSection None = HelpSection::None, General = HelpSection::General,
+                          Configuration = HelpSection::Configuration, Histogram = HelpSection::Histogram,
+                          Curves = HelpSection::Curves;
+    static constexpr Command kTable[] = {
+        {"@", "@", General, "@comfile [p1 [p2..]] (commands from comfile.com)", Call<&L::CallCommandFile>},
+        {"END", "EN", None, "", Call<&L::CloseTopFile>},
+        {"BACKGROUND", "BA", General, "BACKGROUND icolour", Call<&L::Background>},
+        {"BOX", "BOX", General, "BOX [icolour [lab]]", Call<&L::Box>},
+        {"CGREY", "CG", General, "CGREY", Call<&L::Grey>},
+        {"CCOLOUR", "CC", General, "CCOLOUR [ic1 [ic2..]]", Call<&L::ColourScale>},
+        {"CURSOR", "CUR", General, "CURSOR", [](L& l) { l.Toggle(l.scene_.cursorOn, "Cursor"); return true; }},
+        {"CUT", "CUT", General, "CUT aa bb cc na nb nc", Call<&L::Cut>},
+        {"DIRECTION", "DI", General, "DIRECTION nva nvb nvc", Call<&L::Direction>},
+        {"EXIT", "EX", General, "EXIT/QUIT", [](L&) { return false; }},
+        {"QUIT", "Q", None, "", [](L&) { return false; }},
+        {"FRAME", "F", General, "FRAME [fxmin fxmax fymin fymax]", Call<&L::Frame>},
+        {"HELP", "HE", General, "HELP", [](L& l) { return ShowHelp(l.scene_, Commands()), true; }},
+        {"LEGEND", "LE", General, "LEGEND", [](L& l) { l.Toggle(l.scene_.legendOn, "Legend"); return true; }},
+        {"LIGHT", "LI", General, "LIGHT [x y z [diffuse shine polish]]", Call<&L::Light>},
+        {"MULTIPLE", "M", General, "MULTIPLE nr", Call<&L::Multiple>},
+        {"NOBOX", "NOBOX", General, "NOBOX", [](L& l) { l.scene_.boxOn = false; return true; }},
+        {"NOSYMMETRIZE", "NOSY", General, "NOSYMMETRIZE", [](L& l) { l.scene_.symmetrizeOn = false; return true; }},
+        {"PAGE", "PAG", General, "PAGE [width height]", Call<&L::Page>},
+        {"PAUSE", "PAU", General, "PAUSE", Call<&L::Pause>},
+        {"PRINT", "PR", General, "PRINT [/device]", [](L& l) { l.Device(false); return true; }},
+        {"ROTATE", "ROT", General, "ROTATE axis angle", Call<&L::Rotate>},
+        {"SCREEN", "SC", General, "SCREEN [/device]", [](L& l) { l.Device(true); return true; }},
+        {"SETCLR", "SE", General, "SETCLR icolour r g b", Call<&L::SetColour>},
+        {"SHIFT", "SH", General, "SHIFT [sfa sfb sfc]", Call<&L::Shift>},
+        {"SYMMETRIZE", "SY", General, "SYMMETRIZE ispg isett [irec]", Call<&L::Symmetrize>},
+        {"TEXT", "T", General, "TEXT text or \"text\" x y", Call<&L::Text>},
+        {"VIEW", "V", General, "VIEW vx vy vz vp", Call<&L::View>},
+
+        {"ARROW", "AR", Configuration, "ARROW [arad alen]", Call<&L::Arrow>},
+        {"ATOM", "AT", Configuration, "ATOM itype [icolour]", Call<&L::Atom>},
+        {"BOND", "BON", Configuration, "BOND itype1 itype2 rmin rmax", Call<&L::Bond>},
+        {"CDENSITY", "CD", Configuration, "CDENSITY dlow dhigh",
+         [](L& l) { l.DensityRange(l.scene_.dlow, l.scene_.dhigh); return true; }},
+        {"CPLOT", "CP", Configuration, "CPLOT [mgn]", [](L& l) { l.Plot3D("CPLOT"); return true; }},
+        {"DENSITY", "DE", Configuration, "DENSITY itype dens", Call<&L::Density>},
+        {"DOTBOND", "DOTB", Configuration, "DOTBOND itype1 itype2 rmin rmax [dmin dmax]", Call<&L::DotBond>},
+        {"DOTPRODUCT", "DOTP", Configuration, "DOTPRODUCT a b c [dmin dmax]", Call<&L::DotProduct>},
+        {"DPLOT", "DP", Configuration, "DPLOT [mgn]", [](L& l) { l.Plot3D("DPLOT"); return true; }},
+        {"GRID", "G", Configuration, "GRID ma mb mc", Call<&L::Grid>},
+        {"NOATOM", "NOA", Configuration, "NOATOM itype1 [itype2 [..]]", Call<&L::NoAtom>},
+        {"NOBOND", "NOBON", Configuration, "NOBOND [itype1 itype2]",
+         [](L& l) { l.RemovePairs(l.scene_.bondList); return true; }},
+        {"NODOTBOND", "NOD", Configuration, "NODOTBOND [itype1 itype2]",
+         [](L& l) { l.RemovePairs(l.scene_.dotBondList); return true; }},
+        {"NOPOLYHEDRON", "NOP", Configuration, "NOPOLYHEDRON [itype1 itype2]",
+         [](L& l) { l.RemovePairs(l.scene_.polyhedronList); return true; }},
+        {"NOSLICE", "NOSL", Configuration, "NOSLICE", Call<&L::NoSlice>},
+        {"OPEN", "O", Configuration, "OPEN [filename]", Call<&L::OpenConfiguration>},
+        {"POLYHEDRON", "PO", Configuration, "POLYHEDRON itype1 itype2 rmin1 rmax1 rmin2 rmax2", Call<&L::Polyhedron>},
+        {"PLOT", "PL", Configuration, "PLOT [mgn]", [](L& l) { l.Plot3D("PLOT"); return true; }},
+        {"RADIUS", "RA", Configuration, "RADIUS itype [radius]", Call<&L::Radius>},
+        {"SBOND", "SB", Configuration, "SBOND [icolour [brad]]", Call<&L::SBond>},
+        {"SPOLYHEDRON", "SPO", Configuration, "SPOLYHEDRON [icolour]", Call<&L::SPolyhedron>},
+        {"SLICE", "SL", Configuration, "SLICE width", Call<&L::Slice>},
+        {"SPIN", "SPI", Configuration, "SPIN [filename]", Call<&L::OpenSpins>},
+        {"SPLOT", "SPL", Configuration, "SPLOT [mgn [stype]]", [](L& l) { l.Plot3D("SPLOT"); return true; }},
+        {"UNITCELL", "U", Configuration, "UNITCELL n1 n2 n3", Call<&L::UnitCell>},
+
+        {"HCDENSITY", "HCD", Histogram, "HCDENSITY hdlow hdhigh",
+         [](L& l) { l.DensityRange(l.scene_.hdlow, l.scene_.hdhigh); return true; }},
+        {"HCPLOT", "HCP", Histogram, "HCPLOT [mgn]", [](L& l) { l.Plot3D("HCPLOT"); return true; }},
+        {"HDENSITY", "HDE", Histogram, "HDENSITY hdens", Call<&L::HDensity>},
+        {"HDPLOT", "HDP", Histogram, "HDPLOT [mgn]", [](L& l) { l.Plot3D("HDPLOT"); return true; }},
+        {"HOPEN", "HO", Histogram, "HOPEN [filename]", Call<&L::OpenHistogram>},
+
+        {"NORTITLE", "NORT", Curves, "NORTITLE", [](L& l) { l.scene_.titleOn = false; return true; }},
+        {"NORXCAPTION", "NORX", Curves, "NORXCAPTION", [](L& l) { l.scene_.xCaptionOn = false; return true; }},
+        {"NORYCAPTION", "NORY", Curves, "NORYCAPTION", [](L& l) { l.scene_.yCaptionOn = false; return true; }},
+        {"RCOLOURS", "RCO", Curves, "RCOLOURS [ic1 [ic2..]]", Call<&L::CurveColours>},
+        {"RCSELECT", "RCS", Curves, "RCSELECT [rc1 [rc2..]]", Call<&L::CurveSelect>},
+        {"RFIT", "RF", Curves, "RFIT [igroup [icurve [rxmin rxmax rymin rymax]]]", Call<&L::CurveFit>},
+        {"RGSELECT", "RG", Curves, "RGSELECT [igroup]", Call<&L::GroupSelect>},
+        {"RLINES", "RL", Curves, "RLINES [is1 [is2..]]", Call<&L::LineStyles>},
+        {"ROPEN", "ROP", Curves, "ROPEN [filename]", Call<&L::CurveOpen>},
+        {"RPLOT", "RPL", Curves, "RPLOT [rxmin rxmax rymin rymax]", Call<&L::CurvePlot>},
+        {"RPSELECT", "RPS", Curves, "RPSELECT [ip1 [ip2..]]", Call<&L::PlotSelect>},
+        {"RTITLE", "RT", Curves, "RTITLE [title] or [\"title\"]",
+         [](L& l) { l.Caption(l.scene_.titleOn, l.scene_.titleText); return true; }},
+        {"RXCAPTION", "RX", Curves, "RXCAPTION [xcaption] or [\"xcaption\"]",
+         [](L& l) { l.Caption(l.scene_.xCaptionOn, l.scene_.xCaptionText); return true; }},
+        {"RYCAPTION", "RY", Curves, "RYCAPTION [ycaption] or [\"ycaption\"]",
+         [](L& l) { l.Caption(l.scene_.yCaptionOn, l.scene_.yCaptionText); return true; }},
+    };
+    static_assert(AbbreviationsHold(kTable));
+    return kTable;
+}
+
+void CommandLoop::Grey()
+{
+    scene_.densityInColour = false;
+    scene_.newPage = true;
+    scene_.densityColoursStale = true;
+}
+
+void CommandLoop::Toggle(bool& on, std::string_view what)
+{
+    on = !on;
+    Say(std::string(what) + (on ? " is ON" : " is OFF"));
+}
+
+// CDENSITY and HCDENSITY: the low and high values of the density colour scale.
+void CommandLoop::DensityRange(float& low, float& high)
+{
+    if (WrongCount({3})) return;
+    float l = 0, h = 0;
+    if (!Real(2, l) || !Real(3, h)) return;
+    low = l;
+    high = h;
+}
+
+void CommandLoop::NoSlice()
+{
+    scene_.sliceOn = false;
+    std::fill(scene_.inSlice.begin(), scene_.inSlice.end(), true);
 }
 
 // ---- atoms, colours and light

@@ -52,38 +52,28 @@ char ReadKeystroke()
     return line.empty() ? ' ' : line[0];
 }
 
-void ShowHelp(const Scene& scene)
+void ShowHelp(const Scene& scene, std::span<const Command> commands)
 {
+    // The sections of the summary; the histogram commands share the third page with the
+    // curve commands.
+    struct Section {
+        HelpSection section;
+        std::string_view title;
+        bool endsPage;
+    };
+    static constexpr Section kSections[] = {{HelpSection::General, "General commands", true},
+                                            {HelpSection::Configuration, "Configuration commands", true},
+                                            {HelpSection::Histogram, "Histogram commands", false},
+                                            {HelpSection::Curves, "KZQ commands", true}};
     windowed::FocusUnit(0);
-    SceneMessage("");
-    Lines({"General commands", kFrame});
-    Lines({"@comfile [p1 [p2..]] (commands from comfile.com)", "BACKGROUND icolour", "BOX [icolour [lab]]", "CGREY",
-           "CCOLOUR [ic1 [ic2..]]", "CURSOR", "CUT aa bb cc na nb nc", "DIRECTION nva nvb nvc", "EXIT/QUIT",
-           "FRAME [fxmin fxmax fymin fymax]", "HELP", "LEGEND", "LIGHT [x y z [diffuse shine polish]]",
-           "MULTIPLE nr", "NOBOX", "NOSYMMETRIZE", "PAGE [width height]", "PAUSE", "PRINT [/device]",
-           "ROTATE axis angle", "SCREEN [/device]", "SETCLR icolour r g b", "SHIFT [sfa sfb sfc]",
-           "SYMMETRIZE ispg isett [irec]", "TEXT text or \"text\" x y", "VIEW vx vy vz vp", kFrame});
-    if (Quit()) return;
-    SceneMessage("");
-    Lines({"Configuration commands", kFrame});
-    Lines({"ARROW [arad alen]", "ATOM itype [icolour]", "BOND itype1 itype2 rmin rmax", "CDENSITY dlow dhigh",
-           "CPLOT [mgn]", "DENSITY itype dens", "DOTBOND itype1 itype2 rmin rmax [dmin dmax]",
-           "DOTPRODUCT a b c [dmin dmax]", "DPLOT [mgn]", "GRID ma mb mc", "NOATOM itype1 [itype2 [..]]",
-           "NOBOND [itype1 itype2]", "NODOTBOND [itype1 itype2]", "NOPOLYHEDRON [itype1 itype2]", "NOSLICE",
-           "OPEN [filename]", "POLYHEDRON itype1 itype2 rmin1 rmax1 rmin2 rmax2", "PLOT [mgn]",
-           "RADIUS itype [radius]", "SBOND [icolour [brad]]", "SPOLYHEDRON [icolour]", "SLICE width",
-           "SPIN [filename]", "SPLOT [mgn [stype]]", "UNITCELL n1 n2 n3", kFrame});
-    if (Quit()) return;
-    SceneMessage("");
-    Lines({"Histogram commands", kFrame, "HCDENSITY hdlow hdhigh", "HCPLOT [mgn]", "HDENSITY hdens",
-           "HDPLOT [mgn]", "HOPEN [filename]"});
-    SceneMessage("");
-    Lines({"KZQ commands", kFrame, "NORTITLE", "NORXCAPTION", "NORYCAPTION", "RCOLOURS [ic1 [ic2..]]",
-           "RCSELECT [rc1 [rc2..]]", "RFIT [igroup [icurve [rxmin rxmax rymin rymax]]]", "RGSELECT [igroup]",
-           "RLINES [is1 [is2..]]", "ROPEN [filename]", "RPLOT [rxmin rxmax rymin rymax]", "RPSELECT [ip1 [ip2..]]",
-           "RTITLE [title] or [\"title\"]", "RXCAPTION [xcaption] or [\"xcaption\"]",
-           "RYCAPTION [ycaption] or [\"ycaption\"]", kFrame});
-    if (Quit()) return;
+    for (const Section& section : kSections) {
+        Lines({"", section.title, kFrame});
+        for (const Command& command : commands)
+            if (command.section == section.section) SceneMessage(command.help);
+        if (!section.endsPage) continue;
+        SceneMessage(kFrame);
+        if (Quit()) return;
+    }
     SceneMessage("");
     Lines({"Pre-defined colours", kFrame, "Index       Red     Green      Blue"});
     for (int i = 0; i < kColourTableSize; ++i) {
