@@ -1,7 +1,10 @@
 // Times RawGather in argument mode at full capacity (3 positions x 50 runs x 20 detectors,
 // channel output) against a tight reader written only for this measurement: the same files
 // read whole into memory, parsed, summed per position and normalised to the monitor.
-// Prints both times, the ratio and the runs per second. Usage: RawGatherBench
+// Prints both times, the ratio and the runs per second, as wall time and as CPU time (the
+// program's processes against the reader's own), best of five; then each further run: the
+// program's time for 99 runs less its time for the first three, per run, against the tight
+// reader's time per run. Usage: RawGatherBench
 #include "bench/BenchSupport.h"
 
 #include <charconv>
@@ -14,6 +17,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -62,6 +68,41 @@ double TightReader(const std::string& directory)
     return check;
 }
 
+// CPU seconds (user and system) of the children that ended, and of this process.
+double ChildrenSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+double OwnSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct Times {
+    double wall = 1e300, cpu = 1e300;
+};
+
+// The best wall and CPU times of `repeats` runs; CPU from `cpuClock`.
+template <class F, class C>
+Times Best(F&& run, C&& cpuClock, int repeats = 5)
+{
+    Times best;
+    for (int i = 0; i < repeats; ++i) {
+        const double cpu0 = cpuClock();
+        const auto wall0 = Clock::now();
+        if (!run()) return {};
+        best.wall = std::min(best.wall, Seconds(wall0, Clock::now()));
+        best.cpu = std::min(best.cpu, cpuClock() - cpu0);
+    }
+    return best;
+}
+
 int Run(const std::string& command)
 {
     const int status = std::system(command.c_str());
@@ -87,17 +128,36 @@ int main()
     if (Run(generator + " runs " + dir + "/c 1 51 detectors=20 counts=peaks:50,300,400,4,700,200,6") != 0) return 1;
 
     const std::string environment = "cd " + dir + " && VEXA_CAL_CUR=cal HVZP_FORMAT=TEXT HVZPBATCH=TRUE ";
-    const auto a = Clock::now();
-    if (Run(environment + bin + "/RawGather b out1.sum >/dev/null") != 0) return 1;
-    if (Run(environment + bin + "/RawGather c out2.sum >/dev/null") != 0) return 1;
-    const auto b = Clock::now();
-    const double check = TightReader(dir);
-    const auto c = Clock::now();
+    const Times program = Best(
+        [&] {
+            return Run(environment + bin + "/RawGather b out1.sum >/dev/null") == 0 &&
+                   Run(environment + bin + "/RawGather c out2.sum >/dev/null") == 0;
+        },
+        ChildrenSeconds);
+    double check = 0;
+    const Times tight = Best(
+        [&] {
+            check = TightReader(dir);
+            return true;
+        },
+        OwnSeconds);
+    const Times three = Best([&] { return Run(environment + bin + "/RawGather b out3.sum 1 3 >/dev/null") == 0; },
+                             ChildrenSeconds);
+    const Times ninetyNine = Best([&] { return Run(environment + bin + "/RawGather b out1.sum >/dev/null") == 0; },
+                                  ChildrenSeconds);
+    if (program.wall > 1e299 || three.wall > 1e299 || ninetyNine.wall > 1e299) return 1;
 
-    const double program = Seconds(a, b), tight = Seconds(b, c);
-    std::printf("RawGather (argument mode, %d runs of %d detectors, channel output): %.3f s\n", kRuns, kDetectors, program);
-    std::printf("tight reader (parse, sum, normalise from memory):                   %.3f s  (checksum %.6g)\n", tight, check);
-    std::printf("ratio %.2f, %.0f runs per second\n", program / tight, kRuns / program);
+    std::printf("RawGather (argument mode, %d runs of %d detectors, channel output): %.3f s wall, %.3f s CPU\n", kRuns,
+                kDetectors, program.wall, program.cpu);
+    std::printf("tight reader (parse, sum, normalise from memory):                   %.3f s wall, %.3f s CPU  (checksum %.6g)\n",
+                tight.wall, tight.cpu, check);
+    std::printf("ratio %.2f wall, %.2f CPU; %.0f runs per second\n", program.wall / tight.wall, program.cpu / tight.cpu,
+                kRuns / program.wall);
+    const double furtherWall = (ninetyNine.wall - three.wall) / 96, furtherCpu = (ninetyNine.cpu - three.cpu) / 96;
+    std::printf("each further run: %.3f ms wall, %.3f ms CPU; tight reader %.3f ms wall, %.3f ms CPU per run; "
+                "ratio %.2f wall, %.2f CPU\n",
+                furtherWall * 1e3, furtherCpu * 1e3, tight.wall / kRuns * 1e3, tight.cpu / kRuns * 1e3,
+                furtherWall / (tight.wall / kRuns), furtherCpu / (tight.cpu / kRuns));
     std::filesystem::remove_all(directory);
     return 0;
 }

@@ -120,6 +120,8 @@ void WriteFree(int unit, const A&... args);
 
 // Single-value helpers used by free-format output.
 std::string FreeFormatReal(double value, bool single);
+// The same appended to `out`.
+void AppendFreeFormatReal(std::string& out, double value, bool single);
 
 // ---- input ----
 

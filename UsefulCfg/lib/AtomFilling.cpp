@@ -3,6 +3,7 @@
 #include "config/PairVisitor.h"
 #include "fileio_WIN/Dialogue.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -66,6 +67,96 @@ void InsertAtoms(AtomicConfiguration& c, int type, std::span<const float> added)
     c.atomCount += count;
 }
 
+namespace {
+
+// The coordination counts of a box that is not a truncated octahedron from a cell list of
+// the coordination atoms alone: each target meets only the coordination atoms of its own and
+// the neighbouring cells, and each of those once. A cell is wider (in reduced units) than any
+// coordinate difference of a pair within R can be, with room to spare for rounding, so no
+// pair within R is missed; every pair is judged as the pair search's are, from the target,
+// r2 < R^2 of the folded difference. False (nothing counted) when the box or the positions do
+// not suit a cell list.
+bool CountWithCells(const AtomicConfiguration& c, const Matrix3& metric, std::array<int, 2> targets,
+                    std::array<int, 2> counted, float radius, std::vector<int>& counts)
+{
+    if (c.truncated) return false;
+    const auto& m = metric.values;
+    const double a = m[0], b = m[1], cc = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], k = m[8];
+    const double det = a * (e * k - f * h) - b * (d * k - f * g) + cc * (d * h - e * g);
+    if (!(det > 0) || !std::isfinite(det)) return false;
+    // The largest reduced difference along each axis of a pair within R: R sqrt((G^-1)_kk).
+    const double inverseDiagonal[3] = {(e * k - f * h) / det, (a * k - cc * g) / det, (a * e - b * d) / det};
+    constexpr int kMaxCells = 64;
+    int n[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const double window = (static_cast<double>(radius) * 1.001 + 1e-6) * std::sqrt(std::max(inverseDiagonal[axis], 0.0));
+        if (!std::isfinite(window)) return false;
+        const double cells = std::floor(2.0 / (window * 1.01 + 1e-5));
+        n[axis] = static_cast<int>(std::clamp(cells, 1.0, static_cast<double>(kMaxCells)));
+    }
+    const float* xyz = c.coordinates.data();
+    auto cellOf = [&](const float* x, int axis) {
+        // Positions are taken into -1..1 first; a position on an edge may fall in either cell.
+        float w = x[axis];
+        if (w < -1.0f || w >= 1.0f) w = FoldReduced(w);
+        const int cell = static_cast<int>(std::floor((w + 1.0f) * 0.5f * static_cast<float>(n[axis])));
+        return std::clamp(cell, 0, n[axis] - 1);
+    };
+    for (int i = std::min(targets[0], counted[0]); i < std::max(targets[1], counted[1]); ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            if (!(std::fabs(xyz[3 * static_cast<std::size_t>(i) + axis]) <= 3.0f)) return false;
+
+    const int cellCount = n[0] * n[1] * n[2];
+    std::vector<int> start(static_cast<std::size_t>(cellCount) + 1, 0);
+    std::vector<int> cellOfAtom(static_cast<std::size_t>(counted[1] - counted[0]));
+    for (int o = counted[0]; o < counted[1]; ++o) {
+        const float* x = xyz + 3 * static_cast<std::size_t>(o);
+        const int cell = (cellOf(x, 0) * n[1] + cellOf(x, 1)) * n[2] + cellOf(x, 2);
+        cellOfAtom[static_cast<std::size_t>(o - counted[0])] = cell;
+        ++start[static_cast<std::size_t>(cell) + 1];
+    }
+    for (int cell = 0; cell < cellCount; ++cell) start[cell + 1] += start[cell];
+    std::vector<int> members(cellOfAtom.size());
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int o = counted[0]; o < counted[1]; ++o)
+            members[static_cast<std::size_t>(fill[cellOfAtom[static_cast<std::size_t>(o - counted[0])]]++)] = o;
+    }
+    // The neighbouring cells along an axis: the cell and one either side, or every cell of a
+    // short axis, each once.
+    auto around = [&](int centre, int axis, int* out) {
+        if (n[axis] < 3) {
+            for (int q = 0; q < n[axis]; ++q) out[q] = q;
+            return n[axis];
+        }
+        out[0] = (centre + n[axis] - 1) % n[axis];
+        out[1] = centre;
+        out[2] = (centre + 1) % n[axis];
+        return 3;
+    };
+    const float rc2 = radius * radius;
+    for (int t = targets[0]; t < targets[1]; ++t) {
+        const float* xt = xyz + 3 * static_cast<std::size_t>(t);
+        int cx[3], cy[3], cz[3];
+        const int nx = around(cellOf(xt, 0), 0, cx), ny = around(cellOf(xt, 1), 1, cy), nz = around(cellOf(xt, 2), 2, cz);
+        int count = 0;
+        for (int ix = 0; ix < nx; ++ix)
+            for (int iy = 0; iy < ny; ++iy)
+                for (int iz = 0; iz < nz; ++iz) {
+                    const int cell = (cx[ix] * n[1] + cy[iy]) * n[2] + cz[iz];
+                    for (int slot = start[cell]; slot < start[cell + 1]; ++slot) {
+                        const int o = members[static_cast<std::size_t>(slot)];
+                        if (o != t && MinimumImageSquare(metric, false, xt, xyz + 3 * static_cast<std::size_t>(o)) < rc2)
+                            ++count;
+                    }
+                }
+        counts[t] = count;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<int> CoordinationCounts(const AtomicConfiguration& c, int target, int coordination, float radius)
 {
     const int atoms = c.atomCount;
@@ -75,6 +166,7 @@ std::vector<int> CoordinationCounts(const AtomicConfiguration& c, int target, in
     if (targets[0] == targets[1] || counted[0] == counted[1] || !(radius > 0.0f)) return counts;
     Matrix3 metric;
     MetricTensor(c.box, metric);
+    if (CountWithCells(c, metric, targets, counted, radius, counts)) return counts;
     const float rc2 = radius * radius;
     const float* xyz = c.coordinates.data();
     // The pair search offers every pair within its cut-off (and some beyond); each is judged

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -71,10 +73,9 @@ public:
     bool Remaining(std::size_t& lines, std::size_t& bytes) const
     {
         if (UnitPath(unit_).empty()) return false;
-        std::vector<std::string_view> rest;
-        lines = PeekLines(unit_, static_cast<std::size_t>(-1), rest);
+        lines = PeekLines(unit_, static_cast<std::size_t>(-1), rest_);
         bytes = 0;
-        for (std::string_view line : rest) bytes += line.size() + 1;
+        for (std::string_view line : rest_) bytes += line.size() + 1;
         return true;
     }
 
@@ -110,11 +111,12 @@ public:
     // all cores; false (and nothing taken) otherwise.
     bool AllRows(float* rows, std::size_t rowStride, int moleculeCount, int count)
     {
-        std::vector<std::string_view> lines;
         const std::size_t wanted = static_cast<std::size_t>(moleculeCount);
         // The rows follow the empty line that ends the last type's sites.
         constexpr std::size_t kBlankLinesAllowed = 4;
-        if (moleculeCount <= 0 || PeekLines(unit_, wanted + kBlankLinesAllowed, lines) < wanted) return false;
+        if (moleculeCount <= 0) return false;
+        const std::span<const std::string_view> lines = LinesAhead(wanted + kBlankLinesAllowed);
+        if (lines.size() < wanted) return false;
         std::size_t blank = 0;
         while (blank < lines.size() && lines[blank].find_first_not_of(" \t") == std::string_view::npos) ++blank;
         if (blank >= kBlankLinesAllowed || lines.size() - blank < wanted) return false;
@@ -152,6 +154,26 @@ public:
 private:
     int unit_;
     const char* start_ = nullptr;  // the first line of this configuration in the unit's text
+    // The lines from the reading position to the end of the file as Remaining found them;
+    // they stay valid while the unit is open, so the rows are taken from them without a
+    // second pass over the text.
+    mutable std::vector<std::string_view> rest_;
+    std::vector<std::string_view> ahead_;
+
+    // Up to `count` lines from the reading position on.
+    std::span<const std::string_view> LinesAhead(std::size_t count)
+    {
+        std::vector<std::string_view> next;
+        if (PeekLines(unit_, 1, next) != 1) return {};
+        const auto at = std::lower_bound(rest_.begin(), rest_.end(), next[0].data(),
+                                         [](std::string_view line, const char* p) { return line.data() < p; });
+        if (at != rest_.end() && at->data() == next[0].data() && at->size() == next[0].size()) {
+            const std::size_t first = static_cast<std::size_t>(at - rest_.begin());
+            return std::span<const std::string_view>(rest_).subspan(first, std::min(count, rest_.size() - first));
+        }
+        PeekLines(unit_, count, ahead_);
+        return ahead_;
+    }
 
     // The line (counted from the configuration's first line, which is the file's first line
     // when the unit was just opened) that a failed read took last; 0 when unknown, as at

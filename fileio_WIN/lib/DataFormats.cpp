@@ -438,7 +438,17 @@ void WriteSpectrum(const Spectrum& spectrum, int& status)
                        Trimmed(spectrum.runDate), Trimmed(spectrum.xCaption), Trimmed(spectrum.yCaption),
                        spectrum.histogram, spectrum.n);
         const std::size_t count = static_cast<std::size_t>(spectrum.n);
-        for (std::size_t i = 0; i < count; ++i) WriteFree(unit, spectrum.x[i], spectrum.y[i], spectrum.e[i]);
+        // The points' free-format lines, built in one buffer (as WriteFree writes them).
+        std::string line;
+        for (std::size_t i = 0; i < count; ++i) {
+            line.assign(1, ' ');
+            AppendFreeFormatReal(line, spectrum.x[i], true);
+            line += ' ';
+            AppendFreeFormatReal(line, spectrum.y[i], true);
+            line += ' ';
+            AppendFreeFormatReal(line, spectrum.e[i], true);
+            WriteLine(unit, line);
+        }
         if (spectrum.histogram) WriteFree(unit, spectrum.x[count]);
         break;
     }

@@ -562,23 +562,39 @@ void WriteFormattedValues(int unit, std::string_view format, const FormatValues&
 
 // ---------------------------------------------------------------- free-format output
 
+void AppendFreeFormatReal(std::string& out, double value, bool single)
+{
+    if (std::isnan(value)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-Infinity" : "Infinity";
+        return;
+    }
+    if (value == 0) {
+        out += "0.0";
+        return;
+    }
+    char buffer[64];
+    const std::to_chars_result r = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
+                                          : std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string_view s(buffer, static_cast<std::size_t>(r.ptr - buffer));
+    const auto e = s.find('e');
+    const std::string_view mantissa = s.substr(0, e);
+    out += mantissa;
+    if (mantissa.find('.') == std::string_view::npos) out += ".0";
+    if (e != std::string_view::npos) {
+        out += 'E';
+        out += s.substr(e + 1);
+    }
+}
+
 std::string FreeFormatReal(double value, bool single)
 {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
-    if (value == 0) return "0.0";
-    char buffer[64];
-    std::to_chars_result r = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
-                                    : std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string s(buffer, r.ptr);
-    const auto e = s.find('e');
-    if (e == std::string::npos) {
-        if (s.find('.') == std::string::npos) s += ".0";
-        return s;
-    }
-    std::string mantissa = s.substr(0, e);
-    if (mantissa.find('.') == std::string::npos) mantissa += ".0";
-    return mantissa + "E" + s.substr(e + 1);
+    std::string out;
+    AppendFreeFormatReal(out, value, single);
+    return out;
 }
 
 std::string FreeFormatValuesToString(const FormatValues& values)
@@ -597,10 +613,10 @@ std::string FreeFormatValuesToString(const FormatValues& values)
             line += std::to_string(v.integer);
             break;
         case K::Real32:
-            line += FreeFormatReal(v.real, true);
+            AppendFreeFormatReal(line, v.real, true);
             break;
         case K::Real64:
-            line += FreeFormatReal(v.real, false);
+            AppendFreeFormatReal(line, v.real, false);
             break;
         case K::Logical:
             line += v.integer ? "T" : "F";

@@ -22,7 +22,9 @@ std::string Columns14To80(std::string_view record)
 }
 
 // Free-format integers, each detector's 1000 starting on a new record and the rest of its
-// last record dropped. Only counts are read here, so a plain tokenizer does the work.
+// last record dropped. Only counts are read here, so a plain tokenizer does the work: a count
+// of plain digits is taken in one pass, anything else (a sign, a repeat "r*v", a number too
+// long for the pass) goes through the token rules.
 class CountReader {
 public:
     CountReader(int unit, std::string_view pending, bool hasPending)
@@ -30,11 +32,20 @@ public:
     {
     }
 
+    // Reads the next detector's 1000 counts and stores the 500 pair sums in `summed`.
     // 0: read; 1: the file ended; 2: a token that is not an integer (in `bad`).
-    int Read(std::vector<long long>& values, std::string& bad)
+    int ReadSummed(float* summed, std::string& bad)
     {
-        std::size_t filled = 0;
-        while (filled < values.size()) {
+        int filled = 0;
+        // The count of an odd raw channel waits for its partner; both are at most 2^63 - 1,
+        // so their sum is exact in 64 unsigned bits.
+        unsigned long long first = 0;
+        auto take = [&](unsigned long long value) {
+            if ((filled & 1) == 0) first = value;
+            else summed[filled >> 1] = static_cast<float>(first + value);
+            ++filled;
+        };
+        while (filled < kRawChannels) {
             std::string_view line;
             if (hasPending_) {
                 line = pending_;
@@ -42,34 +53,40 @@ public:
             } else if (ReadLineView(unit_, line) != 0) {
                 return 1;
             }
-            std::size_t i = 0;
-            const std::size_t size = line.size();
-            while (i < size && filled < values.size()) {
-                const char c = line[i];
-                if (c == ' ' || c == ',' || c == '\t') {
-                    ++i;
+            const char* c = line.data();
+            const char* const end = c + line.size();
+            while (c < end && filled < kRawChannels) {
+                const char ch = *c;
+                if (ch == ' ' || ch == ',' || ch == '\t') {
+                    ++c;
                     continue;
                 }
-                // The common case, a plain count, in one pass.
-                long long plain = 0;
-                const char* begin = line.data() + i;
-                const auto [ptr, ec] = std::from_chars(begin, line.data() + size, plain);
-                if (ec == std::errc() && plain >= 0 &&
-                    (ptr == line.data() + size || *ptr == ' ' || *ptr == ',' || *ptr == '\t')) {
-                    values[filled++] = plain;
-                    i = static_cast<std::size_t>(ptr - line.data());
+                // The common case, up to 18 plain digits ended by a separator or the line end
+                // (a longer run of digits may wrap here: it is read again as a token).
+                const char* digits = c;
+                unsigned long long plain = 0;
+                unsigned digit;
+                while (digits < end && (digit = static_cast<unsigned char>(*digits) - unsigned{'0'}) < 10) {
+                    plain = plain * 10 + digit;
+                    ++digits;
+                }
+                if (digits > c && digits - c <= 18 &&
+                    (digits == end || *digits == ' ' || *digits == ',' || *digits == '\t')) {
+                    take(plain);
+                    c = digits;
                     continue;
                 }
-                std::size_t end = i;
-                while (end < size && line[end] != ' ' && line[end] != ',' && line[end] != '\t') ++end;
-                const std::string_view token = line.substr(i, end - i);
-                i = end;
+                const char* tokenEnd = c;
+                while (tokenEnd < end && *tokenEnd != ' ' && *tokenEnd != ',' && *tokenEnd != '\t') ++tokenEnd;
+                const std::string_view token(c, static_cast<std::size_t>(tokenEnd - c));
+                c = tokenEnd;
                 long long repeat = 1, value = 0;
                 if (!ParseCount(token, repeat, value)) {
                     bad = std::string(token);
                     return 2;
                 }
-                for (long long r = 0; r < repeat && filled < values.size(); ++r) values[filled++] = value;
+                for (long long r = 0; r < repeat && filled < kRawChannels; ++r)
+                    take(static_cast<unsigned long long>(value));
             }
         }
         return 0;
@@ -172,16 +189,12 @@ RawRunStatus ReadRawRun(const std::string& path, int detectors, float countTimeF
     }
 
     run.summed.assign(static_cast<std::size_t>(detectors) * kSummedChannels, 0.0f);
-    std::vector<long long> raw(kRawChannels);
     CountReader counts(unit, record11, pending);
     for (int d = 1; d <= detectors; ++d) {
         std::string bad;
-        const int status = counts.Read(raw, bad);
+        const int status = counts.ReadSummed(run.summed.data() + static_cast<std::size_t>(d - 1) * kSummedChannels, bad);
         if (status == 1) return fail("the counts of detector " + std::to_string(d) + " end early");
         if (status == 2) return fail("detector " + std::to_string(d) + ": '" + bad + "' is not a count");
-        float* out = run.summed.data() + static_cast<std::size_t>(d - 1) * kSummedChannels;
-        for (int k = 0; k < kSummedChannels; ++k)
-            out[k] = static_cast<float>(raw[static_cast<std::size_t>(2 * k)] + raw[static_cast<std::size_t>(2 * k + 1)]);
     }
     CloseUnit(unit);
     return RawRunStatus::Read;

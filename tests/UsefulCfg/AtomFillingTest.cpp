@@ -205,6 +205,15 @@ TEST_P(CoordinationCountsCase, MatchThePlainLoop)
         c.box = CubicBox(k.edge / 2.0f);
         c.atomsOfType = {sites / 2, sites / 2};
         c.coordinates = RockSalt(k.edge);
+        if (std::string(k.name).find("jittered") != std::string::npos) {
+            // Sites moved off the lattice, some onto the box edges and beyond them.
+            UniformGenerator g(5);
+            for (float& x : c.coordinates) {
+                x += static_cast<float>((g.Next() - 0.5) * 0.1);
+                if (g.Next() < 0.01) x = g.Next() < 0.5 ? -1.0f : 1.0f;
+                if (g.Next() < 0.01) x += 2.0f;
+            }
+        }
     } else {
         c.box = BoxFromVectors({6.0f, 0.0f, 0.0f}, {1.0f, 5.0f, 0.0f}, {0.5f, -0.7f, 7.0f});
         if (k.truncated) c.box = CubicBox(6.0f);
@@ -248,6 +257,12 @@ const CountCase kCountCases[] = {
     {"random_triclinic", 0, false, 2, 1, 2.2f},
     {"random_truncated_octahedron", 0, true, 1, 2, 2.5f},
     {"zero_radius", 4, false, 1, 2, 0.0f},
+    // Radii small against the box: a cell list of several cells per edge.
+    {"salt_jittered_many_cells", 16, false, 1, 2, 1.1f},
+    {"salt_like_many_cells", 16, false, 2, 2, 1.5f},
+    {"random_triclinic_many_cells", 0, false, 1, 2, 0.7f},
+    {"random_triclinic_like_many_cells", 0, false, 1, 1, 1.3f},
+    {"random_triclinic_within_one_cell", 0, false, 2, 2, 0.05f},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boxes, CoordinationCountsCase, testing::ValuesIn(kCountCases),

@@ -1,6 +1,7 @@
 #include "viewer/render/Primitives.h"
 #include "viewer/render/Screen.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -9,6 +10,21 @@ namespace {
 // outside the window still begin at its first pixel and ones that end there draw nothing.
 inline int FirstPixelAfter(double steps) { return static_cast<int>(std::floor(steps)) + 2; }
 inline int LastPixelBefore(double steps) { return static_cast<int>(std::floor(steps)) + 1; }
+
+// True when every one of the n depths lies at or in front of z (nothing of a surface whose
+// nearest point is z can show there). Tested eight at a time without a branch.
+inline bool AllInFront(const float* depth, int n, float z)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        bool behind = false;
+        for (int k = 0; k < 8; ++k) behind |= !(z <= depth[i + k]);
+        if (behind) return false;
+    }
+    for (; i < n; ++i)
+        if (!(z <= depth[i])) return false;
+    return true;
+}
 
 inline float Brightness(const Point3& eye, const Point3& centre, const Point3& light, float px, float py, float pz,
                         float diffuseFactor, float mirrorFactor, float guard, bool shine)
@@ -109,7 +125,16 @@ void DrawSphereWithScreen(const Point3& eye, const Point3& centre, float radius,
     const long colourOffset = state.colourOffset;
     const double ez2 = double(ez) * ez;
 
+    // Columns that a row of the outline can reach, with two to spare for rounding: a row whose
+    // reach lies wholly in front of the sphere's nearest point is passed over before its
+    // outline is worked out. Only for a proper ellipse, whose reach the column limits bound.
+    const bool rowsRejected = A * C - B * B > 0 && std::isfinite(hx);
+    const int reachFirst = std::max(firstColumn - 2, 1), reachLast = std::min(lastColumn + 2, w);
+
     for (int j = firstRow; j <= lastRow; ++j) {
+        if (rowsRejected &&
+            AllInFront(depth + static_cast<long>(j - 1) * w + reachFirst - 1, reachLast - reachFirst + 1, zNear))
+            continue;
         const float v = static_cast<float>(j - 1) * dv + view.Y1 - ey;
         const double t = v - yc;
         const double halfWidth = std::sqrt(std::fabs(A * F - t * t * D) + 1e-20) / A;
