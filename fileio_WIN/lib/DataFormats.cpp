@@ -265,11 +265,33 @@ const std::string& SpectrumFailureDetail() { return failureDetail; }
 
 SpectrumFormat FormatOfWord(std::string_view word)
 {
-    if (word.starts_with("GENIE")) return SpectrumFormat::Genie;
-    if (word.starts_with("TEXT")) return SpectrumFormat::Text;
-    if (word.starts_with("DATAE")) return SpectrumFormat::DataE;
-    if (word.starts_with("DATA")) return SpectrumFormat::Data;
+    const std::string_view name = Trimmed(word);
+    if (name == "GENIE") return SpectrumFormat::Genie;
+    if (name == "TEXT") return SpectrumFormat::Text;
+    if (name == "DATAE") return SpectrumFormat::DataE;
+    if (name == "DATA") return SpectrumFormat::Data;
     return SpectrumFormat::Unknown;
+}
+
+std::string DataFormatProblem(std::string_view word)
+{
+    if (FormatOfWord(word) != SpectrumFormat::Unknown) return {};
+    std::string value;
+    bool defined = false;
+    GetLogical("HVZP_FORMAT", value, defined);
+    const std::string_view name = Trimmed(word);
+    const bool fromLogical = name.empty() || name == "DEFAULT" || (defined && name == Trimmed(value));
+    if (!fromLogical) return {};
+    const std::string head = "HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): ";
+    return defined ? head + "'" + std::string(Trimmed(value)) + "'" : head + "it is not defined";
+}
+
+void RequireDataFormat(std::string& format)
+{
+    ResolveFormat(format);
+    if (FormatOfWord(format) != SpectrumFormat::Unknown) return;
+    const std::string problem = DataFormatProblem(format);
+    ErrorStop(problem.empty() ? Cut80(format + " is not a valid format") : problem);
 }
 
 void ResolveFormat(std::string& format)
@@ -346,10 +368,13 @@ void ReadSpectrum(Spectrum& spectrum, std::string_view fileName, int block, std:
             CloseUnit(kSpectrumReadUnit);
             break;
         }
-        case SpectrumFormat::Unknown:
-            if (!quiet) ErrorStop(Cut80(format + " is not a valid format"));
+        case SpectrumFormat::Unknown: {
+            const std::string problem = DataFormatProblem(format);
+            if (!quiet) ErrorStop(problem.empty() ? Cut80(format + " is not a valid format") : problem);
+            failureDetail = problem;
             result = kSpectrumNotOpened;
             break;
+        }
         }
     }
 
@@ -401,6 +426,7 @@ void OpenSpectrumOutput(std::string_view fileName, std::string_view format, int 
         result = OpenWrite(kSpectrumWriteUnit, name, "") == 0 ? kSpectrumDone : kSpectrumNoFile;
         break;
     case SpectrumFormat::Unknown:
+        failureDetail = DataFormatProblem(state.format);
         result = kSpectrumNotOpened;
         break;
     }
@@ -409,6 +435,7 @@ void OpenSpectrumOutput(std::string_view fileName, std::string_view format, int 
         return;
     }
     if (result == kSpectrumNoFile) ErrorStop(Cut80("No such file " + name));
+    if (!failureDetail.empty()) ErrorStop(failureDetail);
     ErrorStop(Cut80(std::string(format) + " is not a valid format"));
 }
 

@@ -152,9 +152,7 @@ void RunCoverFit()
     WriteRecord(kScreenUnit, "     program CoverFit  (v3.2)");
     WriteRecord(kScreenUnit, "     " + stars);
     std::string format(7, ' ');
-    ResolveFormat(format);
-    if (FormatOfWord(format) == SpectrumFormat::Unknown)
-        ErrorStop("HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): '" + format + "'");
+    RequireDataFormat(format);
     WriteRecord(kScreenUnit, "");
 
     const std::string answer = AskFileNameOrBlank(1, "Enter mask filename", "MSK");

@@ -53,6 +53,8 @@ Spectrum ReadBlock(const std::string& fileName, int block, std::string& format, 
         RequireSpectrumValues(s, true);
         return s;
     }
+    // A format HVZP_FORMAT does not name is no fault of the file.
+    if (status == kSpectrumNotOpened && !DataFormatProblem(format).empty()) ErrorStop(DataFormatProblem(format));
     std::string why;
     switch (status) {
     case kSpectrumNoFile: why = "no such file"; break;
@@ -146,7 +148,10 @@ BlockWriter::BlockWriter(const std::string& path, std::string shownName, const s
 {
     int status = 0;
     OpenSpectrumOutput(path, format, pointCount, status);
-    if (status != kSpectrumDone) ErrorStop("Cannot create output file " + shownName_);
+    if (status != kSpectrumDone) {
+        if (status == kSpectrumNotOpened && !DataFormatProblem(format).empty()) ErrorStop(DataFormatProblem(format));
+        ErrorStop("Cannot create output file " + shownName_);
+    }
     open_ = true;
 }
 
