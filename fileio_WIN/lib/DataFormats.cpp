@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -439,11 +440,34 @@ void OpenSpectrumOutput(std::string_view fileName, std::string_view format, int 
     ErrorStop(Cut80(std::string(format) + " is not a valid format"));
 }
 
+namespace {
+// No Infinity or NaN is ever written as a result: the program ends before the block is written
+// (its output is then given up).
+void RequireFiniteValues(const Spectrum& spectrum, bool errors, const SpectrumOutputState& state)
+{
+    const std::size_t n = static_cast<std::size_t>(std::max(spectrum.n, 0));
+    const std::size_t xs = std::min(spectrum.x.size(), n + (spectrum.histogram ? 1 : 0));
+    auto stop = [&](const char* what, std::size_t i) {
+        ErrorStop(std::string(what) + " of point " + std::to_string(i + 1) + " of block " + std::to_string(state.block) +
+                  " for " + state.fileName + " is no finite number: the result cannot be written");
+    };
+    for (std::size_t i = 0; i < xs; ++i)
+        if (!std::isfinite(spectrum.x[i])) stop("The x value", i);
+    for (std::size_t i = 0; i < std::min(spectrum.y.size(), n); ++i)
+        if (!std::isfinite(spectrum.y[i])) stop("The value", i);
+    if (errors)
+        for (std::size_t i = 0; i < std::min(spectrum.e.size(), n); ++i)
+            if (!std::isfinite(spectrum.e[i])) stop("The error", i);
+}
+}  // namespace
+
 void WriteSpectrum(const Spectrum& spectrum, int& status)
 {
     SpectrumOutputState& state = OutputState();
     const int unit = kSpectrumWriteUnit;
-    switch (FormatInThisBuild(state.format)) {
+    const SpectrumFormat kind = FormatInThisBuild(state.format);
+    if (kind != SpectrumFormat::Unknown) RequireFiniteValues(spectrum, kind != SpectrumFormat::Data, state);
+    switch (kind) {
     case SpectrumFormat::Genie: {
         const bool quiet = status == 0;
         int result = 0;

@@ -211,13 +211,15 @@ void RunCoverFit()
             };
             if (check) hooks.askContinue = [] { return AskLogicalOrDefault(1, "Continue iterations ?", true, "[T]/F"); };
             const MaskFitOutcome outcome = FitMaskDetector({x, y, e}, n, det.values, det.flags, hooks);
-            // A chi-square that is not a number could not be read back from the parameter file.
-            const bool finite = std::isfinite(outcome.chisq) &&
-                                std::all_of(outcome.values.begin(), outcome.values.end(),
-                                            [](float v) { return std::isfinite(v); });
-            if (outcome.ended && !finite) {
-                WriteControlled(kScreenUnit, "(1X,A,I2,A)", "The fit of detector", d,
-                                " gives no finite chi-square; its starting values are kept");
+            // A fit with no finite chi-square, value or error is singular (a flat profile gives
+            // chi-square 0 and no covariance): nothing of it may reach the parameter file.
+            const auto finite = [](std::span<const float> v) {
+                return std::all_of(v.begin(), v.end(), [](float f) { return std::isfinite(f); });
+            };
+            const bool usable = std::isfinite(outcome.chisq) && finite(outcome.values) && finite(outcome.errors);
+            if (outcome.ended && !usable) {
+                WriteControlled(kScreenUnit, "(1X,A,I2,A)", "Singular matrix: the fit of detector", d,
+                                " gives no finite result; its starting values are kept");
             } else if (outcome.ended) {
                 WriteFitted(n, d, outcome);
                 det.values = outcome.values;
