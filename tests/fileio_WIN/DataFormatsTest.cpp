@@ -576,6 +576,52 @@ INSTANTIATE_TEST_SUITE_P(
                     LogicalFormatCase{"Unknown", "WHAT", kNoFormat + "'WHAT'"}),
     [](const testing::TestParamInfo<LogicalFormatCase>& info) { return std::string(info.param.name); });
 
+// No Infinity or NaN is ever written as a result, in any format.
+struct NonFiniteCase {
+    const char* name;
+    const char* format;
+    int index;         // 0: x, 1: y, 2: e
+    float value;
+    std::string what;  // the start of the message
+};
+
+class NonFiniteResult : public testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(NonFiniteResult, EndsTheProgramBeforeTheBlockIsWritten)
+{
+    const NonFiniteCase& c = GetParam();
+    TempDirectory dir;
+    const std::string path = (dir / "out.txt").string();
+    Spectrum s;
+    s.n = 3;
+    s.x = {1, 2, 3, 0};
+    s.y = {1, 1, 1};
+    s.e = {0.1f, 0.1f, 0.1f};
+    std::vector<float>& v = c.index == 0 ? s.x : c.index == 1 ? s.y : s.e;
+    v[1] = c.value;
+    const StopResult stop = CaptureStop(dir, [&] {
+        int status = 1;
+        OpenSpectrumOutput(path, c.format, s.n, status);
+        WriteSpectrum(s, status);
+        CloseSpectrumOutput();
+    });
+    ASSERT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.output, " " + c.what + " of point 2 of block 1 for " + path +
+                               " is no finite number: the result cannot be written\n");
+    // A text output is given up whole; a GENIE file is written in place, as at any stop.
+    if (std::string(c.format) != "GENIE") EXPECT_FALSE(dir.Exists("out.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NonFiniteResult,
+    testing::Values(NonFiniteCase{"TextInfiniteError", "TEXT", 2, std::numeric_limits<float>::infinity(), "The error"},
+                    NonFiniteCase{"TextNaNValue", "TEXT", 1, std::numeric_limits<float>::quiet_NaN(), "The value"},
+                    NonFiniteCase{"DataeNegativeInfinity", "DATAE", 1, -std::numeric_limits<float>::infinity(),
+                                  "The value"},
+                    NonFiniteCase{"DataInfiniteX", "DATA", 0, std::numeric_limits<float>::infinity(), "The x value"},
+                    NonFiniteCase{"GenieNaNError", "GENIE", 2, std::numeric_limits<float>::quiet_NaN(), "The error"}),
+    [](const testing::TestParamInfo<NonFiniteCase>& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- files
 
 TEST(SpectrumFiles, ANameDifferingInLetterCaseIsFound)
