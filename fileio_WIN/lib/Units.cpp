@@ -283,8 +283,6 @@ void Fail(int unit)
     if (failuresStop && std::uncaught_exceptions() == 0) ErrorStop(message);
 }
 
-// Opens a file for reading without blocking on a FIFO and refuses anything but a regular
-// file. Returns the descriptor, or -1 with the status in `status`.
 // The length of a line without the carriage returns at its end.
 std::size_t WithoutCarriageReturns(std::string_view line)
 {
@@ -300,6 +298,8 @@ std::string OverlongLineMessage(const std::string& unitName, long long lineNumbe
     return "Line " + std::to_string(lineNumber) + " of " + unitName + " is longer than " + bound + " characters";
 }
 
+// Opens a file for reading without blocking on a FIFO and refuses anything but a regular
+// file. Returns the descriptor, or -1 with the status in `status`.
 int OpenRegular(const std::string& path, int flags, int& status)
 {
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);

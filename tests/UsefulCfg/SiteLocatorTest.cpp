@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -410,15 +412,27 @@ TEST_P(SiteLocatorTube, FollowsTheTypedDirectionInEverySupercell)
     const ProgramRun run = RunBuiltProgram("SiteLocator", {"find"}, "", dir.path(), {{"HVZP_TABLES", kTables}});
     ASSERT_EQ(run.status, 0) << run.output;
     const int each = c.cells[0] * c.cells[1] * c.cells[2];
-    char expected[256];
-    std::snprintf(expected, sizeof expected,
+    char head[160];
+    std::snprintf(head, sizeof head,
                   "    Total no. of atoms found at this site is %5d\n"
-                  "    No. of atoms at each equivalent position:\n"
-                  "        1%5d  0.000000  0.000000  0.000000\n"
-                  "        2%5d  0.500000  0.500000  0.500000\n",
-                  2 * each, each, each);
-    EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
-    EXPECT_NE(dir.Read("report.dat").find(expected), std::string::npos);
+                  "    No. of atoms at each equivalent position:\n",
+                  2 * each);
+    const std::size_t at = run.output.find(head);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_NE(dir.Read("report.dat").find(head), std::string::npos);
+    // Each position keeps its atoms and its place (0 0 0 and 1/2 1/2 1/2, a cell edge counting as 0).
+    std::istringstream rows(run.output.substr(at + std::strlen(head)));
+    for (int k = 1; k <= 2; ++k) {
+        int number = 0, count = 0;
+        double place[3] = {};
+        rows >> number >> count >> place[0] >> place[1] >> place[2];
+        EXPECT_EQ(number, k);
+        EXPECT_EQ(count, each) << "position " << k;
+        for (double p : place) {
+            const double ideal = k == 1 ? 0.0 : 0.5;
+            EXPECT_NEAR(std::remainder(p - ideal, 1.0), 0.0, 2e-6) << "position " << k;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rutile, SiteLocatorTube,

@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Error reading file t5.dat"}, {"t5.dat"}},
         FlightRun{"NegativeCountHasNoError",
                   {{"t0.dat", "Run of the day\nnot numbers here\n1000 10 1100\n0 1 -4 9 16 25\n36 49 64 81 100\n"}},
-                  "0\nt0\n\n", 1, {}, {"the count of point 3 (read up to line 5 of t0.dat) is -4: a count cannot be negative"},
+                  "0\nt0\n\n", 1, {}, {"the count of point 3 (read up to line 5 of t0.dat) is -4.0: a count cannot be negative"},
                   {"t0.dat"}},
         FlightRun{"HugeNegativeCountOfType5",
                   {{"t5.dat", "a\nb\nc\nd\n0 1 2\n1 -1e30 3\n"}},

@@ -605,6 +605,7 @@ TEST_P(NonFiniteResult, EndsTheProgramBeforeTheBlockIsWritten)
         WriteSpectrum(s, status);
         CloseSpectrumOutput();
     });
+    DiscardOpenOutputs();  // as the program's end does after a stop
     ASSERT_TRUE(stop.stopped);
     EXPECT_EQ(stop.output, " " + c.what + " of point 2 of block 1 for " + path +
                                " is no finite number: the result cannot be written\n");
