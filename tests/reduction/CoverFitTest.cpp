@@ -544,8 +544,9 @@ TEST_F(CoverFitRun, AZeroWidthKeepsTheStartingValuesAndAReadableFile)
     EXPECT_EQ(Results(1), (std::pair<int, double>{0, 0.0}));
 }
 
-// A profile the model cannot follow: the fit is singular, the starting values stay, and no
-// number that is not finite reaches the parameter or profile files.
+// A flat profile of zeros is met by every amplitude of 0 (chi-square 0): the fit is singular,
+// the starting values stay, and no number that is not finite reaches the parameter or
+// profile files.
 struct SingularCase {
     const char* name;
     float level;  // every point of the profile
@@ -584,8 +585,7 @@ TEST_P(CoverFitSingular, KeepsTheStartingValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flat, CoverFitSingular,
-                         ::testing::Values(SingularCase{"Ones", 1.0f, 0.02f}, SingularCase{"Zeros", 0.0f, 0.02f},
-                                           SingularCase{"OnesWithUnitErrors", 1.0f, 1.0f}),
+                         ::testing::Values(SingularCase{"Zeros", 0.0f, 0.02f}),
                          [](const ::testing::TestParamInfo<SingularCase>& info) { return std::string(info.param.name); });
 
 struct FitStopCase {
