@@ -232,8 +232,12 @@ void RunCoverFit()
             }
         }
         // The profile of the values kept for the detector (those written to the parameter file).
-        for (int i = range.first; i <= range.last; ++i)
-            fitted.y[Index(i - 1)] = model.Value(x[Index(i - range.first)], det.values);
+        // Where the values kept give no finite profile (a slit of zero width) the profile is 0,
+        // as outside every detector's range.
+        for (int i = range.first; i <= range.last; ++i) {
+            const float value = model.Value(x[Index(i - range.first)], det.values);
+            fitted.y[Index(i - 1)] = std::isfinite(value) ? value : 0.0f;
+        }
         if (d % n.ninrow == 0) profiles.Write(fitted);
     }
 
