@@ -1176,7 +1176,8 @@ std::vector<ErrorPath> Rows()
          kScreenRun, PeakMarkingDriver()},
         // ---- HVZP_FORMAT naming no format: the reduction programs say so at their first spectrum
         {"VanRatioFormatNamedByItsStart", "VanRatio", {},
-         {{"cal.prm", rawruns::CalibrationText({})}, {"s.SUM", SummedRuns("10", "0.3")}}, {}, "cal\ns\n2\n1\n1\n\n",
+         {{"cal.prm", rawruns::CalibrationText({})}, {"s.SUM", SummedRuns("10", "0.3")}, {"v.SUM", SummedRuns("5", "0.4")}},
+         {}, "cal\ns\n2\n1\n1\n\nv\n1.5\n1\n1\n1\n\nout\n",
          {"HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): 'TEXTX'"}, 1, "", {{"HVZP_FORMAT", "TEXTX"}}},
         {"VanLevelFormatNotDefined", "VanLevel", {},
          {{"cal.prm", rawruns::CalibrationText({})}, {"van.SUM", SummedRuns("5", "0.4")}}, {}, "cal\n\nvan\n\n\n\n",
