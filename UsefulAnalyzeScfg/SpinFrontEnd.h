@@ -70,3 +70,11 @@ void TypeRange(const AtomicConfiguration& c, int type, const std::string& name, 
 
 // "Warning: Propfactor = " and each value, on the screen.
 void ReportPhaseFactors(const std::vector<double>& factors);
+
+// The largest spin component the spin statistics take: every sum of squares and fourth powers
+// of such spins stays a finite real.
+constexpr double kLargestSpinComponent = 1e9;
+
+// Ends the program when a spin of the configuration read from `name` has a component beyond
+// kLargestSpinComponent (or none at all): "Spin I of NAME has the component V; ...".
+void RequireSpinsWithinRange(const AtomicConfiguration& spins, const std::string& name);

@@ -3,11 +3,13 @@
 // general results file (.mod), and the distribution of the module per type for each set as a
 // plot file (.mod).
 #include "UsefulAnalyzeScfg/SpinModules.h"
+#include "UsefulAnalyzeScfg/SpinFrontEnd.h"
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Program.h"
+#include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"
 
 #include <filesystem>
@@ -36,7 +38,10 @@ void RunSet(const DialogueChannels& dialogue, int bins, int general, const std::
     steps.read = AtomicReader(30000, 10);
     steps.composition = AtomicComposition;
     steps.announce = true;
-    steps.each = [&](AtomicConfiguration& c) { AddModules(c, bins, sums); };
+    steps.each = [&](AtomicConfiguration& c) {
+        RequireSpinsWithinRange(c, std::string(Trimmed(NameWithExtension(series.base, series.extension))));
+        AddModules(c, bins, sums);
+    };
     ReadSeries<AtomicConfiguration>({&series, 1}, member, steps);
     const int read = series.read;
     const int types = member.typeCount;

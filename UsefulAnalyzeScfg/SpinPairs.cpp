@@ -41,6 +41,10 @@ Answers AskQuestions(const DialogueChannels& dialogue)
     Ask(dialogue, "Exclude zero bins [T/F] > ", a.excludeZero);
     a.table = AskMagneticTable(dialogue);
     Ask(dialogue, "Minimum no. of pairs in bin > ", a.minimumPairs);
+    // Below 0 an empty bin would pass the minimum and be divided by its count of 0.
+    if (a.minimumPairs < 0)
+        ErrorStop("The answer to \"Minimum no. of pairs in bin\" must be 0 or more (given " +
+                  std::to_string(a.minimumPairs) + ")");
     do Ask(dialogue, "Which order of correlations [1,2,3] > ", a.order);
     while (a.order < 1 || a.order > 3);
     a.cut = AskCut(dialogue, false);

@@ -3,6 +3,7 @@
 // of averages and fluctuations after all sets, in one report (.mut); optionally a list of
 // the spins pointing away from their sublattice's mean direction (.lst).
 #include "UsefulAnalyzeScfg/SublatticeMoments.h"
+#include "UsefulAnalyzeScfg/SpinFrontEnd.h"
 #include "config/AtomIndexList.h"
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Dialogue.h"
@@ -106,6 +107,7 @@ SetSummary RunSet(const DialogueChannels& dialogue, const Answers& a, int out)
                 ErrorStop(problem + " (" + spinName + ", " +
                           std::string(Trimmed(NameWithExtension(series[1].base, series[1].extension))) + ")");
         }
+        RequireSpinsWithinRange(m.spins, spinName);
         std::vector<PhaseWarning> warnings;
         AddSublatticeMoments(m.spins, m.atoms, a.options, sums, list, warnings);
         for (const PhaseWarning& w : warnings)

@@ -35,7 +35,7 @@ void WriteResults(int report, int type, const SiteResult& result)
         }
         return;
     }
-    WriteBoth(report, "(4X,'Total no. of atoms found at this site is',I5)", static_cast<int>(result.found.size()));
+    WriteBoth(report, "(4X,'Total no. of atoms found at this site is ',I5)", static_cast<int>(result.found.size()));
     WriteBoth(report, "(4X,'No. of atoms at each equivalent position:')");
     for (std::size_t k = 0; k < result.places.size(); ++k) {
         const auto& r = result.places[k];
@@ -55,8 +55,9 @@ void WriteIndexList(const std::string& name, const SiteResult& result)
     CloseOutput(unit, "Error writing file " + path);
 }
 
-// Folds the configuration into the cell the answers choose and returns the cell counts.
-std::array<int, 3> FoldConfiguration(const DialogueChannels& dialogue, AtomicConfiguration& c)
+// Folds the configuration into the cell the answers choose and returns the matrix that takes a
+// direction in unit-cell units to that cell's units (the identity for the unit cell itself).
+Matrix3 FoldConfiguration(const DialogueChannels& dialogue, AtomicConfiguration& c)
 {
     int isym = 0;
     std::array<int, 3> cells{};
@@ -67,7 +68,9 @@ std::array<int, 3> FoldConfiguration(const DialogueChannels& dialogue, AtomicCon
     const std::span<float> rows(c.coordinates.data(), 3 * static_cast<std::size_t>(c.atomCount));
     if (isym >= 1) {
         FoldToUnitCell(rows, c.box, cells);
-        return cells;
+        Matrix3 identity;
+        for (int k = 0; k < 3; ++k) identity(k, k) = 1.0f;
+        return identity;
     }
     Matrix3 a;
     float divisor = 0;
@@ -77,7 +80,7 @@ std::array<int, 3> FoldConfiguration(const DialogueChannels& dialogue, AtomicCon
     if (divisor == 0.0f) ErrorStop("The divisor of the UC to IC matrix must not be 0");
     if (!FoldToMatrixCell(rows, c.box, CellMatrix(a, divisor, cells), origin))
         ErrorStop("The UC to IC matrix cannot be inverted");
-    return cells;
+    return CellMatrix(a, divisor, {1, 1, 1});
 }
 
 void RunSiteLocator()
@@ -107,7 +110,7 @@ void RunSiteLocator()
         if (ReadSpaceGroup(number, setting, group) != 0)
             ErrorStop("Space group " + std::to_string(number) + " setting " + std::to_string(setting) +
                       " is not in the table " + SpaceGroupTablePath());
-        const std::array<int, 3> cells = FoldConfiguration(dialogue, c);
+        const Matrix3 toCell = FoldConfiguration(dialogue, c);
         Matrix3 metric;
         MetricTensor(c.box, metric);
 
@@ -127,7 +130,7 @@ void RunSiteLocator()
                 std::array<float, 3> direction{};
                 Ask(dialogue, "Tube direction (UC units) > ", direction);
                 Ask(dialogue, "Maximum longitudinal and transversal displacement > ", shell.maxAlong, shell.maxAcross);
-                if (!TubeAxis(direction, cells, metric, shell.axis)) ErrorStop("The tube direction must not be 0 0 0");
+                if (!TubeAxis(direction, toCell, metric, shell.axis)) ErrorStop("The tube direction must not be 0 0 0");
                 shell.kind = SiteShell::Kind::Cylinder;
             }
             const std::string site = AskText(dialogue, "Enter site and unit cell coordinates > ");

@@ -36,9 +36,11 @@ struct SiteShell {
     float maxAlong = 0, maxAcross = 0;
 };
 
-// The tube direction in unit-cell units: divided by the cell counts and scaled to unit
-// length by the metric. Returns false for a direction of zero length.
-bool TubeAxis(const std::array<float, 3>& direction, const std::array<int, 3>& cells, const Matrix3& metric,
+// The tube direction as typed in unit-cell units, taken to the folded cell's units by `toCell`
+// (the identity when the box was folded to the unit cell, A/q for a cell given by the matrix
+// A and divisor q) and scaled to unit length by that cell's metric. Returns false for a
+// direction of zero length.
+bool TubeAxis(const std::array<float, 3>& direction, const Matrix3& toCell, const Matrix3& metric,
               std::array<float, 3>& axis);
 
 struct SiteResult {

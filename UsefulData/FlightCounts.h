@@ -5,7 +5,7 @@
 //   3: a header whose fourth line holds t0 and dt in fixed columns, the point count, then
 //      pairs of an integer k and a count c; errors sqrt(c / k).
 //   5: four lines to pass over, then as type 0.
-//   0: t0, dt and tmax, then the counts; errors sqrt(count).
+//   0: t0, dt and tmax, then the counts; errors sqrt(count) (a negative count is refused).
 // The result is the suite's DATAE spectrum (count line, title line, rows of x, y, e).
 #include <span>
 #include <string>

@@ -19,6 +19,7 @@ std::string AskName(std::string_view question)
     WriteFormatted(kScreenUnit, "(1X,A,$)", question);
     std::string answer;
     if (ReadLine(kKeyboardUnit, answer) != 0) ErrorStop("No answer to \"" + std::string(Trimmed(question)) + "\"");
+    answer.resize(WithoutLineEnd(answer).size());
     if (answer.size() > kNameLength) answer.resize(kNameLength);
     return std::string(Stripped(answer));
 }

@@ -62,9 +62,19 @@ void WriteSpectrumFile(const Spectrum& spectrum, std::string_view fileName, std:
 // word's length (never cut); it stays as it was when the logical name is undefined.
 void ResolveFormat(std::string& format);
 
-// The formats by their leading characters (case-sensitive): GENIE, TEXT, DATAE, DATA.
+// The formats by their whole name (case-sensitive, trailing blanks ignored): GENIE, TEXT,
+// DATAE, DATA. Any other word ("TEXTFILE", "text") is no format.
 enum class SpectrumFormat { Genie, Text, DataE, Data, Unknown };
 SpectrumFormat FormatOfWord(std::string_view word);
+
+// The message for a format word that came from HVZP_FORMAT (a blank word or "DEFAULT", or the
+// value the logical name holds) and names no format; empty when the word names a format or
+// was given by the caller. The spectrum routines stop with it, and report it as the failure
+// detail in quiet mode, in place of " is not a valid format".
+std::string DataFormatProblem(std::string_view word);
+// Resolves the word and ends the program when it names no format: the message above, or the
+// word followed by " is not a valid format". For programs that fix their format at the start.
+void RequireDataFormat(std::string& format);
 
 // Whether the spacing of the last boundaries marks a histogram: with
 // r = (x[n] - x[n-1]) / (x[n-1] - x[n-2]), true when 0.1 < r < 10. A spectrum of one point

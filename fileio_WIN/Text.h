@@ -21,6 +21,8 @@ void StripComment(std::string& text);
 std::string FixedText(std::string_view text, std::size_t length);
 // The text without trailing blanks.
 std::string_view Trimmed(std::string_view text);
+// An answer without what its line end left behind: trailing blanks, TABs and carriage returns.
+std::string_view WithoutLineEnd(std::string_view text);
 // The text without leading blanks.
 std::string_view LeftAdjusted(std::string_view text);
 // Without leading and trailing blanks.

@@ -62,8 +62,12 @@ std::string UnitPath(int unit);
 // True when the path names a file this process has opened for reading (an input).
 bool IsProgramInput(const std::string& path);
 
+// The longest line a unit reads: a longer one (a file or an input without line ends) ends
+// the program with a message naming the file, or standard input, instead of filling memory.
+constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+
 // Sequential text input. The view stays valid until the next operation on the unit.
-// A trailing carriage return is dropped, so files written on Windows read the same.
+// Trailing carriage returns are dropped, so files written on Windows read the same.
 int ReadLineView(int unit, std::string_view& line);
 int ReadLine(int unit, std::string& line);
 // The next `count` lines of a file read sequentially, without taking them (fewer at its end,

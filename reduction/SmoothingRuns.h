@@ -30,8 +30,17 @@ SmoothingCalibration AskSmoothingCalibration();
 // naming the question and the file it smooths.
 int AskHalfWidth(int defaultValue, std::string_view fileName);
 
+// The largest value or error a block of counts may hold: squares and ratios of such values
+// stay finite reals.
+constexpr float kLargestCount = 1e18f;
+
+// Ends the program when a value or error of the block is not finite or beyond kLargestCount:
+// "Block B of file NAME, point I: the error V lies beyond +-1e18".
+void RequireCountsInRange(const Spectrum& s, const std::string& fileName, int block);
+
 // Block `block` of a spectrum file; a file or block that cannot be read ends the program naming
 // both (the file by `shownName` when one is given: a staged output is read under another name).
+// The block is checked: whole (RequireSpectrumValues) and within kLargestCount.
 Spectrum ReadBlock(const std::string& fileName, int block, std::string& format, const std::string& shownName = "");
 // Ends the program unless the empty-instrument block has as many points as the block it is
 // subtracted from.

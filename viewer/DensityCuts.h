@@ -7,6 +7,14 @@
 
 #include <vector>
 
+// The largest binning grid GRID takes: (ma + 1)(mb + 1)(mc + 1) points, 64 MiB of values
+// (GRID 255 255 255 is the largest cube).
+constexpr long long kMaxGridPoints = 16777216;
+
+// The number of points of GRID ma mb mc (each at least 1), or -1 beyond kMaxGridPoints; no
+// product can overflow on the way.
+long long GridPoints(int ma, int mb, int mc);
+
 // Values G(i, j, k), i = 0..ma, j = 0..mb, k = 0..mc, i fastest.
 struct BinningGrid {
     int ma = 0, mb = 0, mc = 0;

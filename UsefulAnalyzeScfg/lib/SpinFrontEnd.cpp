@@ -9,6 +9,7 @@
 #include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -196,4 +197,15 @@ SpinGeometry SetupSpinGeometry(const SpinMember& member, const CutAnswers& cut, 
 void ReportPhaseFactors(const std::vector<double>& factors)
 {
     for (double f : factors) WriteFree(kScreenUnit, "Warning: Propfactor = ", static_cast<float>(f));
+}
+
+void RequireSpinsWithinRange(const AtomicConfiguration& spins, const std::string& name)
+{
+    const std::size_t values = std::min(spins.coordinates.size(), 3 * static_cast<std::size_t>(std::max(spins.atomCount, 0)));
+    for (std::size_t k = 0; k < values; ++k) {
+        const double v = spins.coordinates[k];
+        if (std::fabs(v) <= kLargestSpinComponent) continue;
+        ErrorStop("Spin " + std::to_string(k / 3 + 1) + " of " + name + " has the component " + ShortNumber(v) +
+                  "; a spin component must lie between -1e9 and 1e9");
+    }
 }

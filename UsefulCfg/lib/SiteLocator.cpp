@@ -67,10 +67,11 @@ std::vector<std::array<float, 3>> EquivalentPositions(const SpaceGroup& group, i
     return positions;
 }
 
-bool TubeAxis(const std::array<float, 3>& direction, const std::array<int, 3>& cells, const Matrix3& metric,
+bool TubeAxis(const std::array<float, 3>& direction, const Matrix3& toCell, const Matrix3& metric,
               std::array<float, 3>& axis)
 {
-    for (int k = 0; k < 3; ++k) axis[k] = direction[k] / static_cast<float>(cells[k]);
+    for (int i = 0; i < 3; ++i)
+        axis[i] = toCell(i, 0) * direction[0] + toCell(i, 1) * direction[1] + toCell(i, 2) * direction[2];
     const float length2 = MetricSquare(metric, axis);
     if (!(length2 > 0.0f) || !std::isfinite(length2)) return false;
     const float scale = 1.0f / std::sqrt(length2);

@@ -97,6 +97,7 @@ std::string AskColumnName(std::string_view question)
     AskOnScreen(question);
     std::string answer;
     CheckAnswer(ReadLine(kKeyboardUnit, answer), question);
+    answer.resize(WithoutLineEnd(answer).size());
     if (answer.size() > 80) answer.resize(80);
     return std::string(Trimmed(answer));
 }

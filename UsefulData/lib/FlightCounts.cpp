@@ -42,7 +42,7 @@ FlightSpectrum CountsOnGrid(float t0, float dt, std::span<const float> counts)
     for (std::size_t i = 0; i < counts.size(); ++i) {
         result.x.push_back(t0 + static_cast<float>(i) * dt);
         result.y.push_back(counts[i]);
-        result.e.push_back(std::sqrt(counts[i]));  // undefined for a negative count
+        result.e.push_back(std::sqrt(counts[i]));  // the readers refuse a negative count
     }
     return result;
 }
@@ -141,6 +141,11 @@ std::string ReadGridCounts(TextRecordReader& reader, FlightSpectrum& result)
                FreeFormatReal(tmax, true) + " do not give 0 to " + std::to_string(kMaxFlightPoints) + " points";
     std::vector<float> counts(static_cast<std::size_t>(n));
     if (n > 0 && reader.Read(counts) != 0) return Failure(reader);
+    // The error of a count is its square root: a count below 0 has none.
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        if (!(counts[i] >= 0.0f))
+            return "the count of point " + std::to_string(i + 1) + " (read up to line " + std::to_string(reader.line()) +
+                   " of " + reader.name() + ") is " + FreeFormatReal(counts[i], true) + ": a count cannot be negative";
     result = CountsOnGrid(t0, dt, counts);
     return {};
 }

@@ -194,7 +194,10 @@ void ConvertRecord(TableInput& input, int output, const std::string& header,
             countLine + std::to_string(operations) + " operations (allowed: 0 to 192)");
     Require(sites >= 0 && sites <= kTableMaxSites, kRecordCountFailed,
             countLine + std::to_string(sites) + " Wyckoff sites (allowed: 0 to 48)");
-    WriteFormatted(output, "(3I3,A)", centringType, operations, sites, "\t! centering,nsymm,nWyckoff");
+    // The readers take the counts in free format: an operation count of three digits gets a
+    // field of four, so that it stays apart from the centring type.
+    WriteFormatted(output, operations < 100 ? "(3I3,A)" : "(I3,I4,I3,A)", centringType, operations, sites,
+                   "\t! centering,nsymm,nWyckoff");
     const int centringCount = centringCounts[centringType - 1];
 
     for (int j = 1; j <= operations; ++j) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -265,11 +266,33 @@ const std::string& SpectrumFailureDetail() { return failureDetail; }
 
 SpectrumFormat FormatOfWord(std::string_view word)
 {
-    if (word.starts_with("GENIE")) return SpectrumFormat::Genie;
-    if (word.starts_with("TEXT")) return SpectrumFormat::Text;
-    if (word.starts_with("DATAE")) return SpectrumFormat::DataE;
-    if (word.starts_with("DATA")) return SpectrumFormat::Data;
+    const std::string_view name = Trimmed(word);
+    if (name == "GENIE") return SpectrumFormat::Genie;
+    if (name == "TEXT") return SpectrumFormat::Text;
+    if (name == "DATAE") return SpectrumFormat::DataE;
+    if (name == "DATA") return SpectrumFormat::Data;
     return SpectrumFormat::Unknown;
+}
+
+std::string DataFormatProblem(std::string_view word)
+{
+    if (FormatOfWord(word) != SpectrumFormat::Unknown) return {};
+    std::string value;
+    bool defined = false;
+    GetLogical("HVZP_FORMAT", value, defined);
+    const std::string_view name = Trimmed(word);
+    const bool fromLogical = name.empty() || name == "DEFAULT" || (defined && name == Trimmed(value));
+    if (!fromLogical) return {};
+    const std::string head = "HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): ";
+    return defined ? head + "'" + std::string(Trimmed(value)) + "'" : head + "it is not defined";
+}
+
+void RequireDataFormat(std::string& format)
+{
+    ResolveFormat(format);
+    if (FormatOfWord(format) != SpectrumFormat::Unknown) return;
+    const std::string problem = DataFormatProblem(format);
+    ErrorStop(problem.empty() ? Cut80(format + " is not a valid format") : problem);
 }
 
 void ResolveFormat(std::string& format)
@@ -346,10 +369,13 @@ void ReadSpectrum(Spectrum& spectrum, std::string_view fileName, int block, std:
             CloseUnit(kSpectrumReadUnit);
             break;
         }
-        case SpectrumFormat::Unknown:
-            if (!quiet) ErrorStop(Cut80(format + " is not a valid format"));
+        case SpectrumFormat::Unknown: {
+            const std::string problem = DataFormatProblem(format);
+            if (!quiet) ErrorStop(problem.empty() ? Cut80(format + " is not a valid format") : problem);
+            failureDetail = problem;
             result = kSpectrumNotOpened;
             break;
+        }
         }
     }
 
@@ -401,6 +427,7 @@ void OpenSpectrumOutput(std::string_view fileName, std::string_view format, int 
         result = OpenWrite(kSpectrumWriteUnit, name, "") == 0 ? kSpectrumDone : kSpectrumNoFile;
         break;
     case SpectrumFormat::Unknown:
+        failureDetail = DataFormatProblem(state.format);
         result = kSpectrumNotOpened;
         break;
     }
@@ -409,14 +436,38 @@ void OpenSpectrumOutput(std::string_view fileName, std::string_view format, int 
         return;
     }
     if (result == kSpectrumNoFile) ErrorStop(Cut80("No such file " + name));
+    if (!failureDetail.empty()) ErrorStop(failureDetail);
     ErrorStop(Cut80(std::string(format) + " is not a valid format"));
 }
+
+namespace {
+// No Infinity or NaN is ever written as a result: the program ends before the block is written
+// (its output is then given up).
+void RequireFiniteValues(const Spectrum& spectrum, bool errors, const SpectrumOutputState& state)
+{
+    const std::size_t n = static_cast<std::size_t>(std::max(spectrum.n, 0));
+    const std::size_t xs = std::min(spectrum.x.size(), n + (spectrum.histogram ? 1 : 0));
+    auto stop = [&](const char* what, std::size_t i) {
+        ErrorStop(std::string(what) + " of point " + std::to_string(i + 1) + " of block " + std::to_string(state.block) +
+                  " for " + state.fileName + " is no finite number: the result cannot be written");
+    };
+    for (std::size_t i = 0; i < xs; ++i)
+        if (!std::isfinite(spectrum.x[i])) stop("The x value", i);
+    for (std::size_t i = 0; i < std::min(spectrum.y.size(), n); ++i)
+        if (!std::isfinite(spectrum.y[i])) stop("The value", i);
+    if (errors)
+        for (std::size_t i = 0; i < std::min(spectrum.e.size(), n); ++i)
+            if (!std::isfinite(spectrum.e[i])) stop("The error", i);
+}
+}  // namespace
 
 void WriteSpectrum(const Spectrum& spectrum, int& status)
 {
     SpectrumOutputState& state = OutputState();
     const int unit = kSpectrumWriteUnit;
-    switch (FormatInThisBuild(state.format)) {
+    const SpectrumFormat kind = FormatInThisBuild(state.format);
+    if (kind != SpectrumFormat::Unknown) RequireFiniteValues(spectrum, kind != SpectrumFormat::Data, state);
+    switch (kind) {
     case SpectrumFormat::Genie: {
         const bool quiet = status == 0;
         int result = 0;

@@ -228,6 +228,7 @@ std::string AskText(const DialogueChannels& channels, std::string_view question,
     std::string answer;
     const int status = ReadLine(channels.answerUnit, answer);
     if (status != 0) FailAnswer(channels, question, status);
+    answer.resize(WithoutLineEnd(answer).size());
     if (answer.size() > length) answer.resize(length);
     TrimmedLength(answer);
     return std::string(Trimmed(answer));
@@ -240,7 +241,7 @@ std::string AskFile(const DialogueChannels& channels, std::string_view question)
     const int status = ReadLine(channels.answerUnit, answer);
     if (status != 0) FailAnswer(channels, question, status);
     StripComment(answer);
-    return std::string(Stripped(answer));
+    return std::string(Stripped(WithoutLineEnd(answer)));
 }
 
 char AskLetter(const DialogueChannels& channels, std::string_view question, std::string_view valid)
@@ -269,6 +270,7 @@ std::string ReadPromptAnswer(std::string_view text, std::size_t length)
     std::string answer;
     const int status = ReadLine(kKeyboardUnit, answer);
     if (status != 0) FailAnswer(DialogueChannels{}, text, status);
+    answer.resize(WithoutLineEnd(answer).size());
     if (answer.size() > length) answer.resize(length);
     answer.resize(static_cast<std::size_t>(TrimmedLength(answer)));
     return answer;

@@ -153,6 +153,7 @@ std::string AskString(std::string_view question)
     WriteFormatted(kScreenUnit, "(1X,A,$)", question);
     std::string answer;
     if (ReadLine(kKeyboardUnit, answer) != 0) answer.clear();
+    answer.resize(WithoutLineEnd(answer).size());
     return answer;
 }
 
@@ -161,7 +162,7 @@ namespace {
 void TakeAnswer(const std::string& answer, std::string& directory, std::string& name, int& directoryLength,
                 int& baseLength)
 {
-    const std::string_view trimmed = Trimmed(answer);
+    const std::string_view trimmed = WithoutLineEnd(answer);
     const auto separator = LastSeparator(trimmed);
     directoryLength = separator == std::string_view::npos ? 0 : static_cast<int>(separator) + 1;
     const std::string_view part = trimmed.substr(static_cast<std::size_t>(directoryLength));

@@ -63,6 +63,12 @@ std::string_view Trimmed(std::string_view text)
     return p == std::string_view::npos ? std::string_view() : text.substr(0, p + 1);
 }
 
+std::string_view WithoutLineEnd(std::string_view text)
+{
+    const auto p = text.find_last_not_of(" \t\r");
+    return p == std::string_view::npos ? std::string_view() : text.substr(0, p + 1);
+}
+
 std::string_view LeftAdjusted(std::string_view text)
 {
     const auto p = text.find_first_not_of(' ');

@@ -31,6 +31,7 @@ struct Unit {
     std::size_t position = 0;
     std::size_t lastLineStart = std::string::npos;
     std::string keyboardLine;
+    bool overlong = false;  // standard input gave a line past kLongestLine: nothing more is read
     std::FILE* file = nullptr;
     std::size_t recordLength = 0;
     // An output whose failures end the program (not the console, not a scratch file).
@@ -280,6 +281,21 @@ void Fail(int unit)
     const std::string message = u ? FailureMessage(*u) : std::string("Error writing file");
     Forget(unit);
     if (failuresStop && std::uncaught_exceptions() == 0) ErrorStop(message);
+}
+
+// The length of a line without the carriage returns at its end.
+std::size_t WithoutCarriageReturns(std::string_view line)
+{
+    std::size_t length = line.size();
+    while (length > 0 && line[length - 1] == '\r') --length;
+    return length;
+}
+
+std::string OverlongLineMessage(const std::string& unitName, long long lineNumber)
+{
+    const std::string bound = std::to_string(kLongestLine);
+    if (lineNumber <= 0) return "A line of " + unitName + " is longer than " + bound + " characters";
+    return "Line " + std::to_string(lineNumber) + " of " + unitName + " is longer than " + bound + " characters";
 }
 
 // Opens a file for reading without blocking on a FIFO and refuses anything but a regular
@@ -576,15 +592,28 @@ int ReadLineView(int unit, std::string_view& line)
         if (u->file != stdin) return kReadError;
         std::fflush(stdout);
         u->keyboardLine.clear();
+        if (u->overlong) return kEndOfFile;
         int c;
         bool any = false;
         while ((c = std::fgetc(stdin)) != EOF) {
             any = true;
             if (c == '\n') break;
+            if (u->keyboardLine.size() == kLongestLine + 1) {
+                // Checked before the carriage returns go: a line end written "\r\n" still fits.
+                u->overlong = true;
+                u->keyboardLine.clear();
+                u->keyboardLine.shrink_to_fit();
+                ErrorStop(OverlongLineMessage("standard input", 0));
+            }
             u->keyboardLine.push_back(static_cast<char>(c));
         }
         if (!any) return kEndOfFile;
-        if (!u->keyboardLine.empty() && u->keyboardLine.back() == '\r') u->keyboardLine.pop_back();
+        u->keyboardLine.resize(WithoutCarriageReturns(u->keyboardLine));
+        if (u->keyboardLine.size() > kLongestLine) {
+            u->overlong = true;
+            u->keyboardLine.clear();
+            ErrorStop(OverlongLineMessage("standard input", 0));
+        }
         line = u->keyboardLine;
         return 0;
     }
@@ -603,8 +632,11 @@ int ReadLineView(int unit, std::string_view& line)
         u->position = end + 1;
     }
     u->lastLineStart = start;
-    std::size_t length = end - start;
-    if (length > 0 && u->data[start + length - 1] == '\r') --length;
+    const std::size_t length = WithoutCarriageReturns(std::string_view(u->data).substr(start, end - start));
+    if (length > kLongestLine) {
+        const auto number = 1 + std::count(u->data.begin(), u->data.begin() + static_cast<std::ptrdiff_t>(start), '\n');
+        ErrorStop(OverlongLineMessage(u->path, static_cast<long long>(number)));
+    }
     line = std::string_view(u->data).substr(start, length);
     return 0;
 }
@@ -628,9 +660,7 @@ std::size_t PeekLines(int unit, std::size_t count, std::vector<std::string_view>
         std::size_t end = data.find('\n', position);
         const std::size_t next = end == std::string_view::npos ? data.size() : end + 1;
         if (end == std::string_view::npos) end = data.size();
-        std::size_t length = end - position;
-        if (length > 0 && data[position + length - 1] == '\r') --length;
-        lines.push_back(data.substr(position, length));
+        lines.push_back(data.substr(position, WithoutCarriageReturns(data.substr(position, end - position))));
         position = next;
     }
     return lines.size();

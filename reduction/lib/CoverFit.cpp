@@ -152,9 +152,7 @@ void RunCoverFit()
     WriteRecord(kScreenUnit, "     program CoverFit  (v3.2)");
     WriteRecord(kScreenUnit, "     " + stars);
     std::string format(7, ' ');
-    ResolveFormat(format);
-    if (FormatOfWord(format) == SpectrumFormat::Unknown)
-        ErrorStop("HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): '" + format + "'");
+    RequireDataFormat(format);
     WriteRecord(kScreenUnit, "");
 
     const std::string answer = AskFileNameOrBlank(1, "Enter mask filename", "MSK");
@@ -213,13 +211,15 @@ void RunCoverFit()
             };
             if (check) hooks.askContinue = [] { return AskLogicalOrDefault(1, "Continue iterations ?", true, "[T]/F"); };
             const MaskFitOutcome outcome = FitMaskDetector({x, y, e}, n, det.values, det.flags, hooks);
-            // A chi-square that is not a number could not be read back from the parameter file.
-            const bool finite = std::isfinite(outcome.chisq) &&
-                                std::all_of(outcome.values.begin(), outcome.values.end(),
-                                            [](float v) { return std::isfinite(v); });
-            if (outcome.ended && !finite) {
-                WriteControlled(kScreenUnit, "(1X,A,I2,A)", "The fit of detector", d,
-                                " gives no finite chi-square; its starting values are kept");
+            // A fit with no finite chi-square, value or error is singular (a flat profile gives
+            // chi-square 0 and no covariance): nothing of it may reach the parameter file.
+            const auto finite = [](std::span<const float> v) {
+                return std::all_of(v.begin(), v.end(), [](float f) { return std::isfinite(f); });
+            };
+            const bool usable = std::isfinite(outcome.chisq) && finite(outcome.values) && finite(outcome.errors);
+            if (outcome.ended && !usable) {
+                WriteControlled(kScreenUnit, "(1X,A,I2,A)", "Singular matrix: the fit of detector", d,
+                                " gives no finite result; its starting values are kept");
             } else if (outcome.ended) {
                 WriteFitted(n, d, outcome);
                 det.values = outcome.values;
@@ -232,8 +232,12 @@ void RunCoverFit()
             }
         }
         // The profile of the values kept for the detector (those written to the parameter file).
-        for (int i = range.first; i <= range.last; ++i)
-            fitted.y[Index(i - 1)] = model.Value(x[Index(i - range.first)], det.values);
+        // Where the values kept give no finite profile (a slit of zero width) the profile is 0,
+        // as outside every detector's range.
+        for (int i = range.first; i <= range.last; ++i) {
+            const float value = model.Value(x[Index(i - range.first)], det.values);
+            fitted.y[Index(i - 1)] = std::isfinite(value) ? value : 0.0f;
+        }
         if (d % n.ninrow == 0) profiles.Write(fitted);
     }
 

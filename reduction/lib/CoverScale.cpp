@@ -185,6 +185,8 @@ void RunCoverScale()
     OpenSpectrumOutput(outputs.Add(output), format, kMaskBlockPoints, status);
     if (status != kSpectrumDone) {
         CloseSpectrumOutput();
+        // A format HVZP_FORMAT does not name is no fault of the file.
+        if (status == kSpectrumNotOpened && !DataFormatProblem(format).empty()) ErrorStop(DataFormatProblem(format));
         WriteFree(kScreenUnit, " File error ", status);
         std::string line;
         ReadLine(kKeyboardUnit, line);

@@ -31,6 +31,7 @@ std::string AskLine(int indent, std::string_view question, std::string_view hint
     WritePrompt(indent, question, hint);
     std::string answer;
     if (ReadLine(kKeyboardUnit, answer) != 0) EndOfInputAt(question);
+    answer.resize(WithoutLineEnd(answer).size());
     if (answer.size() > length) answer.resize(length);
     return std::string(Trimmed(answer));
 }

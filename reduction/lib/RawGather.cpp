@@ -104,7 +104,8 @@ void ReadSumFile(Program& program, DataSet& set, const std::string& base)
             ReadSpectrum(block, name, number, program.format, status);
             if (status > 1) {
                 EndProgressLine();
-                windowed::ErrorStop("Error reading sum file");
+                const std::string& detail = SpectrumFailureDetail();
+                windowed::ErrorStop("Error reading sum file" + (detail.empty() ? std::string() : ": " + detail));
             }
             if (block.n != kSummedChannels * g || block.y.size() < static_cast<std::size_t>(block.n) ||
                 block.e.size() < static_cast<std::size_t>(block.n)) {
@@ -413,7 +414,9 @@ void WriteOutput(const Program& program, DataSet& set, SetOutputs& outputs)
     const std::string temporary = outputs.Add(name);
     int status = 0;
     OpenSpectrumOutput(temporary, program.format, angles ? kSummedChannels : kSummedChannels * g, status);
-    if (status > 1) throw SetAbandoned{"HVZP file error " + I3(status)};
+    if (status > 1)
+        throw SetAbandoned{"HVZP file error " + I3(status) +
+                           (SpectrumFailureDetail().empty() ? "" : ": " + SpectrumFailureDetail())};
     outputs.SpectrumOutputOpened();
 
     if (angles) {

@@ -5,7 +5,10 @@
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Units.h"
+#include "config/ShortNumber.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -44,6 +47,19 @@ int AskHalfWidth(int defaultValue, std::string_view fileName)
     return m;
 }
 
+void RequireCountsInRange(const Spectrum& s, const std::string& fileName, int block)
+{
+    const std::size_t n = static_cast<std::size_t>(std::max(s.n, 0));
+    for (std::size_t i = 0; i < n; ++i) {
+        const float value = s.y[i], error = s.e[i];
+        const bool valueIn = std::fabs(value) <= kLargestCount, errorIn = std::fabs(error) <= kLargestCount;
+        if (valueIn && errorIn) continue;
+        ErrorStop("Block " + std::to_string(block) + " of file " + fileName + ", point " + std::to_string(i + 1) +
+                  ": the " + (valueIn ? "error " + ShortNumber(error) : "value " + ShortNumber(value)) +
+                  " lies beyond +-1e18");
+    }
+}
+
 Spectrum ReadBlock(const std::string& fileName, int block, std::string& format, const std::string& shownName)
 {
     Spectrum s;
@@ -51,8 +67,11 @@ Spectrum ReadBlock(const std::string& fileName, int block, std::string& format, 
     ReadSpectrum(s, fileName, block, format, status);
     if (status == kSpectrumDone) {
         RequireSpectrumValues(s, true);
+        RequireCountsInRange(s, shownName.empty() ? fileName : shownName, block);
         return s;
     }
+    // A format HVZP_FORMAT does not name is no fault of the file.
+    if (status == kSpectrumNotOpened && !DataFormatProblem(format).empty()) ErrorStop(DataFormatProblem(format));
     std::string why;
     switch (status) {
     case kSpectrumNoFile: why = "no such file"; break;
@@ -146,7 +165,10 @@ BlockWriter::BlockWriter(const std::string& path, std::string shownName, const s
 {
     int status = 0;
     OpenSpectrumOutput(path, format, pointCount, status);
-    if (status != kSpectrumDone) ErrorStop("Cannot create output file " + shownName_);
+    if (status != kSpectrumDone) {
+        if (status == kSpectrumNotOpened && !DataFormatProblem(format).empty()) ErrorStop(DataFormatProblem(format));
+        ErrorStop("Cannot create output file " + shownName_);
+    }
     open_ = true;
 }
 

@@ -139,7 +139,9 @@ void WriteDataSet(const Program& program, const std::vector<Slot>& slots, const 
     for (const Slot& slot : slots) largest = std::max(largest, slot.block.rows);
     int status = 0;
     OpenSpectrumOutput(temporary, program.format, largest, status);
-    if (status > 1) throw SetAbandoned{"HVZP file error " + I3(status)};
+    if (status > 1)
+        throw SetAbandoned{"HVZP file error " + I3(status) +
+                           (SpectrumFailureDetail().empty() ? "" : ": " + SpectrumFailureDetail())};
     outputs.SpectrumOutputOpened();
 
     const EncoderGeometry geometry(c);

@@ -141,10 +141,15 @@ TEST_P(BadModulesRuns, MessageAndNothingWritten)
 {
     TempDirectory dir;
     WriteTestAtoms(dir, "one.scfg", SpinsOfLengths({1}, {{1, 0, 0}}));
+    // A spin no statistics can square (written by hand: the writer's fields cannot hold it).
+    dir.Write("huge.scfg",
+              " (Version 3 format configuration file)\n huge\n\n 0 0 0 moves\n 0 saved\n\n 2 molecules\n 1 types\n"
+              " 1 largest\n 0 Euler\n\n F (Box is not truncated octahedral)\n Defining vectors\n 5 0 0\n 0 5 0\n"
+              " 0 0 5\n\n 2 molecules of type  1\n 1 atomic sites\n 0 0 0\n\n 0 0 1\n -1e30 0 0\n");
     const ProgramRun run = RunBuiltProgram("SpinModules", {}, GetParam().answers, dir.path());
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(GetParam().message), std::string::npos) << run.output;
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"one.scfg"});
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"huge.scfg", "one.scfg"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadModulesRow{"SetOutputOverTheGeneralFileWithoutExtension", "10\ngen.mod\n1\n1\none\ngen\n",
                       "would replace the general output file"},
         BadModulesRow{"GeneralFileInNoFolder", "10\nnofolder/gen\n", "Cannot open output file nofolder/gen.mod"},
-        BadModulesRow{"BinsRunOut", "1001\n", "No. of bins in module distribution"}),
+        BadModulesRow{"BinsRunOut", "1001\n", "No. of bins in module distribution"},
+        BadModulesRow{"SpinComponentOfMinusTenToTheThirty", "10\ngen\n1\n1\nhuge\nout\n",
+                      "Spin 2 of huge.scfg has the component -1e+30; a spin component must lie between -1e9 and 1e9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -270,6 +270,8 @@ const std::string kSet = "1\n1\nlat\nlat\nout\n";
 const Refusal kRefusals[] = {
     {"ElevenMagneticTypes", "SpinPairs", "0.05 2.5\nF\n11\n", "The number of magnetic types must be 1 to 10 (it was 11)"},
     {"ZeroBinWidth", "SpinPairs", "0 2.5\n", "dr and rmax must be positive"},
+    {"MinimumOfPairsBelowZero", "SpinPairs", "0.05 2.5\nF\n1\n1 1\n-1\n",
+     "The answer to \"Minimum no. of pairs in bin\" must be 0 or more (given -1)"},
     {"NegativeRmax", "SpinMoments", "0.05 -1\n", "dr and rmax must be positive"},
     {"HundredConfigurations", "SpinPairs", PairAnswers("F") + "100\nlat\nlat\nout\n",
      "The number of configurations must be 1 to 99 (it was 100)"},

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -247,14 +250,14 @@ TEST(SiteLocatorProgram, FindsEightAtomsOnEachRockSaltPosition)
     const ProgramRun run = RunBuiltProgram("SiteLocator", {"find"}, "", dir.path(), {{"HVZP_TABLES", kTables}});
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string positions =
-        "    Total no. of atoms found at this site is   32\n"
+        "    Total no. of atoms found at this site is    32\n"
         "    No. of atoms at each equivalent position:\n"
         "        1    8  0.000000  0.000000  0.000000\n"
         "        2    8  0.000000  0.500000  0.500000\n"
         "        3    8  0.500000  0.000000  0.500000\n"
         "        4    8  0.500000  0.500000  0.000000\n";
     const std::string chlorine =
-        "    Total no. of atoms found at this site is   32\n"
+        "    Total no. of atoms found at this site is    32\n"
         "    No. of atoms at each equivalent position:\n"
         "        1    8  0.500000  0.500000  0.500000\n"
         "        2    8  0.500000  0.000000  0.000000\n"
@@ -301,7 +304,7 @@ TEST_P(SiteLocatorFrontEnds, FoldTheSupercellIntoOneCell)
     dir.Write("find.par", std::string("report\nsalt\n225 1\n") + c.fold + "1\ns\n0.5\n" + c.site + "\n\nF\n\n");
     const ProgramRun run = RunBuiltProgram("SiteLocator", {"find"}, "", dir.path(), {{"HVZP_TABLES", kTables}});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find(std::string("    Total no. of atoms found at this site is   32\n"
+    EXPECT_NE(run.output.find(std::string("    Total no. of atoms found at this site is    32\n"
                                           "    No. of atoms at each equivalent position:\n") +
                               c.positions),
               std::string::npos)
@@ -358,5 +361,83 @@ const Failure kSiteFailures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Answers, SiteLocatorFailures, testing::ValuesIn(kSiteFailures),
                          [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+
+// ---- the tube direction is the typed one, in unit-cell units, whatever the cell counts
+
+struct RutileTubeCase {
+    const char* name;
+    std::array<int, 3> cells;
+};
+
+void PrintTo(const RutileTubeCase& c, std::ostream* os) { *os << c.name; }
+
+// Rutile (P4_2/mnm, a = 4.594, c = 2.959): the titanium atoms of site 2a, (0, 0, 0) and
+// (1/2, 1/2, 1/2) of every cell, each moved 0.6 A along a + c.
+AtomicConfiguration DisplacedRutileTitanium(const std::array<int, 3>& cells)
+{
+    const double a = 4.594, c = 2.959, shift = 0.6 / std::hypot(a, c);  // a + c in unit-cell fractions
+    AtomicConfiguration config;
+    config.box = CubicBox(0);
+    config.box(0, 0) = static_cast<float>(cells[0] * a / 2);
+    config.box(1, 1) = static_cast<float>(cells[1] * a / 2);
+    config.box(2, 2) = static_cast<float>(cells[2] * c / 2);
+    config.typeCount = 1;
+    config.atomCount = 2 * cells[0] * cells[1] * cells[2];
+    config.atomsOfType = {config.atomCount};
+    for (int i = 0; i < cells[0]; ++i)
+        for (int j = 0; j < cells[1]; ++j)
+            for (int k = 0; k < cells[2]; ++k)
+                for (double h : {0.0, 0.5}) {
+                    const double f[3] = {i + h + shift, j + h, k + h + shift};
+                    for (int axis = 0; axis < 3; ++axis) {
+                        double x = 2 * f[axis] / cells[static_cast<std::size_t>(axis)] - 1;
+                        if (x >= 1) x -= 2;
+                        config.coordinates.push_back(static_cast<float>(x));
+                    }
+                }
+    return config;
+}
+
+class SiteLocatorTube : public testing::TestWithParam<RutileTubeCase> {};
+
+TEST_P(SiteLocatorTube, FollowsTheTypedDirectionInEverySupercell)
+{
+    const RutileTubeCase& c = GetParam();
+    TempDirectory dir;
+    const AtomicConfiguration config = DisplacedRutileTitanium(c.cells);
+    WriteAtomicFile(dir, "rutile.cfg", config.box, config.atomsOfType, config.coordinates);
+    // A tube along a + c, 1 A long and 0.05 A wide: the displacement lies on its axis.
+    dir.Write("find.par", "report\nrutile\n136 1\n1 " + std::to_string(c.cells[0]) + " " + std::to_string(c.cells[1]) +
+                              " " + std::to_string(c.cells[2]) + "\n1\nc\n1 0 1\n1.0 0.05\n2a 0 0 0\n\nF\n\n");
+    const ProgramRun run = RunBuiltProgram("SiteLocator", {"find"}, "", dir.path(), {{"HVZP_TABLES", kTables}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const int each = c.cells[0] * c.cells[1] * c.cells[2];
+    char head[160];
+    std::snprintf(head, sizeof head,
+                  "    Total no. of atoms found at this site is %5d\n"
+                  "    No. of atoms at each equivalent position:\n",
+                  2 * each);
+    const std::size_t at = run.output.find(head);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_NE(dir.Read("report.dat").find(head), std::string::npos);
+    // Each position keeps its atoms and its place (0 0 0 and 1/2 1/2 1/2, a cell edge counting as 0).
+    std::istringstream rows(run.output.substr(at + std::strlen(head)));
+    for (int k = 1; k <= 2; ++k) {
+        int number = 0, count = 0;
+        double place[3] = {};
+        rows >> number >> count >> place[0] >> place[1] >> place[2];
+        EXPECT_EQ(number, k);
+        EXPECT_EQ(count, each) << "position " << k;
+        for (double p : place) {
+            const double ideal = k == 1 ? 0.0 : 0.5;
+            EXPECT_NEAR(std::remainder(p - ideal, 1.0), 0.0, 2e-6) << "position " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rutile, SiteLocatorTube,
+                         testing::Values(RutileTubeCase{"cells_2x2x3", {2, 2, 3}}, RutileTubeCase{"cells_2x2x2", {2, 2, 2}},
+                                         RutileTubeCase{"cells_1x3x2", {1, 3, 2}}),
+                         [](const testing::TestParamInfo<RutileTubeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

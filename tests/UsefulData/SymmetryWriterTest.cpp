@@ -2,6 +2,7 @@
 // it come back byte for byte; names, numbering and code lines follow the table layout; every
 // part that cannot be read ends with its code and leaves an existing output untouched.
 #include "UsefulData/SymmetryTable.h"
+#include "config/SpaceGroup.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Units.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -149,7 +151,7 @@ struct RecordCase {
 
 std::string HundredOperations(bool output)
 {
-    std::string text = output ? "spg   1 1 P1         ! P1\n  1100  0\t! centering,nsymm,nWyckoff\n"
+    std::string text = output ? "spg   1 1 P1         ! P1\n  1 100  0\t! centering,nsymm,nWyckoff\n"
                               : "spg   1 1 ! P1\n1 100 0\n";
     for (int j = 1; j <= 100; ++j) {
         if (!output) text += "1 0 0 0.25\n";
@@ -163,7 +165,7 @@ const std::string kCount = "\t! centering,nsymm,nWyckoff\n";
 // A record at the capacities: 192 operations, 48 sites, the last with 192 codes.
 std::string FullRecord(bool output)
 {
-    std::string text = output ? "spg   1 1 P1         ! P1\n  1192 48" + kCount : "spg   1 1 ! P1\n1 192 48\n";
+    std::string text = output ? "spg   1 1 P1         ! P1\n  1 192 48" + kCount : "spg   1 1 ! P1\n1 192 48\n";
     for (int j = 1; j <= 192; ++j)
         text += output ? "  2 0.500000 0.000000 0.000000\t! " + (j < 10 ? " " + std::to_string(j) : j < 100 ? std::to_string(j) : "**") + "\n"
                        : "2 .5 0 0\n";
@@ -240,6 +242,44 @@ INSTANTIATE_TEST_SUITE_P(
                    "spg   1 1 A          ! a\n  1  1  1" + kCount +
                        "  1 0.000000 0.000000 0.000000\t!  1\n193 19  1 0.000000 0.000000 0.000000\n"}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+
+// A converted record is read back by the suite's own table reader, whatever its operation count.
+struct ReadBackCase {
+    const char* name;
+    int operations;
+};
+
+class ConvertedRecord : public ::testing::TestWithParam<ReadBackCase> {};
+
+TEST_P(ConvertedRecord, IsReadBackByTheTableReader)
+{
+    const int operations = GetParam().operations;
+    TempDirectory dir;
+    std::string records = "spg   1 1 ! P1\n1 " + std::to_string(operations) + " 1\n";
+    for (int j = 1; j <= operations; ++j) records += "2 .5 0 0\n";
+    records += "1 19 17 0 0 0\n1\n";
+    std::string output;
+    const SymmetryConversion result = Convert(dir, InstalledSharedTables() + records, output);
+    ASSERT_EQ(result.error, 0) << result.problem;
+    {
+        std::ofstream((dir / "spacegroups.dat").string(), std::ios::binary) << output;
+    }
+    ScopedEnvironment tables("HVZP_TABLES", dir.path().string() + "/");
+    SpaceGroup group;
+    ASSERT_EQ(ReadSpaceGroup(1, 1, group), 0);
+    EXPECT_EQ(group.operationCount(), operations);
+    EXPECT_EQ(group.wyckoffCount(), 1);
+    EXPECT_FLOAT_EQ(group.operationTranslations.back()[0], 0.5f);
+    // Converting the converted table again changes nothing.
+    std::string again;
+    ASSERT_EQ(Convert(dir, output, again).error, 0);
+    EXPECT_EQ(again, output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ConvertedRecord,
+                         ::testing::Values(ReadBackCase{"NinetyNine", 99}, ReadBackCase{"OneHundred", 100},
+                                           ReadBackCase{"OneHundredTwenty", 120}, ReadBackCase{"Capacity", 192}),
+                         [](const ::testing::TestParamInfo<ReadBackCase>& info) { return std::string(info.param.name); });
 
 TEST(ConvertSymmetryTable, ReportsTheLineThatEndsTheRecords)
 {

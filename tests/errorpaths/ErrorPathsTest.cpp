@@ -64,6 +64,12 @@ const std::string kOneType =
     " 0 Euler\n\n F (Box is not truncated octahedral)\n Defining vectors\n 5 0 0\n 0 5 0\n 0 0 5\n\n"
     " 2 molecules of type  1\n 1 atomic sites\n 0 0 0\n\n 0 0 0\n 0.2 0 0\n";
 
+// The spins of kOneType, the second one of a length no statistics can square.
+const std::string kHugeSpin =
+    " (Version 3 format configuration file)\n one\n\n 0 0 0 moves\n 0 saved\n\n 2 molecules\n 1 types\n 1 largest\n"
+    " 0 Euler\n\n F (Box is not truncated octahedral)\n Defining vectors\n 5 0 0\n 0 5 0\n 0 0 5\n\n"
+    " 2 molecules of type  1\n 1 atomic sites\n 0 0 0\n\n 0 0 1\n -1e30 0 0\n";
+
 // Answers to SiteSpread up to the set output name: space group P1, one cell, one site.
 const std::string kSiteSpreadStart = "1 1\n1 1 1 1\n\n\n\nF\n1\n1 0\n0.4 24\n1a 0 0 0\nF\n1\n";
 // The space-group table of the repository.
@@ -1168,6 +1174,46 @@ std::vector<ErrorPath> Rows()
         {"PeakShaperReportCannotBeWritten", "PeakShaper", {}, {{"peak.txt", PeakSpectrum()}},
          {{"full.dat", "/dev/full"}}, "peak.txt\nfull\nF\nT\n0\n", {"Error writing file full.dat"}, 1, "",
          kScreenRun, PeakMarkingDriver()},
+        // ---- HVZP_FORMAT naming no format: the reduction programs say so at their first spectrum
+        {"VanRatioFormatNamedByItsStart", "VanRatio", {},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"s.SUM", SummedRuns("10", "0.3")}, {"v.SUM", SummedRuns("5", "0.4")}},
+         {}, "cal\ns\n2\n1\n1\n\nv\n1.5\n1\n1\n1\n\nout\n",
+         {"HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): 'TEXTX'"}, 1, "", {{"HVZP_FORMAT", "TEXTX"}}},
+        {"VanLevelFormatNotDefined", "VanLevel", {},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"van.SUM", SummedRuns("5", "0.4")}}, {}, "cal\n\nvan\n\n\n\n",
+         {"HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): it is not defined"}, 1, "",
+         {{"HVZP_FORMAT", ""}}},
+        {"BankFlattenFormatInLowerCase", "BankFlatten", {},
+         {{"cal.prm", TwoDetectorCalibration()}, {"flat.dat", TextBlocks(2, 601, 40, 0.1, "100", "0.5")}}, {},
+         "cal\n\nflat.dat\n\n\n", {"HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): 'text'"}, 1, "",
+         {{"HVZP_FORMAT", "text"}}},
+        {"CoverScaleFormatWithAWordAfterIt", "CoverScale", {},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"up.SUM", SummedRuns("2", "0.1")},
+          {"mid.SUM", SummedRuns("2", "0.1")}, {"down.SUM", SummedRuns("2", "0.1")}},
+         {}, "cal\nup\n\nmid\n\ndown\n\n\nout\n",
+         {"HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): 'TEXTFILE'"}, 1, "",
+         {{"HVZP_FORMAT", "TEXTFILE"}}},
+        // ---- no Infinity or NaN as a result: the offending value is refused
+        {"VanRatioErrorBeyondTheLargestCount", "VanRatio", {},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"s.SUM", SummedRuns("10", "-1e30")}, {"v.SUM", SummedRuns("5", "0.4")}},
+         {}, "cal\ns\n2\n1\n1\n\nv\n1.5\n1\n1\n1\n\nout\n",
+         {"Block 1 of file s.SUM, point 1: the error -1e+30 lies beyond +-1e18"}, 1, "", {{"HVZP_FORMAT", "TEXT"}}},
+        {"CoverScaleErrorBeyondTheLargestCount", "CoverScale", {},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"up.SUM", SummedRuns("2", "-1e30")},
+          {"mid.SUM", SummedRuns("2", "0.1")}, {"down.SUM", SummedRuns("2", "0.1")}},
+         {}, "cal\nup\n\nmid\n\ndown\n\n\nout\n", {"of file up.SUM, point 1: the error -1e+30 lies beyond +-1e18"}, 1,
+         "", {{"HVZP_FORMAT", "TEXT"}}},
+        {"SpinPairsNegativeMinimumOfPairs", "SpinPairs", {"answers"}, {{"answers.par", "0.1 5\nF\n1\n1 1\n-1\n"}}, {},
+         "", {"The answer to \"Minimum no. of pairs in bin\" must be 0 or more (given -1)"}},
+        {"SpinModulesSpinBeyondTheLargest", "SpinModules", {"answers"},
+         {{"answers.par", "10\ngen\n1\n1\nhuge\nout\n"}, {"huge.scfg", kHugeSpin}}, {}, "",
+         {"Spin 2 of huge.scfg has the component -1e+30"}},
+        {"SublatticeMomentsSpinBeyondTheLargest", "SublatticeMoments", {"answers"},
+         {{"answers.par", "0\nF\nout\n1\n1\nhuge\n"}, {"huge.scfg", kHugeSpin}}, {}, "",
+         {"Spin 2 of huge.scfg has the component -1e+30"}},
+        // ---- a line without end: every program's answers are bounded
+        {"PairStatsAnswerLinePastTheBound", "PairStats", {}, {}, {}, std::string((1 << 20) + 2, '0'),
+         {"A line of standard input is longer than 1048576 characters"}},
     };
 }
 

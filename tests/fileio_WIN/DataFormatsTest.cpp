@@ -16,6 +16,7 @@
 #include <fstream>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -283,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LowerCaseFormat", kTextBlock, 1, "text", 3, "text is not a valid format", ""},
         ReadCase{"ShortFormatWord", kTextBlock, 1, "GEN", 3, "GEN is not a valid format", ""},
         ReadCase{"FormatWithTrailingBlanks", kTextBlock, 1, "TXT   ", 3, "TXT    is not a valid format", ""},
-        ReadCase{"LongerWordTakenByItsStart", kTextBlock + "1 2 3\n4 5 6\n", 1, "TEXTFILE", 1, "", ""},
+        ReadCase{"LongerWordIsNoFormat", kTextBlock + "1 2 3\n4 5 6\n", 1, "TEXTFILE", 3,
+                 "TEXTFILE is not a valid format", ""},
         ReadCase{"TextBlockBeyondTheFile", kTextBlock + "1 2 3\n4 5 6\n", 4, "TEXT", 4, "No block   4 in file NAME", ""},
         ReadCase{"TextBlockNumberInThreeColumns", kTextBlock + "1 2 3\n4 5 6\n", 123, "TEXT", 4,
                  "No block 123 in file NAME", ""},
@@ -498,22 +500,128 @@ TEST(SpectrumFormatWord, DefaultAndBlankTakeTheLogicalName)
         status = 1;
         const StopResult stop = CaptureStop(dir, [&] { ReadSpectrum(s, path, 1, format, status); });
         ASSERT_TRUE(stop.stopped);
-        EXPECT_EQ(stop.output, " DEFAULT    is not a valid format\n");
+        EXPECT_EQ(stop.output, " HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): it is not defined\n");
     }
 }
 
-TEST(SpectrumFormatWord, RecognisedByLeadingCharactersInOrder)
+TEST(SpectrumFormatWord, RecognisedByTheWholeName)
 {
     EXPECT_EQ(FormatOfWord("GENIE"), SpectrumFormat::Genie);
-    EXPECT_EQ(FormatOfWord("GENIEX"), SpectrumFormat::Genie);
-    EXPECT_EQ(FormatOfWord("TEXTFILE"), SpectrumFormat::Text);
+    EXPECT_EQ(FormatOfWord("TEXT   "), SpectrumFormat::Text);
     EXPECT_EQ(FormatOfWord("DATAE"), SpectrumFormat::DataE);
-    EXPECT_EQ(FormatOfWord("DATAEX"), SpectrumFormat::DataE);
     EXPECT_EQ(FormatOfWord("DATA"), SpectrumFormat::Data);
-    EXPECT_EQ(FormatOfWord("DATAX"), SpectrumFormat::Data);
-    for (const char* word : {"text", "GEN", "TEX", "DAT", " TEXT", "Genie", ""})
+    for (const char* word : {"GENIEX", "TEXTX", "TEXTFILE", "DATAEX", "DATAX", "text", "GEN", "TEX", "DAT", " TEXT",
+                             "Genie", ""})
         EXPECT_EQ(FormatOfWord(word), SpectrumFormat::Unknown) << word;
 }
+
+// What HVZP_FORMAT holds, and what every reader and writer of a blank or "DEFAULT" word says.
+struct LogicalFormatCase {
+    const char* name;
+    std::optional<std::string> value;  // HVZP_FORMAT; nullopt: undefined
+    std::string message;               // empty: the value names a format
+};
+
+class LogicalFormat : public testing::TestWithParam<LogicalFormatCase> {};
+
+TEST_P(LogicalFormat, ANameThatIsNoFormatIsSaidToComeFromTheLogicalName)
+{
+    const LogicalFormatCase& c = GetParam();
+    TempDirectory dir;
+    const std::string input = (dir / "in.txt").string(), output = (dir / "out.txt").string();
+    {
+        std::ofstream(input) << kTextBlock << "1 2 3\n4 5 6\n";
+    }
+    ScopedEnvironment env("HVZP_FORMAT", c.value);
+    for (const std::string& word : {std::string(7, ' '), std::string("DEFAULT")}) {
+        std::string format = word;
+        Spectrum s;
+        int status = 0;
+        ReadSpectrum(s, input, 1, format, status);
+        if (c.message.empty()) {
+            EXPECT_EQ(status, kSpectrumDone);
+            continue;
+        }
+        EXPECT_EQ(status, kSpectrumNotOpened);
+        EXPECT_EQ(SpectrumFailureDetail(), c.message) << "quiet read";
+        status = 1;
+        StopResult stop = CaptureStop(dir, [&] { ReadSpectrum(s, input, 1, format, status); });
+        EXPECT_TRUE(stop.stopped);
+        EXPECT_EQ(stop.output, " " + c.message + "\n") << "read, the word resolved by the first call";
+        status = 0;
+        OpenSpectrumOutput(output, word, 2, status);
+        EXPECT_EQ(status, kSpectrumNotOpened);
+        EXPECT_EQ(SpectrumFailureDetail(), c.message) << "quiet write";
+        status = 1;
+        stop = CaptureStop(dir, [&] { OpenSpectrumOutput(output, word, 2, status); });
+        EXPECT_EQ(stop.output, " " + c.message + "\n") << "write";
+        std::string fixed = word;
+        stop = CaptureStop(dir, [&] { RequireDataFormat(fixed); });
+        EXPECT_EQ(stop.output, " " + c.message + "\n") << "at the start";
+        EXPECT_FALSE(dir.Exists("out.txt"));
+    }
+}
+
+const std::string kNoFormat = "HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogicalFormat,
+    testing::Values(LogicalFormatCase{"Text", "TEXT", ""}, LogicalFormatCase{"TextWithTrailingBlanks", "TEXT  ", ""},
+                    LogicalFormatCase{"Undefined", std::nullopt, kNoFormat + "it is not defined"},
+                    LogicalFormatCase{"Empty", "", kNoFormat + "it is not defined"},
+                    LogicalFormatCase{"LetterAfterTheName", "TEXTX", kNoFormat + "'TEXTX'"},
+                    LogicalFormatCase{"WordAfterTheName", "TEXTFILE", kNoFormat + "'TEXTFILE'"},
+                    LogicalFormatCase{"GenieAndMore", "GENIEX", kNoFormat + "'GENIEX'"},
+                    LogicalFormatCase{"LowerCase", "text", kNoFormat + "'text'"},
+                    LogicalFormatCase{"Unknown", "WHAT", kNoFormat + "'WHAT'"}),
+    [](const testing::TestParamInfo<LogicalFormatCase>& info) { return std::string(info.param.name); });
+
+// No Infinity or NaN is ever written as a result, in any format.
+struct NonFiniteCase {
+    const char* name;
+    const char* format;
+    int index;         // 0: x, 1: y, 2: e
+    float value;
+    std::string what;  // the start of the message
+};
+
+class NonFiniteResult : public testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(NonFiniteResult, EndsTheProgramBeforeTheBlockIsWritten)
+{
+    const NonFiniteCase& c = GetParam();
+    TempDirectory dir;
+    const std::string path = (dir / "out.txt").string();
+    Spectrum s;
+    s.n = 3;
+    s.x = {1, 2, 3, 0};
+    s.y = {1, 1, 1};
+    s.e = {0.1f, 0.1f, 0.1f};
+    std::vector<float>& v = c.index == 0 ? s.x : c.index == 1 ? s.y : s.e;
+    v[1] = c.value;
+    const StopResult stop = CaptureStop(dir, [&] {
+        int status = 1;
+        OpenSpectrumOutput(path, c.format, s.n, status);
+        WriteSpectrum(s, status);
+        CloseSpectrumOutput();
+    });
+    DiscardOpenOutputs();  // as the program's end does after a stop
+    ASSERT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.output, " " + c.what + " of point 2 of block 1 for " + path +
+                               " is no finite number: the result cannot be written\n");
+    // A text output is given up whole; a GENIE file is written in place, as at any stop.
+    if (std::string(c.format) != "GENIE") EXPECT_FALSE(dir.Exists("out.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NonFiniteResult,
+    testing::Values(NonFiniteCase{"TextInfiniteError", "TEXT", 2, std::numeric_limits<float>::infinity(), "The error"},
+                    NonFiniteCase{"TextNaNValue", "TEXT", 1, std::numeric_limits<float>::quiet_NaN(), "The value"},
+                    NonFiniteCase{"DataeNegativeInfinity", "DATAE", 1, -std::numeric_limits<float>::infinity(),
+                                  "The value"},
+                    NonFiniteCase{"DataInfiniteX", "DATA", 0, std::numeric_limits<float>::infinity(), "The x value"},
+                    NonFiniteCase{"GenieNaNError", "GENIE", 2, std::numeric_limits<float>::quiet_NaN(), "The error"}),
+    [](const testing::TestParamInfo<NonFiniteCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- files
 
@@ -548,7 +656,7 @@ TEST(SpectrumFiles, OutputResultsAndStops)
     status = 1;
     const StopResult stop = CaptureStop(dir, [&] { OpenSpectrumOutput((dir / "out.txt").string(), "DEFAULT  ", 10, status); });
     ASSERT_TRUE(stop.stopped);
-    EXPECT_EQ(stop.output, " DEFAULT   is not a valid format\n");
+    EXPECT_EQ(stop.output, " HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): it is not defined\n");
 }
 
 TEST(SpectrumFiles, AFailedWriteIsNotTakenForSuccess)
@@ -754,7 +862,8 @@ TEST(SpectrumProgram, AStopEndsTheProgramWithItsMessageAndAFailingStatus)
     const ProgramRun format =
         RunBuiltProgram("DataFormatProbe", {"read", "bad.txt", "1", "DEFAULT", "1"}, "", dir.path(), {{"HVZP_FORMAT", ""}});
     EXPECT_EQ(format.status, 1);
-    EXPECT_EQ(format.output, " DEFAULT is not a valid format\n Press ENTER to exit\n");
+    EXPECT_EQ(format.output,
+              " HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): it is not defined\n Press ENTER to exit\n");
 }
 
 TEST(SpectrumProgram, ConvertsBetweenFormats)

@@ -253,4 +253,54 @@ TEST(DefaultQuestion, TheEndOfInputEndsTheProgramNamingTheQuestion)
     EXPECT_EQ(stop.output, "  Enter nr of smooth pts [9] > \n End of input at the question \"Enter nr of smooth pts\"\n");
 }
 
+// ---- the line an answer comes on ----
+
+struct AnswerLineCase {
+    const char* name;
+    bool parameterFile;    // the answers come from answers.par, else from the keyboard
+    std::string answers;
+    int status;
+    std::string expected;  // a part of what the program writes
+};
+
+std::string Overlong() { return std::string(kLongestLine + 1, '7'); }
+// The count padded with blanks to exactly the longest line, then a Windows line end.
+std::string AtTheBound() { return "3" + std::string(kLongestLine - 1, ' ') + "\r\n"; }
+
+class AnswerLine : public testing::TestWithParam<AnswerLineCase> {};
+
+TEST_P(AnswerLine, TheLineEndIsNotPartOfTheAnswerAndALineHasABound)
+{
+    const AnswerLineCase& c = GetParam();
+    TempDirectory dir;
+    std::vector<std::string> arguments;
+    std::string keyboard = c.answers;
+    if (c.parameterFile) {
+        dir.Write("answers.par", c.answers);
+        arguments = {"answers"};
+        keyboard.clear();
+    }
+    const ProgramRun run = RunBuiltProgram("DialogueDemo", arguments, keyboard, dir.path());
+    EXPECT_EQ(run.status, c.status) << run.output.substr(0, 400);
+    EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output.substr(0, 400);
+    EXPECT_LT(run.output.size(), 4096u);  // an overlong line is never echoed
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerLine,
+    testing::Values(
+        AnswerLineCase{"FileNameEndingInABlankAndTwoCarriageReturns", true,
+                       "3\n0.05 10\nT\nA title \r\r\nresult \r\r\nb\n", 0,
+                       " Title: A title\n Output file: result.grs\n"},
+        AnswerLineCase{"TypedFileNameEndingInMixedBlanksAndReturns", false,
+                       "3\n0.05 10\nT\nA title\r \r\nresult\r\t \r\nb\n", 0,
+                       " Title: A title\n Output file: result.grs\n"},
+        AnswerLineCase{"TypedLineAtTheBound", false, AtTheBound() + "0.05 10\nT\nt\nresult\nb\n", 0,
+                       " Configurations:    3\n"},
+        AnswerLineCase{"TypedLineWithoutEndPastTheBound", false, Overlong(), 1,
+                       " A line of standard input is longer than 1048576 characters\n"},
+        AnswerLineCase{"ParameterFileLinePastTheBound", true, "3\n" + Overlong() + "\n", 1,
+                       "Line 2 of answers.par is longer than 1048576 characters\n"}),
+    [](const testing::TestParamInfo<AnswerLineCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

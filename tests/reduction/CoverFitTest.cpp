@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -542,6 +543,50 @@ TEST_F(CoverFitRun, AZeroWidthKeepsTheStartingValuesAndAReadableFile)
         EXPECT_NEAR(written.detectors[0].values[i], start[i], 1e-5 * std::fabs(start[i]) + 1e-8) << i + 1;
     EXPECT_EQ(Results(1), (std::pair<int, double>{0, 0.0}));
 }
+
+// A flat profile of zeros is met by every amplitude of 0 (chi-square 0): the fit is singular,
+// the starting values stay, and no number that is not finite reaches the parameter or
+// profile files.
+struct SingularCase {
+    const char* name;
+    float level;  // every point of the profile
+    float error;
+};
+
+std::ostream& operator<<(std::ostream& out, const SingularCase& c) { return out << c.name; }
+
+class CoverFitSingular : public CoverFitRun, public ::testing::WithParamInterface<SingularCase> {};
+
+TEST_P(CoverFitSingular, KeepsTheStartingValues)
+{
+    const SingularCase& c = GetParam();
+    std::vector<float> x, y, e;
+    for (int j = 1; j <= 1000; ++j) {
+        x.push_back(2.0f * static_cast<float>(j) - 0.5f);
+        y.push_back(c.level);
+        e.push_back(c.error);
+    }
+    spectra::WriteFile(dir / "mask.DAT", {spectra::Block(x, y, e, "mask-user", "flat", 1)});
+    dir.Write("mask.MSK", StandardMask());
+    const ProgramRun run = Run("mask\n\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Singular matrix"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(" Fitted parameters "), std::string::npos) << run.output;
+    for (const char* file : {"mask.MSK", "mask.FIT"}) {
+        std::string text = dir.Read(file);
+        for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(text.find("nan"), std::string::npos) << file;
+        EXPECT_EQ(text.find("inf"), std::string::npos) << file;
+    }
+    const MaskParameters written = ReadMaskParameters(dir.Read("mask.MSK"), "mask.MSK");
+    for (std::size_t i = 0; i < kStart.size(); ++i)
+        EXPECT_NEAR(written.detectors[0].values[i], kStart[i], 1e-5 * std::fabs(kStart[i]) + 1e-8) << i + 1;
+    EXPECT_EQ(Results(1), (std::pair<int, double>{0, 0.0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Flat, CoverFitSingular,
+                         ::testing::Values(SingularCase{"Zeros", 0.0f, 0.02f}),
+                         [](const ::testing::TestParamInfo<SingularCase>& info) { return std::string(info.param.name); });
 
 struct FitStopCase {
     const char* name;

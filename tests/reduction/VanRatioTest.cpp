@@ -177,9 +177,9 @@ protected:
         spectra::WriteFile(dir / name, all);
     }
 
-    ProgramRun Run(const std::string& answers)
+    ProgramRun Run(const std::string& answers, const std::string& format = "TEXT")
     {
-        return RunBuiltProgram("VanRatio", {}, answers, dir.path(), {{"HVZP_FORMAT", "TEXT"}});
+        return RunBuiltProgram("VanRatio", {}, answers, dir.path(), {{"HVZP_FORMAT", format}});
     }
 };
 
@@ -274,6 +274,8 @@ struct StopCase {
     int points, sampleBlocks;
     std::string answers;
     std::vector<std::string> messages;
+    float sampleError = 0.3f;
+    std::string format = "TEXT";  // HVZP_FORMAT ("": undefined)
 };
 
 std::ostream& operator<<(std::ostream& out, const StopCase& c) { return out << c.name; }
@@ -284,9 +286,9 @@ TEST_P(VanRatioStops, LeaveNoOutput)
 {
     const StopCase& c = GetParam();
     WriteCalibration();
-    WriteSums("s.SUM", 10, 0.3f, "sample-user", c.points, c.sampleBlocks);
+    WriteSums("s.SUM", 10, c.sampleError, "sample-user", c.points, c.sampleBlocks);
     WriteSums("v.SUM", 5, 0.4f, "van-user");
-    const ProgramRun run = Run(c.answers);
+    const ProgramRun run = Run(c.answers, c.format);
     EXPECT_EQ(run.status, 1) << run.output;
     for (const std::string& message : c.messages) EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -301,6 +303,16 @@ const StopCase kStopCases[] = {
     {"OutputCannotBeCreated", 2000, 6, "cal\ns\n\n\n\n\nv\n\n\n\n\n\nnofolder/out\n", {"nofolder/out.DAT"}},
     {"OutputWouldReplaceAnInput", 2000, 6, "cal\ns\n\n\n\n\nv\n\n\n\n\n\nv.SUM\n", {"would replace its input v.SUM"}},
     {"InputEndsAtAQuestion", 2000, 6, "cal\ns\n", {"End of input at the question \"Enter scale factor\""}},
+    // An error whose square is no real: refused at the point that holds it, nothing written.
+    {"ErrorOfMinusTenToTheThirty", 2000, 6, "cal\ns\n\n\n\n\nv\n\n\n\n\n\nout\n",
+     {"Block 1 of file s.SUM, point 1: the error -1e+30 lies beyond +-1e18"}, -1e30f},
+    {"ErrorJustPastTheLargest", 2000, 6, "cal\ns\n\n\n\n\nv\n\n\n\n\n\nout\n",
+     {"point 1: the error 1.1e+18 lies beyond +-1e18"}, 1.1e18f},
+    // A format HVZP_FORMAT does not name is said to be the cause, not the files.
+    {"FormatNotDefined", 2000, 6, "cal\ns\n\n\n\n\nv\n\n\n\n\n\nout\n",
+     {"HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): it is not defined"}, 0.3f, ""},
+    {"FormatWithALetterMore", 2000, 6, "cal\ns\n\n\n\n\nv\n\n\n\n\n\nout\n",
+     {"HVZP_FORMAT names no data format (GENIE, TEXT, DATAE or DATA): 'TEXTX'"}, 0.3f, "TEXTX"},
 };
 
 INSTANTIATE_TEST_SUITE_P(VanRatio, VanRatioStops, ::testing::ValuesIn(kStopCases),

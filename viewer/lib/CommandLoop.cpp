@@ -12,6 +12,7 @@
 #include "platform/WindowRunTime.h"
 #include "viewer/Cursor.h"
 #include "viewer/CurveCommands.h"
+#include "viewer/DensityCuts.h"
 #include "viewer/Devices.h"
 #include "viewer/Help.h"
 #include "viewer/SymmetryOps.h"
@@ -647,6 +648,9 @@ void CommandLoop::Grid()
 {
     int m[3]{};
     if (!ThreeCounts(m)) return;
+    if (Refused(GridPoints(m[0], m[1], m[2]) < 0,
+                "Error: Grid too large: (ma+1)(mb+1)(mc+1) at most " + std::to_string(kMaxGridPoints) + " points"))
+        return;
     scene_.ma = m[0];
     scene_.mb = m[1];
     scene_.mc = m[2];

@@ -51,6 +51,17 @@ void GridAndSymmetryLines(const Scene& s, int a, int b, int c)
 }
 }  // namespace
 
+long long GridPoints(int ma, int mb, int mc)
+{
+    long long points = 1;
+    for (const int m : {ma, mb, mc}) {
+        // Each factor is at most 2^31 and the product so far at most kMaxGridPoints (2^24).
+        points *= static_cast<long long>(m) + 1;
+        if (points > kMaxGridPoints) return -1;
+    }
+    return points;
+}
+
 void BinningGrid::Allocate(int a, int b, int c)
 {
     ma = a, mb = b, mc = c;
