@@ -43,12 +43,18 @@ float Brightness(const ColourRepresentation& c) { return c.red + c.green + c.blu
     try {
         windowed::ErrorStop(kDeviceErrorMessage, 1);
     } catch (...) {
-        WriteFree(kScreenUnit, kNoDisplayHint);
+        WriteFree(kScreenUnit, NoDisplayHint(Identity().programTitle));
         FlushUnit(kScreenUnit);
         throw;
     }
 }
 }  // namespace
+
+std::string NoDisplayHint(std::string_view program)
+{
+    return "No X display: run it on a virtual one, xvfb-run -a " + std::string(program.empty() ? "PROGRAM" : program) +
+           " (package xvfb), and answer the hardcopy question with a file device, e.g. name.png/png";
+}
 
 PlotFrameState& PlotFrame()
 {

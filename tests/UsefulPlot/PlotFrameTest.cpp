@@ -158,11 +158,11 @@ TEST_P(ScreenDeviceDisplay, TheDeviceErrorIsFollowedByTheFileDeviceOnlyWithoutAD
     ASSERT_NE(next, std::string::npos) << screen;
     const std::string after = screen.substr(next + 1);
     if (GetParam().hint) {
-        EXPECT_EQ(after.substr(0, after.find('\n')),
-                  " No X display: to draw into a file instead, set PGPLOT_DEV, e.g. PGPLOT_DEV=name.png/png")
-            << screen;
+        const std::string line = after.substr(0, after.find('\n'));
+        EXPECT_EQ(line.rfind(" No X display: run it on a virtual one, xvfb-run -a ", 0), 0u) << screen;
+        EXPECT_NE(line.find("hardcopy question with a file device, e.g. name.png/png"), std::string::npos) << screen;
     } else {
-        EXPECT_EQ(screen.find("PGPLOT_DEV="), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("No X display"), std::string::npos) << screen;
     }
 }
 
