@@ -28,12 +28,21 @@ function(hvzp_add_suite_tests target)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
-# hvzp_test_headers(TARGET): GoogleTest and the standard headers the tests use, compiled once
-# per test executable (a precompiled header) in place of once per test file; most of a test
-# file's compile time is spent in them. With ccache, the compiler cache is told to take the
-# precompiled header (it refuses otherwise and compiles every time).
+# hvzp_test_executable_options(TARGET): how a test executable is compiled.
+# - Light optimisation: the code under test is the libraries', built as the programs use them;
+#   the test files themselves (GoogleTest's macros, tables of cases) cost twice as long to
+#   compile at -O3 and run no faster for it. -O1 in the normal build, -O0 under the
+#   sanitizers (which find as much there).
+# - GoogleTest and the standard headers the tests use are compiled once per executable (a
+#   precompiled header) in place of once per test file. With ccache, the compiler cache is
+#   told to take the precompiled header (it refuses otherwise and compiles every time).
 option(HVZP_PCH "Precompiled headers for the test executables" ON)
-function(hvzp_test_headers target)
+function(hvzp_test_executable_options target)
+  if(HVZP_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   if(NOT HVZP_PCH)
     return()
   endif()
