@@ -13,7 +13,8 @@ case "${1:-}" in
   --sanitize) mode=sanitize ;;
   *) echo "Usage: $0 [--sanitize]" >&2; exit 2 ;;
 esac
-"$top/scripts/install-deps"
+# The test set for the normal build, the sanitize set (Clang 16) for the checking build.
+if [ "$mode" = normal ]; then "$top/scripts/install-deps" test; else "$top/scripts/install-deps" sanitize; fi
 jobs=$(nproc)
 launcher=()
 # A compiler cache in its usual place (~/.cache/ccache) makes a second run rebuild little,
@@ -25,7 +26,7 @@ fi
 
 if [ "$mode" = normal ]; then
   build="${HVZP_BUILD:-$top/build}"
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHVZP_TESTS=ON "${launcher[@]}" >/dev/null
   cmake --build "$build" -j "$jobs"
   cd "$build"
   ctest --output-on-failure -j "$jobs"
@@ -38,7 +39,7 @@ build="${HVZP_SANITIZE_BUILD:-$top/build-sanitize}"
 # -fopenmp, so this build runs the parallel loops on one thread (their results do not
 # depend on the thread count).
 CXX=clang++-16 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Sanitize -DHVZP_SANITIZE=ON \
-  -DCMAKE_DISABLE_FIND_PACKAGE_OpenMP=ON "${launcher[@]}" >/dev/null
+  -DCMAKE_DISABLE_FIND_PACKAGE_OpenMP=ON -DHVZP_TESTS=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 reports="$build/sanitizer-reports"
 rm -rf "$reports"

@@ -12,6 +12,10 @@
 
 // Every plot program ends with this message and status 1 when a device cannot be opened.
 inline constexpr std::string_view kDeviceErrorMessage = "PGPLOT device error";
+// The line after kDeviceErrorMessage when a screen device fails without an X display: the
+// screen must be an X window (a file device is refused there), so the way to a picture file
+// is a virtual display and a file device at the hardcopy question.
+std::string NoDisplayHint(std::string_view program);
 inline constexpr std::string_view kHardcopyRefusal = " This is a hardcopy device, please select other ";
 
 // The plot programs' own process-wide record.
@@ -31,7 +35,7 @@ void UseUnitsForGraphicsConsole();
 // Opens the device named by PGPLOT_DEV as the screen. A hardcopy device is refused before
 // it is opened (opening would empty its file): the refusal line is written and the user is
 // asked for a device until a screen device is named. A device that cannot be opened ends
-// the program with kDeviceErrorMessage.
+// the program with kDeviceErrorMessage, followed by NoDisplayHint when DISPLAY is not set.
 int OpenScreenDevice(std::string_view refusal = kHardcopyRefusal);
 
 // Black drawing on a white page on the screen, once per run: colour indices 0 and 1 change

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 // The device question goes through the units, so it comes in turn with the program's own
@@ -32,7 +33,28 @@ public:
 };
 
 float Brightness(const ColourRepresentation& c) { return c.red + c.green + c.blue; }
+
+// A screen device that cannot be opened; without an X display the user is told how to draw
+// into a file instead, on the line after the error.
+[[noreturn]] void ScreenDeviceErrorStop()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) windowed::ErrorStop(kDeviceErrorMessage, 1);
+    try {
+        windowed::ErrorStop(kDeviceErrorMessage, 1);
+    } catch (...) {
+        WriteFree(kScreenUnit, NoDisplayHint(Identity().programTitle));
+        FlushUnit(kScreenUnit);
+        throw;
+    }
+}
 }  // namespace
+
+std::string NoDisplayHint(std::string_view program)
+{
+    return "No X display: run it on a virtual one, xvfb-run -a " + std::string(program.empty() ? "PROGRAM" : program) +
+           " (package xvfb), and answer the hardcopy question with a file device, e.g. name.png/png";
+}
 
 PlotFrameState& PlotFrame()
 {
@@ -68,7 +90,7 @@ int OpenScreenDevice(std::string_view refusal)
             continue;
         }
         const int identifier = graphics.Open(name);
-        if (identifier <= 0) windowed::ErrorStop(kDeviceErrorMessage, 1);
+        if (identifier <= 0) ScreenDeviceErrorStop();
         PlotFrame().devicesOpen = true;
         if (graphics.QueryInfo("HARDCOPY") == "YES") {
             WriteFree(kScreenUnit, refusal);

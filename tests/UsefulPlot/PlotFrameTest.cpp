@@ -4,6 +4,8 @@
 
 #include "fileio_WIN/Format.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -130,6 +132,45 @@ TEST_P(ScreenDeviceFailure, EndsWithTheDeviceErrorAndStatusOne)
 INSTANTIATE_TEST_SUITE_P(PlotFrame, ScreenDeviceFailure,
                          testing::Values(FailedOpen{"Zero", 0}, FailedOpen{"Negative", -1}),
                          [](const testing::TestParamInfo<FailedOpen>& info) { return std::string(info.param.label); });
+
+// Without an X display a newcomer's first run fails on the screen device: the line after the
+// error says how to draw into a file. With a display the error stands alone.
+struct DisplayCase {
+    const char* label;
+    std::optional<std::string> display;
+    bool hint;
+};
+
+class ScreenDeviceDisplay : public PlotProgramTest, public testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(ScreenDeviceDisplay, TheDeviceErrorIsFollowedByTheFileDeviceOnlyWithoutADisplay)
+{
+    ScopedEnvironment device("PGPLOT_DEV", "/xw");
+    ScopedEnvironment display("DISPLAY", GetParam().display);
+    RecordingGraphics::Script script;
+    script.opens = {0};
+    Prepare("", script);
+    EXPECT_EQ(Run([] { OpenScreenDevice(); }), 1);
+    const std::string screen = Screen();
+    const auto error = screen.find("PGPLOT device error");
+    ASSERT_NE(error, std::string::npos) << screen;
+    const auto next = screen.find('\n', error);
+    ASSERT_NE(next, std::string::npos) << screen;
+    const std::string after = screen.substr(next + 1);
+    if (GetParam().hint) {
+        const std::string line = after.substr(0, after.find('\n'));
+        EXPECT_EQ(line.rfind(" No X display: run it on a virtual one, xvfb-run -a ", 0), 0u) << screen;
+        EXPECT_NE(line.find("hardcopy question with a file device, e.g. name.png/png"), std::string::npos) << screen;
+    } else {
+        EXPECT_EQ(screen.find("No X display"), std::string::npos) << screen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlotFrame, ScreenDeviceDisplay,
+                         testing::Values(DisplayCase{"NoDisplay", std::nullopt, true},
+                                         DisplayCase{"EmptyDisplay", std::string(), true},
+                                         DisplayCase{"Display", std::string(":7"), false}),
+                         [](const testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ScreenDevice, AnyPositiveIdentifierIsTakenAsTheScreen)
 {

@@ -140,6 +140,9 @@ protected:
 
     void TearDown() override
     {
+        // A test may have chosen the older build, which the calibration and spectrum readers
+        // of later tests would follow.
+        windowed::SelectBuild(windowed::Build::Standard);
         CloseAllUnits();
         SetWindowRunTime(nullptr);
         SetErrorStopHandler(nullptr);

@@ -12,12 +12,94 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+std::map<std::string, std::string> EnvironmentEntries()
+{
+    std::map<std::string, std::string> entries;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        const auto equals = entry.find('=');
+        if (equals != std::string::npos) entries.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    return entries;
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+}  // namespace
+
+const std::vector<std::string>& SuiteLogicalNames()
+{
+    static const std::vector<std::string> names{
+        // scattering and space-group tables
+        "NXSECTION", "XXSECTION", "MXSECTION", "DOUBLESCATTERING", "HVZP_TABLES",
+        // data format, random seed, batch and prompting switches
+        "HVZP_FORMAT", "HVZP_SEED", "HVZPBATCH", "PROMPTPRM", "OPENBROWSE",
+        // graphics
+        "PGPLOT_DEV", "PGPLOT_FONT", "DISPLAY", "WAYLAND_DISPLAY",
+        // calibration and raw data of the instruments
+        "VEXA_CAL_CUR", "VEXA_RAW", "T3X5_CAL_CUR", "T3X5_RAW",
+        // the launcher's folders, helpers and list
+        "locdir", "workdir", "HVZDIR", "HVZP_TEMPLATES", "HVZP_DOCUMENTATION", "USER_PROGRAMS", "EDIT",
+        "ACROBAT", "TERMINAL"};
+    return names;
+}
+
+void ClearSuiteLogicalNames()
+{
+    std::set<std::string> suite;
+    for (const std::string& name : SuiteLogicalNames()) suite.insert(Upper(name));
+    for (const auto& [name, value] : EnvironmentEntries())
+        if (suite.count(Upper(name))) ::unsetenv(name.c_str());
+}
+
+ProcessStateGuard::ProcessStateGuard() : environment_(EnvironmentEntries())
+{
+    std::error_code error;
+    directory_ = fs::current_path(error);
+}
+
+ProcessStateGuard::~ProcessStateGuard()
+{
+    const auto now = EnvironmentEntries();
+    for (const auto& [name, value] : now)
+        if (!environment_.count(name)) ::unsetenv(name.c_str());
+    for (const auto& [name, value] : environment_) {
+        const auto found = now.find(name);
+        if (found == now.end() || found->second != value) ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (!directory_.empty() && ::chdir(directory_.c_str()) != 0)
+        std::fprintf(stderr, "cannot return to %s\n", directory_.c_str());
+}
+
+namespace {
+// Every test runs inside a ProcessStateGuard.
+class RestoreProcessState : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { guard_.emplace(); }
+    void OnTestEnd(const testing::TestInfo&) override { guard_.reset(); }
+    std::optional<ProcessStateGuard> guard_;
+};
+
+// Before main: the caller's logical names go, and the guard is put round every test.
+[[maybe_unused]] const bool kCleanStart = [] {
+    ClearSuiteLogicalNames();
+    testing::UnitTest::GetInstance()->listeners().Append(new RestoreProcessState);
+    return true;
+}();
+}  // namespace
 
 TempDirectory::TempDirectory()
 {

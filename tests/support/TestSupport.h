@@ -7,6 +7,28 @@
 #include <string>
 #include <vector>
 
+// The logical names the suite's programs and libraries read (the launcher's list included).
+// Every test process starts with none of them set, whatever the caller's environment holds
+// (in any letter case, as the programs match them), so a test sees only what it sets.
+const std::vector<std::string>& SuiteLogicalNames();
+// Removes every environment entry whose name is one of SuiteLogicalNames() in any letter case.
+void ClearSuiteLogicalNames();
+
+// Restores, when it goes, the working folder and the environment of the process as they were
+// when it was made. Every test of a binary that links the test support runs inside one, so a
+// test that changes them (or removes the folder it went into) leaves nothing to the next.
+class ProcessStateGuard {
+public:
+    ProcessStateGuard();
+    ~ProcessStateGuard();
+    ProcessStateGuard(const ProcessStateGuard&) = delete;
+    ProcessStateGuard& operator=(const ProcessStateGuard&) = delete;
+
+private:
+    std::filesystem::path directory_;
+    std::map<std::string, std::string> environment_;
+};
+
 struct ProgramRun {
     int status = -1;     // exit status
     std::string output;  // standard output and standard error together
