@@ -1168,6 +1168,20 @@ std::vector<ErrorPath> Rows()
         {"PeakShaperReportCannotBeWritten", "PeakShaper", {}, {{"peak.txt", PeakSpectrum()}},
          {{"full.dat", "/dev/full"}}, "peak.txt\nfull\nF\nT\n0\n", {"Error writing file full.dat"}, 1, "",
          kScreenRun, PeakMarkingDriver()},
+        // ---- Supercell, SpinSupercell, WeightedMerge, ValenceMap: answered counts whose
+        // product wraps in 64 bits (2^21 cubed)
+        {"SupercellCellProductPast64Bits", "Supercell", {"answers"},
+         {{"answers.par", "box\n2097152 2097152 2097152\nout\n"}, kCrystal}, {}, "",
+         {"The numbers of cells per edge 2097152 2097152 2097152"}},
+        {"SpinSupercellCellProductPast64Bits", "SpinSupercell", {"answers"},
+         {{"answers.par", "mn\n2097152 2097152 2097152\nout\n"}, kSpins}, {}, "",
+         {"The numbers of cells per edge 2097152 2097152 2097152"}},
+        {"WeightedMergeCellProductPast64Bits", "WeightedMerge", {"answers"},
+         {{"answers.par", "1\nbox\n1\n2097152 2097152 2097152\nout\n"}, kCrystal}, {}, "",
+         {"The numbers of cells along each edge 2097152 2097152 2097152"}},
+        {"ValenceMapPointProductPast64Bits", "ValenceMap", {"answers"},
+         {{"answers.par", "3.5\n0 0 0\n\n2097152 2097152 2097152\n"}}, {}, "",
+         {"Too many grid points", "2097152 2097152 2097152"}},
     };
 }
 
