@@ -169,6 +169,8 @@ void RunValenceMap()
                 WriteFree(volumeUnit, mean,
                           std::sqrt(std::fabs(fractionSquares / static_cast<float>(read) - mean * mean)));
             }
+            // The set is finished: a later set that stops the run leaves its line in place.
+            KeepWritten(volumeUnit);
             return;
         }
         const std::string name = AskFile(dialogue, "Set output file [.g3d] > ");

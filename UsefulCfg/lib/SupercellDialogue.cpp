@@ -25,8 +25,9 @@ void RunSupercell(SupercellKind kind)
     if (!CountProduct({cells[0], cells[1], cells[2]}, INT_MAX) ||
         !CountProduct({input.moleculeCount, cells[0], cells[1], cells[2]}, INT_MAX))
         ErrorStop("The numbers of cells per edge " + std::to_string(cells[0]) + " " + std::to_string(cells[1]) + " " +
-                  std::to_string(cells[2]) + " would make more than " + std::to_string(INT_MAX) + " molecules of the " +
-                  std::to_string(input.moleculeCount) + ", more than a configuration file can count");
+                  std::to_string(cells[2]) + " give more than " + std::to_string(INT_MAX) +
+                  " molecules (the configuration holds " + std::to_string(input.moleculeCount) +
+                  "), more than a configuration file can count");
 
     Configuration output = MakeSupercell(input, cells, kind);
     WriteFormatted(kScreenUnit, "(A,I6,A)", " New size is ", output.moleculeCount, " molecules");

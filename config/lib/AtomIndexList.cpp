@@ -6,8 +6,6 @@
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Units.h"
 
-#include <cstring>
-
 void WriteAtomIndexList(int unit, const std::vector<int>& indices, std::optional<float> angle)
 {
     const int count = static_cast<int>(indices.size());
@@ -23,8 +21,7 @@ std::optional<std::vector<int>> TryReadAtomIndexList(std::string_view name, std:
     const int unit = FreeUnit();
     if (const int status = OpenRead(unit, name, ".lst"); status != 0) {
         problem = "Cannot open atom index file " + path;
-        if (!IsNoSuchFile(status))
-            problem += status == kNotRegularFile ? " (not a plain file)" : " (" + std::string(std::strerror(status)) + ")";
+        if (!IsNoSuchFile(status)) problem += " (" + OpenStatusText(status) + ")";
         return std::nullopt;
     }
     auto fail = [&](const std::string& what) {

@@ -279,9 +279,10 @@ const SessionCase kSessions[] = {
     // A list that cannot be read, a save that cannot be done: a message naming the file, and
     // the edits made before are all there when the session saves again.
     {"unreadable_index_lists_asked_again", {{"bad.lst", "abc\n"}, {"last.lst", " 1\n\n 6\n"}},
-     "t\n1\nd\nf\nnolist\nbad\nlast\nd\ns\nout\nq\n",
-     {" Cannot open atom index file nolist.lst\n", " Atom index file bad.lst: cannot read the count (abc)\n"}, {4, 1},
-     {4, 5, 6, 7, 8}},
+     "t\n1\nd\nf\nnolist\ndevice\nbad\nlast\nd\ns\nout\nq\n",
+     {" Cannot open atom index file nolist.lst\n", " Cannot open atom index file device.lst (not a plain file)\n",
+      " Atom index file bad.lst: cannot read the count (abc)\n"},
+     {4, 1}, {4, 5, 6, 7, 8}, "out.cfg", {{"device.lst", "/dev/null"}}},
     {"save_in_a_missing_folder_refused", {}, "t\n1\nd\ns\nnofolder/out\ns\nout\nq\n",
      {" Cannot open output file nofolder/out.cfg (No such file or directory): the configuration is not saved\n"},
      {4, 2}, {4, 5, 6, 7, 8, 9}},

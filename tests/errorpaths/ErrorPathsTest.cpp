@@ -1182,6 +1182,22 @@ std::vector<ErrorPath> Rows()
         {"ValenceMapPointProductPast64Bits", "ValenceMap", {"answers"},
          {{"answers.par", "3.5\n0 0 0\n\n2097152 2097152 2097152\n"}}, {}, "",
          {"Too many grid points", "2097152 2097152 2097152"}},
+        // ---- SpinMoments, SpinShift, RawGather, T3X5Gather: a member of a series that is
+        // missing from a set, or there but not readable
+        {"SpinMomentsSecondMemberMissing", "SpinMoments", {"answers"},
+         {{"answers.par", "0.1 5\n1\n1 1\n1\nS\nF\n1\n2\nmn\nmn\nout\n"},
+          {"mn.cfg1", "@Examples/mnlat.cfg1"}, {"mn.cfg2", "@Examples/mnlat.cfg1"}, {"mn.scfg1", "@Examples/mnlat.scfg1"}},
+         {}, "", {"Error reading configurations: no file mn.scfg2"}},
+        {"SpinShiftLaterMemberIsALinkToADevice", "SpinShift", {"answers"},
+         {{"answers.par", "moves\n1\n3\nmn\n"}, {"mn.scfg1", "@Examples/mnlat.scfg1"}}, {{"mn.scfg2", "/dev/null"}},
+         "", {"Cannot open configuration file mn.scfg2 (not a plain file)"}},
+        {"RawGatherRunIsALinkToADevice", "RawGather", {"run", "out.sum"},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"run01.raw", rawruns::RawRunText({}, 12)},
+          {"run02.raw", rawruns::RawRunText({}, 12)}},
+         {{"run03.raw", "/dev/null"}}, "", {"Cannot read raw run run03.raw (not a plain file)"}, 1, "", kVexaRun},
+        {"T3X5GatherRunIsALinkToADevice", "T3X5Gather", {"device.raw", "out.pre"},
+         {{"cal.prm", ThreeDetectorCalibration()}}, {{"device.raw", "/dev/null"}}, "",
+         {"Cannot read raw file device", "(not a plain file)"}, 1, "", kT3X5Run},
     };
 }
 
