@@ -195,12 +195,13 @@ TEST_P(SpinShiftStops, KeepTheLinesWrittenBefore)
 }
 
 const std::vector<float> kLonger = {0, 0, 1, 0, 0, 1.0002f, 0, 0, 1};
+const std::vector<float> kLongerAlongX = {1, 0, 0, 1.0002f, 0, 0, 1, 0, 0};
 
 const ShiftStop kShiftStops[] = {
     // Type 1, its second molecule and the product go to the screen.
     {"unnormalised_first_pair", {{"a.scfg", kUp}, {"b.scfg", kLonger}}, false, "moves\n1\n2\na\nb\n",
      " 1 2 1.0002", {" Processing b.scfg"}},
-    {"unnormalised_second_pair", {{"run.scfg1", kUp}, {"run.scfg2", kAlongX}, {"run.scfg3", kLonger}}, false,
+    {"unnormalised_second_pair", {{"run.scfg1", kUp}, {"run.scfg2", kAlongX}, {"run.scfg3", kLongerAlongX}}, false,
      "moves\n1\n3\nrun\n", "Spins doesn't seem to be normalised",
      {" Processing run.scfg2", " Average move of type", " RMS     move of type", " Average move of type",
       " RMS     move of type", " Overall average move", " Overall RMS     move", " Processing run.scfg3"}},

@@ -180,6 +180,7 @@ struct LaterStop {
     std::string message;
     std::vector<std::string> files;  // after the stop
     bool vanadiumKept;               // van.SUMS is the new, smoothed file (else "previous")
+    int points = 2000;               // of the vanadium blocks
 };
 void PrintTo(const LaterStop& s, std::ostream* out) { *out << s.name; }
 
@@ -189,7 +190,7 @@ TEST_P(VanLevelLaterStops, KeepTheFinishedPasses)
 {
     const LaterStop& s = GetParam();
     WriteCalibration();
-    WriteSums("van.SUM", 1.0f, 0.5f, "van-user");
+    WriteSums("van.SUM", 1.0f, 0.5f, "van-user", s.points);
     WriteSums("mtb.SUM", 0.25f, 0.3f, "mtb-user");
     dir.Write("van.SUMS", "previous\n");
     std::filesystem::create_directory(dir / "folder.SUM");
@@ -217,7 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"cal.prm", "folder.SUM", "mtb.SUM", "van.SUM", "van.SUMS"}, true},
         LaterStop{"VanadiumHalfWidthAbove41", "cal\nmtb\n3\nvan\n42\n",
                   "The answer 42 to \"Enter nr of smooth pts\" for van.SUM is beyond the largest half-width 41",
-                  {"cal.prm", "folder.SUM", "mtb.SUM", "mtb.SUMS", "van.SUM", "van.SUMS"}, false}),
+                  {"cal.prm", "folder.SUM", "mtb.SUM", "mtb.SUMS", "van.SUM", "van.SUMS"}, false},
+        LaterStop{"ContainerHalfWidthBeyond41", "cal\n\nvan\n9\ncan\n-50\n", "The answer -50 to",
+                  {"cal.prm", "folder.SUM", "mtb.SUM", "van.SUM", "van.SUMS"}, true},
+        LaterStop{"ShortVanadiumBlocksAfterTheEmptyPass", "cal\nmtb\n2\nvan\n\n",
+                  "Block 1 of file van.SUM has 1500 points; a summed block holds 2000",
+                  {"cal.prm", "folder.SUM", "mtb.SUM", "mtb.SUMS", "van.SUM", "van.SUMS"}, false, 1500}),
     [](const auto& info) { return info.param.name; });
 
 struct Stop {
@@ -249,10 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Stop{"HalfWidthAbove41", 12, 2000, "cal\n\nvan\n42\n",
              "The answer 42 to \"Enter nr of smooth pts\" for van.SUM is beyond the largest half-width 41"},
-        Stop{"NegativeHalfWidthBeyond41", 12, 2000, "cal\n\nvan\n9\ncan\n-50\n", "The answer -50 to"},
+        Stop{"NegativeHalfWidthBeyond41", 12, 2000, "cal\n\nvan\n-50\n", "The answer -50 to"},
         Stop{"CalibrationNotThere", 12, 2000, "nocal\n", "Cannot open calibration file nocal.PRM"},
         Stop{"TenDetectors", 10, 2000, "cal\n", "Calibration file cal.PRM has 10 detectors"},
-        Stop{"ShortBlocks", 12, 1500, "cal\nmtb\n2\nvan\n\n",
+        Stop{"ShortBlocks", 12, 1500, "cal\n\nvan\n\n",
              "Block 1 of file van.SUM has 1500 points; a summed block holds 2000"},
         Stop{"VanadiumMissing", 12, 2000, "cal\n\nnothere\n\n\n", "Cannot read block 1 of file nothere.SUM"},
         Stop{"InputEnds", 12, 2000, "cal\n\n", "Enter vanadium file"}),
