@@ -264,6 +264,8 @@ std::string FailureMessage(const Unit& u)
 // and the file cut at the mark. False (the report given up) when that cannot be done.
 bool CommitKeptPart(Unit& u)
 {
+    // A report never replaces a file the run has read.
+    if (IsProgramInput(u.finalPath)) return false;
     __fpurge(u.file);
     if (::ftruncate(::fileno(u.file), static_cast<off_t>(u.keptLength)) != 0) return false;
     return CommitStaged(u);
