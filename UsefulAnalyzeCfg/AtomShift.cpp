@@ -101,6 +101,8 @@ void RunAtomShift()
                           RootMeanSquare(moves.sumOfSquares[t], a.moleculesOfType[t]), " Angstroms");
             WriteFree(out, "Overall RMS move : ", RootMeanSquare(moves.total, a.moleculeCount), " Angstroms");
         }
+        // The set is finished: a later set that stops the run leaves its lines in place.
+        KeepWritten(out);
     });
     if (!CloseUnit(out)) ErrorStop("Error writing file " + path);
 }

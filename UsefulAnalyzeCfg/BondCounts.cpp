@@ -76,7 +76,8 @@ void RunBondCounts()
             ErrorStop("The bond lengths must be numbers (pair " + std::to_string(p + 1) + ": " + Number(minimum[p]) +
                       ", " + Number(maximum[p]) + ")");
 
-    ForEachSet(dialogue, [&](int) {
+    // S < 1 ends the program normally, writing nothing.
+    ForEachSetIfAny(dialogue, [&](int) {
         const std::string name = AskFile(dialogue, "Configuration [.cfg] : ");
         const AtomicConfiguration configuration =
             ReadNamedConfiguration(name, ".cfg", kMaxAtoms, kMaxTypes, "Can't read configuration");

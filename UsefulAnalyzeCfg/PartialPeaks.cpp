@@ -163,6 +163,8 @@ void RunPartialPeaks()
             WriteFormatted(unit, kRow, k, static_cast<int>(s.count / read), values[0], values[1], values[2], values[3],
                            values[4], values[5], values[6], values[7]);
         }
+        // The set is finished: a later set that stops the run leaves its lines in place.
+        KeepWritten(unit);
     });
     if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
     // The output is opened before the configurations are read: one of them may bear its name.

@@ -72,7 +72,8 @@ void RunShortOrder()
 {
     DialogueChannels dialogue;
     SetupDialogue(dialogue);
-    ForEachSet(dialogue, [&](int) {
+    // S < 1 ends the program normally, writing nothing.
+    ForEachSetIfAny(dialogue, [&](int) {
         const std::string name = AskFile(dialogue, "Configuration file               > ");
         const AtomicConfiguration configuration =
             ReadNamedConfiguration(name, ".cfg", kMaxAtoms, kMaxTypes, "Cannot open configuration file");

@@ -6,6 +6,7 @@
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "config/NeighbourGrid.h"
+#include "fileio_WIN/CountProduct.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -79,10 +80,12 @@ void RunValenceMap()
             ErrorStop("The number of points along each edge must be at least 2, the first and last lying on the limits (" +
                       std::to_string(setup.points[0]) + " " + std::to_string(setup.points[1]) + " " +
                       std::to_string(setup.points[2]) + " were given)");
-    const std::int64_t total = static_cast<std::int64_t>(setup.points[0]) * setup.points[1] * setup.points[2];
-    if (total > kMaxPoints)
-        ErrorStop("Too many grid points: at most " + std::to_string(kMaxPoints) + " (" + std::to_string(total) +
-                  " were asked for)");
+    const std::optional<std::int64_t> points = CountProduct({setup.points[0], setup.points[1], setup.points[2]}, kMaxPoints);
+    if (!points)
+        ErrorStop("Too many grid points: at most " + std::to_string(kMaxPoints) + " (" + std::to_string(setup.points[0]) +
+                  " " + std::to_string(setup.points[1]) + " " + std::to_string(setup.points[2]) +
+                  " were asked for along the edges)");
+    const std::int64_t total = *points;
     int bondingTypes = 0;
     Ask(dialogue, "No. of bonding types   > ", bondingTypes);
     if (bondingTypes > kMaxBondingTypes)
@@ -166,6 +169,8 @@ void RunValenceMap()
                 WriteFree(volumeUnit, mean,
                           std::sqrt(std::fabs(fractionSquares / static_cast<float>(read) - mean * mean)));
             }
+            // The set is finished: a later set that stops the run leaves its line in place.
+            KeepWritten(volumeUnit);
             return;
         }
         const std::string name = AskFile(dialogue, "Set output file [.g3d] > ");

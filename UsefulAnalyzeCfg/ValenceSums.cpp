@@ -253,6 +253,8 @@ void RunValenceSums()
         if (OpenWrite(unit, setName, ".bvs") != 0) ErrorStop("Cannot open output file " + setPath);
         WriteSetFile(unit, title, series.read, targets, sums, bins);
         CloseOutput(unit, "Error writing file " + setPath);
+        // The set is finished: a later set that stops the run leaves its lines in place.
+        KeepWritten(overallUnit);
     });
     CloseOutput(overallUnit, "Error writing file " + overallPath);
     if (!dialogue.manual) CloseUnit(dialogue.answerUnit);

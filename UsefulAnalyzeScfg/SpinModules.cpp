@@ -92,7 +92,11 @@ void RunSpinModules()
     WriteFree(general, "Type,mutot,mutot2");
     int sets = 0;
     Ask(dialogue, "No. of sets > ", sets);
-    for (int set = 1; set <= sets; ++set) RunSet(dialogue, bins, general, generalPath);
+    for (int set = 1; set <= sets; ++set) {
+        RunSet(dialogue, bins, general, generalPath);
+        // The set is finished: a later set that stops the run leaves its lines in place.
+        KeepWritten(general);
+    }
     if (!CloseUnit(general)) ErrorStop("Error writing file " + generalPath);
     if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }

@@ -79,6 +79,16 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
     };
     ReadSeries<SpinMember>(series, member, steps);
     const int read = series[0].read;
+    // A set is worked out only from all its file pairs: a missing member stops the run.
+    if (read < m) {
+        // The series read in step up to the missing member; the one that was tried last lacks it.
+        const ConfigurationSeries* missing = &series[0];
+        for (const ConfigurationSeries& s : series)
+            if (s.index == read + 1) missing = &s;
+        ErrorStop("Error reading configurations: no file " +
+                  std::string(Trimmed(NameWithExtension(missing->base, missing->extension))) + " (" +
+                  std::to_string(read) + " of the " + std::to_string(m) + " file pairs of the set were read)");
+    }
 
     std::vector<std::vector<float>> columns;
     for (int e = 0; e < ne; ++e) {

@@ -110,7 +110,8 @@ void RunSpinNeighbours()
     const int summary = FreeUnit();
     if (OpenWrite(summary, output, ".spn") != 0) ErrorStop("Cannot open output file " + path);
     WriteFree(summary, "Types <cos> d<cos> <cos^2> d<cos^2>");
-    ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers, summary); });
+    // A finished set stays in the report when a later one stops the run.
+    ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers, summary); KeepWritten(summary); });
     if (!CloseUnit(summary)) ErrorStop("Error writing file " + path);
     if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }

@@ -87,12 +87,17 @@ void RunSpinShift()
             name = MemberName(files, k);
             unit = OpenMember(files, k, status);
             if (unit < 0) {
+                // Only a member that is not there ends the set; one that cannot be read stops.
+                if (!IsNoSuchFile(status))
+                    ErrorStop("Cannot open configuration file " + name + " (" + OpenStatusText(status) + ")");
                 WriteFree(kScreenUnit, "Cannot open configuration file " + name + " (" + std::strerror(status) +
                                            "): the set ends here");
                 break;
             }
             ReadMember(records[k % 2 == 1 ? 0 : 1], unit, name);
             for (int channel : {kScreenUnit, out}) WriteFormatted(channel, "(1X,2A)", "Processing ", name);
+            // A stop from here on keeps every line written before it.
+            KeepWritten(out);
 
             const Configuration& from = records[k % 2 == 1 ? 1 : 0];
             const Configuration& to = records[k % 2 == 1 ? 0 : 1];
@@ -110,6 +115,7 @@ void RunSpinShift()
             }
             WriteFree(out, "Overall average move : ", MeanDegrees(turns.total, from.moleculeCount), " degrees");
             WriteFree(out, "Overall RMS     move : ", RmsDegrees(turns.totalSquares, from.moleculeCount), " degrees");
+            KeepWritten(out);
         }
     }
     if (!CloseUnit(out)) ErrorStop("Error writing file " + path);

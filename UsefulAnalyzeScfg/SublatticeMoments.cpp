@@ -159,7 +159,8 @@ void RunSublatticeMoments()
     if (OpenWrite(out, output, ".mut") != 0) ErrorStop("Cannot open output file " + path);
 
     std::vector<SetSummary> sets;
-    ForEachSet(dialogue, [&](int) { sets.push_back(RunSet(dialogue, answers, out)); });
+    // A finished set stays in the report when a later one stops the run.
+    ForEachSet(dialogue, [&](int) { sets.push_back(RunSet(dialogue, answers, out)); KeepWritten(out); });
 
     WriteFree(out, "Average results, M=[Mx,My,Mz]");
     WriteFree(out, "<|M|> e<|M|> |<M>| e|<M>| <|M|^2> e<|M|^2>");

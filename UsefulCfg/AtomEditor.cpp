@@ -5,25 +5,33 @@
 #include "UsefulCfg/ConfigurationFiles.h"
 #include "config/AtomIndexList.h"
 #include "fileio_WIN/Dialogue.h"
+#include "fileio_WIN/Files.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Units.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
 
-void ReadEditorConfiguration(const DialogueChannels& dialogue, std::string_view question, AtomicConfiguration& c)
+// With `path`, the file read is kept there: a save may replace it, as it was read whole.
+void ReadEditorConfiguration(const DialogueChannels& dialogue, std::string_view question, AtomicConfiguration& c,
+                             std::string* path = nullptr)
 {
-    AskAndReadAtomic(dialogue, question, kEditorMaxAtoms, kEditorMaxTypes, c);
+    const int unit = AskAndOpenInput(dialogue, question, ".cfg");
+    if (path) *path = UnitPath(unit);
+    ReadAtomicMember(unit, c, kEditorMaxAtoms, kEditorMaxTypes);
+    CloseUnit(unit);
     c.atomsOfType.resize(c.typeCount);
     c.coordinates.resize(3 * static_cast<std::size_t>(c.atomCount));
 }
 
-void ReadAndShow(const DialogueChannels& dialogue, AtomicConfiguration& c)
+void ReadAndShow(const DialogueChannels& dialogue, AtomicConfiguration& c, std::string& loaded)
 {
-    ReadEditorConfiguration(dialogue, "Input configuration [.cfg] > ", c);
+    ReadEditorConfiguration(dialogue, "Input configuration [.cfg] > ", c, &loaded);
     WriteFormatted(kScreenUnit, "(' Total no. of atoms is',I6)", c.atomCount);
     for (int t = 1; t <= c.typeCount; ++t)
         WriteFormatted(kScreenUnit, "(' No. of atoms of type ',I6,' is',I6)", t, c.atomsOfType[t - 1]);
@@ -67,12 +75,19 @@ int AskType(const DialogueChannels& dialogue, std::string_view question, int typ
     }
 }
 
-// An index list whose entries all name atoms of the configuration, asked again until one does.
+// An index list whose entries all name atoms of the configuration, asked again until one does
+// (a list that cannot be read is answered with its message, the edits kept).
 std::vector<int> AskIndexList(const DialogueChannels& dialogue, int atoms)
 {
     for (;;) {
         const std::string name = AskFile(dialogue, "File [.lst] > ");
-        const std::vector<int> indices = ReadAtomIndexList(name);
+        std::string problem;
+        const std::optional<std::vector<int>> read = TryReadAtomIndexList(name, problem);
+        if (!read) {
+            WriteLine(kScreenUnit, " " + problem);
+            continue;
+        }
+        const std::vector<int>& indices = *read;
         const auto bad = std::find_if(indices.begin(), indices.end(), [&](int i) { return i < 1 || i > atoms; });
         if (bad == indices.end()) return SortedSelection(indices);
         WriteLine(kScreenUnit, " Index " + std::to_string(*bad) + " in " + name + " lies outside 1 to " +
@@ -173,6 +188,26 @@ bool Merge(const DialogueChannels& dialogue, AtomicConfiguration& c)
     return true;
 }
 
+// A save that cannot be done (a name it may not take, a folder that is not there, a full
+// device) is answered with a message naming the file; the configuration in memory stays as it
+// is and the loop goes on. The loaded configuration's own file may be replaced.
+void Save(const DialogueChannels& dialogue, const AtomicConfiguration& c, const std::string& loaded)
+{
+    const std::string name = AskFile(dialogue, "Output file [.cfg] > ");
+    const std::string path = NameWithExtension(name, ".cfg");
+    const int unit = FreeUnit();
+    if (const int status = OpenWriteOver(unit, name, ".cfg", loaded); status != 0) {
+        const std::string reason = status < kReplacesInput ? std::string(" (") + std::strerror(status) + ")" : "";
+        WriteLine(kScreenUnit, " Cannot open output file " + path + reason + ": the configuration is not saved");
+        return;
+    }
+    ReturnOnWriteFailure(unit);
+    WriteAtomicConfiguration(c.title, 0, 0, 0, 0, c.truncated, c.box, c.atomCount, c.typeCount, c.atomsOfType,
+                             c.coordinates, unit);
+    if (!IsUnitOpen(unit) || !CloseUnit(unit))
+        WriteLine(kScreenUnit, " Error writing file " + path + ": the configuration is not saved");
+}
+
 void RunSpeciesEditor()
 {
     WriteLine(kScreenUnit, "");
@@ -181,7 +216,8 @@ void RunSpeciesEditor()
     DialogueChannels dialogue;
     SetupDialogue(dialogue);
     AtomicConfiguration c;
-    ReadAndShow(dialogue, c);
+    std::string loaded;
+    ReadAndShow(dialogue, c, loaded);
 
     for (;;) {  // one cycle: a fresh selection
         bool cycle = true;
@@ -214,8 +250,8 @@ void RunSpeciesEditor()
                 case 'c': Edit(dialogue, c, AskCoordination(dialogue, c), true); break;
                 case 'm': Merge(dialogue, c); break;
                 case 'q': return;
-                case 's': AskAndWriteAtomic(dialogue, "Output file [.cfg] > ", c); cycle = true; break;
-                case 'n': ReadAndShow(dialogue, c); break;
+                case 's': Save(dialogue, c, loaded); cycle = true; break;
+                case 'n': ReadAndShow(dialogue, c, loaded); break;
                 default: ShowHelp(); cycle = true; break;
             }
         }

@@ -3,6 +3,7 @@
 #include "UsefulCfg/ConfigurationFiles.h"
 #include "UsefulCfg/WeightedMerge.h"
 #include "config/UniformGenerator.h"
+#include "fileio_WIN/CountProduct.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Program.h"
@@ -41,10 +42,12 @@ void RunWeightedMerge()
         ErrorStop("The statistical weights add up to 0: no configuration can fill a cell");
 
     const std::array<int, 3> cells = AskCellCounts(dialogue, "No. of cells along each edge : ");
-    const long long cellCount = static_cast<long long>(cells[0]) * cells[1] * cells[2];
-    if (cellCount > kMaxAtoms)
-        ErrorStop("The supercell would have " + std::to_string(cellCount) + " cells, more than atoms can fill");
-    const int ncells = static_cast<int>(cellCount);
+    const std::optional<std::int64_t> cellCount = CountProduct({cells[0], cells[1], cells[2]}, kMaxAtoms);
+    if (!cellCount)
+        ErrorStop("The numbers of cells along each edge " + std::to_string(cells[0]) + " " + std::to_string(cells[1]) +
+                  " " + std::to_string(cells[2]) + " make more than " + std::to_string(kMaxAtoms) +
+                  " cells, more than atoms can fill");
+    const int ncells = static_cast<int>(*cellCount);
     const std::vector<int> shares = CellShares(weights, ncells);
     const long long shared = std::accumulate(shares.begin(), shares.end(), 0LL);
     if (shared != ncells)

@@ -19,3 +19,6 @@ void WriteAtomIndexList(int unit, const std::vector<int>& indices, std::optional
 // cannot be opened, a count that is negative or cannot be read, or fewer index lines than the
 // count end the program with a message naming the file.
 std::vector<int> ReadAtomIndexList(std::string_view name);
+// The same for a program that goes on after a list it cannot use (an editor): nothing, with
+// the message in `problem`, where ReadAtomIndexList would stop.
+std::optional<std::vector<int>> TryReadAtomIndexList(std::string_view name, std::string& problem);

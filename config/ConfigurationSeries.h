@@ -41,6 +41,9 @@ struct ConfigurationSeries {
 int AskSetCount(const DialogueChannels& dialogue);
 // Asks "No. of sets > " and runs perSet(1) .. perSet(count).
 void ForEachSet(const DialogueChannels& dialogue, const std::function<void(int set)>& perSet);
+// The same for a program whose sets are independent: a count below 1 runs no set, and the
+// program goes on to its normal end.
+void ForEachSetIfAny(const DialogueChannels& dialogue, const std::function<void(int set)>& perSet);
 
 // Asks "No. of configurations > " and the base-name question. A count below 1 ends the
 // program with a message (nothing could be normalised). Members from 100 on cannot be named

@@ -25,6 +25,18 @@ int OpenRead(int unit, std::string_view name, std::string_view extension);
 // kReplacesInput returned. A name with nothing before its extension (a blank answer that
 // would give ".grs") is refused with a message and kNoOutputName.
 int OpenWrite(int unit, std::string_view name, std::string_view extension);
+// OpenWrite for an output that may replace `readWhole`, an input the program has read whole
+// and holds in memory (an editor saving over the configuration it loaded); any other input of
+// the run is refused as by OpenWrite.
+// What an open for reading of `path` would answer, without reading the file: 0 for a plain
+// file, ENOENT when nothing of that name is there (a name differing only in letter case counts
+// as the name), EISDIR for a folder, kNotRegularFile for a FIFO or a device, else the
+// system's reason. A numbered series ends only where a member is not there (IsNoSuchFile);
+// a member that is there but cannot be read is an error.
+int InputStatus(const std::string& path);
+// The reason an open status gives, for a message: "no such file", "a folder", ...
+std::string OpenStatusText(int status);
+int OpenWriteOver(int unit, std::string_view name, std::string_view extension, const std::string& readWhole);
 int OpenAppend(int unit, std::string_view name, std::string_view extension);
 int OpenDirect(int unit, std::string_view name, std::string_view extension, int count);
 int OpenDirectReplace(int unit, std::string_view name, std::string_view extension, int count);

@@ -11,8 +11,9 @@
 // A WriteReplace unit on a regular file or a new name is written to a temporary file in the
 // same directory and put in place under its name only when it is closed successfully (a
 // link keeps pointing at the replaced file); until then the previous file of that name
-// stays, and an output given up (a fatal end, DiscardOpenOutputs) leaves no trace. Other
-// names (a device, a FIFO) are written in place.
+// stays, and an output given up (a fatal end, DiscardOpenOutputs) leaves no trace, except
+// the finished part of a report marked with KeepWritten. Other names (a device, a FIFO) are
+// written in place.
 #include <cerrno>
 #include <cstddef>
 #include <string>
@@ -52,6 +53,16 @@ bool CloseUnit(int unit, bool deleteFile = false);
 bool CloseOutput(int unit, std::string_view failureMessage);
 // The message that ends the program when the unit's output fails (instead of the default).
 void SetWriteFailureMessage(int unit, std::string_view message);
+// Makes a failed write or close of the unit's output give the output up (the previous file of
+// that name stays, the unit is closed) instead of ending the program: CloseUnit then returns
+// false, and a unit that is no longer open failed earlier. For an interactive session, which
+// answers a save it could not do and goes on.
+void ReturnOnWriteFailure(int unit);
+// Marks what the unit holds so far as finished work (the sets or pairs of a report that
+// grows as the run goes on; call it only where a record ends). A fatal end then puts that much
+// in place under the output's name instead of giving the output up; what was written after
+// the mark is dropped. Without a mark a fatal end leaves the previous file as it was.
+void KeepWritten(int unit);
 // Flushes and closes every unit: the end of a normal run. Every output is written out before
 // any is put in place, so one failing output ends the run with none of them half-committed.
 void CloseAllUnits();

@@ -51,9 +51,10 @@ void RequireMatchingBlock(const Spectrum& block, const std::string& fileName, co
 // same existing file).
 bool SameFile(const std::string& input, const std::string& output);
 
-// Outputs written under temporary names beside their own and put in place by Commit, all at
-// the end of the run; a run that stops leaves no partial output and the previous files as they
-// were. With a backup, a file that an output replaces is kept as NAME~.
+// Outputs written under temporary names beside their own and put in place by Commit, which a
+// program calls as soon as they are complete (a finished pass stays after a later stop); a run
+// that stops leaves no partial output, and the previous file of an output not yet committed
+// as it was. With a backup, a file that an output replaces is kept as NAME~.
 class StagedOutputs {
 public:
     StagedOutputs() = default;

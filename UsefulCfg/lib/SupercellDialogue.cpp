@@ -1,10 +1,10 @@
 #include "UsefulCfg/BuildingPrograms.h"
 #include "UsefulCfg/ConfigurationFiles.h"
+#include "fileio_WIN/CountProduct.h"
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Units.h"
 
 #include <climits>
-#include <cstdint>
 
 void RunSupercell(SupercellKind kind)
 {
@@ -20,11 +20,14 @@ void RunSupercell(SupercellKind kind)
     if (input.truncated) ErrorStop("Sorry, can't treat truncated octahedrals");
 
     const std::array<int, 3> cells = AskCellCounts(dialogue, " Number of cells per edge  > ");
-    const std::int64_t newCount =
-        static_cast<std::int64_t>(input.moleculeCount) * cells[0] * cells[1] * cells[2];
-    if (newCount > INT_MAX)
-        ErrorStop("The enlarged configuration would hold " + std::to_string(newCount) +
-                  " molecules, more than a configuration file can count");
+    // Both products are checked: the cells alone size the copies of every type, and the
+    // molecules the record.
+    if (!CountProduct({cells[0], cells[1], cells[2]}, INT_MAX) ||
+        !CountProduct({input.moleculeCount, cells[0], cells[1], cells[2]}, INT_MAX))
+        ErrorStop("The numbers of cells per edge " + std::to_string(cells[0]) + " " + std::to_string(cells[1]) + " " +
+                  std::to_string(cells[2]) + " give more than " + std::to_string(INT_MAX) +
+                  " molecules (the configuration holds " + std::to_string(input.moleculeCount) +
+                  "), more than a configuration file can count");
 
     Configuration output = MakeSupercell(input, cells, kind);
     WriteFormatted(kScreenUnit, "(A,I6,A)", " New size is ", output.moleculeCount, " molecules");

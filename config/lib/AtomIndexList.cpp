@@ -15,32 +15,45 @@ void WriteAtomIndexList(int unit, const std::vector<int>& indices, std::optional
     for (int index : indices) WriteFree(unit, index);
 }
 
-std::vector<int> ReadAtomIndexList(std::string_view name)
+std::optional<std::vector<int>> TryReadAtomIndexList(std::string_view name, std::string& problem)
 {
     const std::string path = NameWithExtension(name, ".lst");
     const int unit = FreeUnit();
-    if (OpenRead(unit, name, ".lst") != 0) ErrorStop("Cannot open atom index file " + path);
+    if (const int status = OpenRead(unit, name, ".lst"); status != 0) {
+        problem = "Cannot open atom index file " + path;
+        if (!IsNoSuchFile(status)) problem += " (" + OpenStatusText(status) + ")";
+        return std::nullopt;
+    }
     auto fail = [&](const std::string& what) {
         CloseUnit(unit);
-        ErrorStop("Atom index file " + path + ": " + what);
+        problem = "Atom index file " + path + ": " + what;
+        return std::nullopt;
     };
     // The first value only: a writer may have put an angle after the count.
     std::string line;
-    if (ReadLine(unit, line) != 0) fail("no count line");
+    if (ReadLine(unit, line) != 0) return fail("no count line");
     int count = 0;
-    if (ReadFreeFromString(line, count) != 0) fail("cannot read the count (" + TextForMessage(line) + ")");
-    if (count < 0) fail("the count is negative (" + std::to_string(count) + ")");
-    if (ReadLine(unit, line) != 0 && count > 0) fail("the list ends before its indices");
+    if (ReadFreeFromString(line, count) != 0) return fail("cannot read the count (" + TextForMessage(line) + ")");
+    if (count < 0) return fail("the count is negative (" + std::to_string(count) + ")");
+    if (ReadLine(unit, line) != 0 && count > 0) return fail("the list ends before its indices");
     // Grown as read, so a false count cannot claim memory the file does not fill.
     std::vector<int> indices;
     for (int k = 1; k <= count; ++k) {
         if (ReadLine(unit, line) != 0)
-            fail("the list ends after " + std::to_string(k - 1) + " of " + std::to_string(count) + " indices");
+            return fail("the list ends after " + std::to_string(k - 1) + " of " + std::to_string(count) + " indices");
         int index = 0;
         if (ReadFreeFromString(line, index) != 0)
-            fail("cannot read index " + std::to_string(k) + " (" + TextForMessage(line) + ")");
+            return fail("cannot read index " + std::to_string(k) + " (" + TextForMessage(line) + ")");
         indices.push_back(index);
     }
     CloseUnit(unit);
     return indices;
+}
+
+std::vector<int> ReadAtomIndexList(std::string_view name)
+{
+    std::string problem;
+    std::optional<std::vector<int>> indices = TryReadAtomIndexList(name, problem);
+    if (!indices) ErrorStop(problem);
+    return *std::move(indices);
 }

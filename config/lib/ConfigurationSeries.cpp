@@ -31,6 +31,13 @@ void ForEachSet(const DialogueChannels& dialogue, const std::function<void(int)>
     for (int set = 1; set <= sets; ++set) perSet(set);
 }
 
+void ForEachSetIfAny(const DialogueChannels& dialogue, const std::function<void(int)>& perSet)
+{
+    int sets = 0;
+    Ask(dialogue, "No. of sets > ", sets);
+    for (int set = 1; set <= sets; ++set) perSet(set);
+}
+
 ConfigurationSeries AskSeries(const DialogueChannels& dialogue, std::string_view baseQuestion, std::string_view kind)
 {
     ConfigurationSeries series;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -82,6 +84,37 @@ int OpenWrite(int unit, std::string_view name, std::string_view extension)
         WriteFree(kScreenUnit, "Output file " + path + " is an input of this run: it is not replaced");
         return kReplacesInput;
     }
+    return OpenUnit(unit, path, OpenMode::WriteReplace);
+}
+
+int InputStatus(const std::string& path)
+{
+    const std::string actual = ResolveExistingPath(path);
+    struct stat st {};
+    if (actual.empty() || ::stat(actual.c_str(), &st) != 0) {
+        if (::stat(path.c_str(), &st) == 0) return 0;
+        return errno == ENOENT || errno == ENOTDIR ? ENOENT : (errno ? errno : EIO);
+    }
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return kNotRegularFile;
+    return ::access(actual.c_str(), R_OK) == 0 ? 0 : (errno ? errno : EACCES);
+}
+
+std::string OpenStatusText(int status)
+{
+    if (IsNoSuchFile(status)) return "no such file";
+    if (status == EISDIR) return "a folder";
+    if (status == kNotRegularFile) return "not a plain file";
+    return std::strerror(status);
+}
+
+int OpenWriteOver(int unit, std::string_view name, std::string_view extension, const std::string& readWhole)
+{
+    if (NamesNoFile(name)) return OpenWrite(unit, name, extension);
+    const std::string path = SystemPath(NameWithExtension(name, extension));
+    std::error_code error;
+    if (readWhole.empty() || !std::filesystem::equivalent(path, readWhole, error) || error)
+        return OpenWrite(unit, name, extension);
     return OpenUnit(unit, path, OpenMode::WriteReplace);
 }
 

@@ -58,7 +58,8 @@ int RunProgram(int argc, char** argv, void (*body)())
         }
     }
     // After a fatal end the outputs still open are given up: no half-written file is left
-    // under a name, and the previous file of that name stays.
+    // under a name, and the previous file of that name stays (a report whose finished part
+    // was marked with KeepWritten keeps that part).
     DiscardOpenOutputs();
     std::fflush(stdout);
     return status;

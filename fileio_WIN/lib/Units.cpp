@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdio_ext.h>
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
@@ -42,6 +43,10 @@ struct Unit {
     std::string finalPath;
     std::string temporaryPath;  // empty for an anonymous temporary
     std::string failureMessage;
+    // A failure gives the output up and returns (ReturnOnWriteFailure).
+    bool failureReturns = false;
+    // The length of the finished part of a staged report (KeepWritten); -1 when none is.
+    long long keptLength = -1;
 };
 
 // A file as the system knows it. The birth time tells a file from a later one that was given
@@ -256,15 +261,27 @@ std::string FailureMessage(const Unit& u)
     return u.failureMessage.empty() ? "Error writing file " + u.path : u.failureMessage;
 }
 
-// Closes the unit's file without committing it, and forgets the unit.
-void Forget(int unit)
+// Puts the finished part of a staged report in place: the buffered rest is dropped unwritten
+// and the file cut at the mark. False (the report given up) when that cannot be done.
+bool CommitKeptPart(Unit& u)
+{
+    // A report never replaces a file the run has read.
+    if (IsProgramInput(u.finalPath)) return false;
+    __fpurge(u.file);
+    if (::ftruncate(::fileno(u.file), static_cast<off_t>(u.keptLength)) != 0) return false;
+    return CommitStaged(u);
+}
+
+// Closes the unit's file without committing it (unless `keepFinished` and a finished part was
+// marked), and forgets the unit.
+void Forget(int unit, bool keepFinished = false)
 {
     auto& units = Table().units;
     auto it = units.find(unit);
     if (it == units.end()) return;
     Unit& u = *it->second;
     if (!u.finalPath.empty()) {
-        DiscardStaged(u);
+        if (!(keepFinished && u.keptLength >= 0 && u.file && CommitKeptPart(u))) DiscardStaged(u);
     } else if (u.file && !u.standard) {
         std::fclose(u.file);
     }
@@ -279,8 +296,9 @@ void Fail(int unit)
 {
     Unit* u = Table().units.count(unit) ? Table().units[unit].get() : nullptr;
     const std::string message = u ? FailureMessage(*u) : std::string("Error writing file");
+    const bool returns = u && u->failureReturns;
     Forget(unit);
-    if (failuresStop && std::uncaught_exceptions() == 0) ErrorStop(message);
+    if (failuresStop && !returns && std::uncaught_exceptions() == 0) ErrorStop(message);
 }
 
 // The length of a line without the carriage returns at its end.
@@ -566,10 +584,28 @@ void DiscardOpenOutputs()
             std::fflush(it->second->file);
             units.erase(it);
         } else {
-            Forget(it->first);
+            Forget(it->first, true);
         }
     }
     std::fflush(stdout);
+}
+
+void ReturnOnWriteFailure(int unit)
+{
+    Unit* u = Find(unit);
+    if (u && !u->standard) u->failureReturns = true;
+}
+
+void KeepWritten(int unit)
+{
+    Unit* u = Find(unit);
+    if (!u || u->standard || u->finalPath.empty() || !u->file) return;
+    if (!Settle(*u, false)) {
+        Fail(unit);
+        return;
+    }
+    const off_t length = ::lseek(::fileno(u->file), 0, SEEK_CUR);
+    if (length >= 0) u->keptLength = static_cast<long long>(length);
 }
 
 std::string UnitPath(int unit)

@@ -63,6 +63,8 @@ void SmoothFile(Run& run, const std::string& input, const std::string& output, b
         WriteControlled(kScreenUnit, "(A,I2,2A)", "+     Writing block: ", b, " to file: ", output);
     }
     writer.Close();
+    // The pass is finished: its output is put in place now, so a later stop keeps it.
+    run.outputs.Commit();
 }
 
 void Smooth(Spectrum& s, int m) { SmoothSpectrum(s.n, s.y, 1, s.n, m); }

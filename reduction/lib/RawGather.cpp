@@ -131,6 +131,15 @@ void ReadSumFile(Program& program, DataSet& set, const std::string& base)
     EndProgressLine();
 }
 
+// Only a run that is not there ends a series: one that is there but cannot be read (a
+// folder, a FIFO, a link to a device) stops the program naming it.
+void RequireNoRun(const std::string& name)
+{
+    const int status = InputStatus(SystemPath(Stripped(name)));
+    if (!IsNoSuchFile(status))
+        windowed::ErrorStop("Cannot read raw run " + name + " (" + OpenStatusText(status == 0 ? EIO : status) + ")");
+}
+
 // Reads one run series into the set. Returns the name of the last file tried.
 std::string ReadSeries(Program& program, DataSet& set, const std::string& base)
 {
@@ -143,7 +152,10 @@ std::string ReadSeries(Program& program, DataSet& set, const std::string& base)
     for (int i = 1; i <= last; ++i) {
         lastTried = RawRunName(program.directory, base, i);
         writeTime[static_cast<std::size_t>(i)] = windowed::QueryFileTime(lastTried);
-        if (writeTime[static_cast<std::size_t>(i)] == 0) break;
+        if (writeTime[static_cast<std::size_t>(i)] == 0) {
+            RequireNoRun(lastTried);
+            break;
+        }
         found = i;
     }
     std::vector<float> countTime(static_cast<std::size_t>(found) + 1, 0.0f);
@@ -168,7 +180,11 @@ std::string ReadSeries(Program& program, DataSet& set, const std::string& base)
         RawRun raw;
         std::string problem;
         const RawRunStatus status = ReadRawRun(name, c.detectors, countTime[static_cast<std::size_t>(i)], raw, problem);
-        if (status == RawRunStatus::NotOpened) break;
+        if (status == RawRunStatus::NotOpened) {
+            if (progressShown) EndProgressLine();
+            RequireNoRun(name);
+            break;
+        }
         WriteControlled(kScreenUnit, "(2A)", "+Reading ", name);
         progressShown = true;
         if (status == RawRunStatus::Malformed) {

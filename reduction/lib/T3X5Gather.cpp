@@ -92,7 +92,12 @@ void ReadDataSet(Program& program, std::vector<Slot>& slots, InputName input)
         EndProgressLine();
         if (static_cast<int>(slots.size()) >= kMaxSlots) throw SetAbandoned{"Maximum no of runs is " + I3(kMaxSlots)};
         const std::string name = AddExtension(program.directory + input.base, input.type);
-        if (OpenRead(kGatherTextUnit, name, "") == 0) {
+        const int opened = OpenRead(kGatherTextUnit, name, "");
+        // A file that is not there is asked for again; one that is there but cannot be read
+        // stops the program naming it.
+        if (opened != 0 && !IsNoSuchFile(opened))
+            windowed::ErrorStop("Cannot read raw file " + name + " (" + OpenStatusText(opened) + ")");
+        if (opened == 0) {
             WriteControlled(kScreenUnit, "(2A)", "+Reading ", name);
             EndProgressLine();
             RunBlockFile file(kGatherTextUnit, UnitPath(kGatherTextUnit));

@@ -89,6 +89,8 @@ void SmoothFile(Run& run, const std::string& input, const std::string& output, b
         }
     }
     writer.Close();
+    // The pass is finished: its output is put in place now, so a later stop keeps it.
+    run.outputs.Commit();
 }
 
 void EmptyInstrumentPass(Run& run)

@@ -295,6 +295,40 @@ TEST(PairAngleProgramLimits, AtMost250RBinsAnd180Points)
     EXPECT_EQ(lines.back().substr(0, 6), " 25.0 ");
 }
 
+// ---- no sets: the program ends normally after the sets question, asking and writing nothing ----
+
+struct NoSets {
+    const char* name;
+    const char* program;
+    const char* answers;  // ending with the sets question
+};
+
+void PrintTo(const NoSets& c, std::ostream* os) { *os << c.name; }
+
+class NoSetsEndNormally : public testing::TestWithParam<NoSets> {};
+
+TEST_P(NoSetsEndNormally, AskNothingMoreAndWriteNothing)
+{
+    const NoSets& c = GetParam();
+    TempDirectory dir;
+    WriteTestAtoms(dir, "three.cfg", ThreeAtoms());
+    const std::vector<std::string> before = dir.Names();
+    const ProgramRun run = RunWithAnswers(dir, c.program, c.answers);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Configuration"), std::string::npos) << run.output;
+    for (const std::string& name : dir.Names())
+        EXPECT_TRUE(name == "three.cfg" || name.ends_with(".par")) << name << " was written";
+}
+
+const NoSets kNoSets[] = {
+    {"bonds_zero_sets", "BondCounts", "2\n0 1 2.5\n3 2 3\n0\n"},
+    {"bonds_negative_sets", "BondCounts", "2\n0 1 2.5\n3 2 3\n-1\n"},
+    {"order_zero_sets", "ShortOrder", "0\n"},
+    {"order_negative_sets", "ShortOrder", "-3\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, NoSetsEndNormally, testing::ValuesIn(kNoSets), RowName<NoSets>);
+
 // ---- answers and inputs that end a run: a message, status 1, no output ----
 
 struct Failure {
@@ -322,14 +356,12 @@ TEST_P(NeighbourCountFailures, StopWithAMessageAndWriteNothing)
 }
 
 const Failure kFailures[] = {
-    {"bonds_no_sets", "BondCounts", "2\n0 1 2.5\n3 2 3\n0\n", " The number of sets must be at least 1\n", "out.nbs"},
     {"bonds_missing_configuration", "BondCounts", "2\n0 1 2.5\n3 2 3\n1\nnothere\nout\n",
      " Can't read configuration nothere.cfg (no such file)", "out.nbs"},
     {"bonds_other_number_of_types", "BondCounts", "1\n0\n3\n1\nthree\nout\n",
      " Error: No. of types in cfg is <> the given no.", "out.nbs"},
     {"bonds_eleven_types", "BondCounts", "11\n", "The number of types must be 1 to 10 (it was 11)", "out.nbs"},
     {"bonds_too_few_lengths", "BondCounts", "2\n0 1\n", "Minimum bond lengths (npar values) :", "out.nbs"},
-    {"order_no_sets", "ShortOrder", "0\n", " The number of sets must be at least 1\n", "out.nei"},
     {"order_missing_configuration", "ShortOrder", "1\nnothere\n2 3\nout\n",
      " Cannot open configuration file nothere.cfg (no such file)", "out.nei"},
     {"order_second_set_missing", "ShortOrder", "2\nthree\n2 3\nfirst\nnothere\n2\nout\n", "nothere.cfg", "out.nei"},

@@ -344,6 +344,9 @@ const Failure kFailures[] = {
     {"no_distance", "0\n", "The largest distance must be positive"},
     {"one_point_on_an_edge", "5\n0 0 0\n\n9 1 9\n", "at least 2"},
     {"five_limits", "5\n0 0 0\n0 1 0 1 0\n", "The limits need six numbers"},
+    // 2^21 cubed is 2^63: the product wraps in 64 bits and must be refused, not used.
+    {"point_product_past_64_bits", "5\n0 0 0\n\n2097152 2097152 2097152\n",
+     "Too many grid points: at most 200000000 (2097152 2097152 2097152 were asked for along the edges)"},
     {"too_many_bonding_types", "5\n0 0 0\n\n9 9 9\n31\n", "At most 30 bonding types"},
     {"coordination_place_beyond_the_list", "5\n0 0 0\n\n9 9 9\n1\n2\n2\n3 0.37\n0 0\n2 1 3\n",
      "The coordination type is a place in the list of bonding types, 1 to 1 (it was 2)"},

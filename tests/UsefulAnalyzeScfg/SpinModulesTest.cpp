@@ -129,6 +129,44 @@ TEST(SpinModulesSums, TypeWithoutAtoms)
     EXPECT_EQ(third.fraction, (std::vector<float>{0, 0, 0, 1}));
 }
 
+// A set that stops the run leaves the general file with the lines of the sets finished
+// before it; with none finished the previous general file stays.
+struct ModulesStop {
+    const char* name;
+    std::string answers;
+    std::string message;
+    std::vector<std::string> general;  // gen.mod after the stop
+};
+
+void PrintTo(const ModulesStop& c, std::ostream* os) { *os << c.name; }
+
+class SpinModulesStops : public ::testing::TestWithParam<ModulesStop> {};
+
+TEST_P(SpinModulesStops, KeepTheFinishedSets)
+{
+    const ModulesStop& c = GetParam();
+    TempDirectory dir;
+    WriteTestAtoms(dir, "one.scfg", SpinsOfLengths({1}, {{0.5f, 0, 0}}));
+    dir.Write("gen.mod", "previous\n");
+    const ProgramRun run = RunBuiltProgram("SpinModules", {}, c.answers, dir.path());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(SplitLines(dir.Read("gen.mod")), c.general);
+}
+
+const std::vector<std::string> kOneSetFinished = {" Spin module results", " Type,mutot,mutot2",
+                                                  "  1    0.50000    0.00000    0.25000    0.00000"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, SpinModulesStops,
+    ::testing::Values(
+        ModulesStop{"FirstSetMissing", "10\ngen\n2\n1\nmissing\n", "Error reading configurations", {"previous"}},
+        ModulesStop{"SecondSetMissing", "10\ngen\n2\n1\none\nset1\n1\nmissing\n", "Error reading configurations",
+                    kOneSetFinished},
+        ModulesStop{"SecondSetOutputInNoFolder", "10\ngen\n2\n1\none\nset1\n1\none\nnofolder/set2\n",
+                    "Cannot open output file nofolder/set2.mod", kOneSetFinished}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct BadModulesRow {
     const char* name;
     std::string answers;

@@ -209,6 +209,45 @@ TEST(SpinMomentsProgram, TwentyNumbersToALineWithMeansAndSpreads)
     EXPECT_NEAR(rows[5][1], 5.0 / 7, 1e-5);  // per central atom
 }
 
+// A set is worked out only when all its file pairs were read: a missing member of either
+// series stops the run naming it, and the set's output is not written.
+struct IncompleteSet {
+    const char* name;
+    int count;                          // configurations of the set
+    std::vector<std::string> present;   // the members written
+    const char* message;
+};
+
+void PrintTo(const IncompleteSet& c, std::ostream* os) { *os << c.name; }
+
+class SpinMomentsIncompleteSets : public testing::TestWithParam<IncompleteSet> {};
+
+TEST_P(SpinMomentsIncompleteSets, StopAndWriteNothing)
+{
+    const IncompleteSet& c = GetParam();
+    TempDirectory dir;
+    for (const std::string& name : c.present)
+        WriteTestAtoms(dir, name, name.find(".scfg") != std::string::npos ? AntiferroSpins() : LatticeAtoms());
+    const ProgramRun run = RunBuiltProgram(
+        "SpinMoments", {}, "0.05 2.5\n1\n1 1\n1\nS\nF\n1\n" + std::to_string(c.count) + "\nlat\nlat\nout\n",
+        dir.path());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_FALSE(dir.Exists("out.mu"));
+}
+
+const IncompleteSet kIncompleteSets[] = {
+    {"second_spin_file_missing", 2, {"lat.cfg1", "lat.cfg2", "lat.scfg1"},
+     "Error reading configurations: no file lat.scfg2 (1 of the 2 file pairs of the set were read)"},
+    {"second_atom_file_missing", 2, {"lat.cfg1", "lat.scfg1", "lat.scfg2"},
+     "Error reading configurations: no file lat.cfg2 (1 of the 2 file pairs of the set were read)"},
+    {"third_of_three_missing", 3, {"lat.cfg1", "lat.cfg2", "lat.cfg3", "lat.scfg1", "lat.scfg2"},
+     "Error reading configurations: no file lat.scfg3 (2 of the 3 file pairs of the set were read)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Members, SpinMomentsIncompleteSets, testing::ValuesIn(kIncompleteSets),
+                         [](const testing::TestParamInfo<IncompleteSet>& info) { return std::string(info.param.name); });
+
 TEST(SpinDirectionProgram, ListsTheDownSpins)
 {
     TempDirectory dir;

@@ -144,22 +144,6 @@ TEST(SpinShiftProgram, QuarterThenHalfTurnsPerPair)
     }
 }
 
-TEST(SpinShiftProgram, TwoNamedFilesAndALongSpin)
-{
-    TempDirectory dir;
-    WriteSpins(dir, "a.scfg", kUp);
-    std::vector<float> longer = kUp;
-    longer[5] = 1.0002f;
-    WriteSpins(dir, "b.scfg", longer);
-    const ProgramRun run = RunBuiltProgram("SpinShift", {}, "moves\n1\n2\na\nb\n", dir.path());
-    EXPECT_NE(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Spins doesn't seem to be normalised"), std::string::npos) << run.output;
-    // Type 1, its second molecule, and the product.
-    EXPECT_NE(run.output.find(" 1 2 1.0002"), std::string::npos) << run.output;
-    // A stopped run gives up its report, as every output of a fatal end.
-    EXPECT_FALSE(dir.Exists("moves.avr"));
-}
-
 TEST(SpinShiftProgram, AMissingLaterMemberEndsItsSetWithANote)
 {
     TempDirectory dir;
@@ -174,18 +158,62 @@ TEST(SpinShiftProgram, AMissingLaterMemberEndsItsSetWithANote)
     EXPECT_NEAR(Numbers(lines[6]).back(), 180.0, 1e-3);
 }
 
-TEST(SpinShiftProgram, DifferentConfigurationsStop)
+// A stop keeps the report's lines written before it (the pairs already done and the
+// "Processing" line of the pair that stopped) in place of the previous report.
+struct ShiftStop {
+    const char* name;
+    std::vector<std::pair<std::string, std::vector<float>>> spins;  // name, three spins of types 1 1 2
+    bool otherTypes;        // b.scfg holds types of 1 and 2 atoms
+    const char* answers;
+    const char* message;
+    std::vector<std::string> kept;  // the beginnings of the report's lines after the stop
+};
+
+void PrintTo(const ShiftStop& c, std::ostream* os) { *os << c.name; }
+
+class SpinShiftStops : public testing::TestWithParam<ShiftStop> {};
+
+TEST_P(SpinShiftStops, KeepTheLinesWrittenBefore)
 {
+    const ShiftStop& c = GetParam();
     TempDirectory dir;
-    WriteSpins(dir, "a.scfg", kUp);
-    TestAtoms t;
-    t.box = CubicBox(3.0f);
-    t.atomsOfType = {1, 2};
-    t.xyz = kUp;
-    WriteTestAtoms(dir, "b.scfg", t);
-    const ProgramRun run = RunBuiltProgram("SpinShift", {}, "moves\n1\n2\na\nb\n", dir.path());
-    EXPECT_NE(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Configurations differ"), std::string::npos) << run.output;
+    for (const auto& [name, spins] : c.spins) WriteSpins(dir, name, spins);
+    if (c.otherTypes) {
+        TestAtoms t;
+        t.box = CubicBox(3.0f);
+        t.atomsOfType = {1, 2};
+        t.xyz = kUp;
+        WriteTestAtoms(dir, "b.scfg", t);
+    }
+    dir.Write("moves.avr", "previous report\n");
+    const ProgramRun run = RunBuiltProgram("SpinShift", {}, c.answers, dir.path());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    const std::vector<std::string> lines = SplitLines(dir.Read("moves.avr"));
+    ASSERT_EQ(lines.size(), c.kept.size()) << dir.Read("moves.avr");
+    for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].rfind(c.kept[k], 0), 0u) << lines[k];
 }
+
+const std::vector<float> kLonger = {0, 0, 1, 0, 0, 1.0002f, 0, 0, 1};
+const std::vector<float> kLongerAlongX = {1, 0, 0, 1.0002f, 0, 0, 1, 0, 0};
+
+const ShiftStop kShiftStops[] = {
+    // Type 1, its second molecule and the product go to the screen.
+    {"unnormalised_first_pair", {{"a.scfg", kUp}, {"b.scfg", kLonger}}, false, "moves\n1\n2\na\nb\n",
+     " 1 2 1.0002", {" Processing b.scfg"}},
+    {"unnormalised_second_pair", {{"run.scfg1", kUp}, {"run.scfg2", kAlongX}, {"run.scfg3", kLongerAlongX}}, false,
+     "moves\n1\n3\nrun\n", "Spins doesn't seem to be normalised",
+     {" Processing run.scfg2", " Average move of type", " RMS     move of type", " Average move of type",
+      " RMS     move of type", " Overall average move", " Overall RMS     move", " Processing run.scfg3"}},
+    {"configurations_differ", {{"a.scfg", kUp}}, true, "moves\n1\n2\na\nb\n", "Configurations differ",
+     {" Processing b.scfg"}},
+    {"configurations_differ_in_the_second_set", {{"a.scfg", kUp}, {"c.scfg", kBack}}, true,
+     "moves\n2\n2\na\nc\n2\na\nb\n", "Configurations differ",
+     {" Processing c.scfg", " Average move of type", " RMS     move of type", " Average move of type",
+      " RMS     move of type", " Overall average move", " Overall RMS     move", " Processing b.scfg"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pairs, SpinShiftStops, testing::ValuesIn(kShiftStops),
+                         [](const testing::TestParamInfo<ShiftStop>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "BuildingFixtures.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -209,6 +210,8 @@ struct SessionCase {
     std::vector<std::string> shown;
     std::vector<int> counts;  // of out.cfg (empty: no file)
     std::vector<int> order;   // atoms of out.cfg by their x (empty: not checked)
+    const char* output = "out.cfg";  // the file the session saved last
+    std::vector<std::pair<std::string, std::string>> links = {};  // name, target
 };
 
 void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
@@ -222,14 +225,15 @@ TEST_P(EditorSessions, EditAndSaveAsAnswered)
     WriteNine(dir, "nine.cfg");
     WriteNine(dir, "cut.cfg", true);
     for (const auto& [name, text] : c.files) dir.Write(name, text);
+    for (const auto& [name, target] : c.links) std::filesystem::create_symlink(target, dir / name);
     const ProgramRun run = RunEditor(dir, std::string("nine\n") + c.answers);
     ASSERT_EQ(run.status, 0) << run.output;
     for (const std::string& s : c.shown) EXPECT_NE(run.output.find(s), std::string::npos) << s << "\n" << run.output;
     if (c.counts.empty()) {
-        EXPECT_FALSE(dir.Exists("out.cfg"));
+        EXPECT_FALSE(dir.Exists(c.output));
         return;
     }
-    const AtomicConfiguration out = ReadAtomicFile(dir, "out.cfg", 30000, 50);
+    const AtomicConfiguration out = ReadAtomicFile(dir, c.output, 30000, 50);
     EXPECT_EQ(std::vector<int>(out.atomsOfType.begin(), out.atomsOfType.begin() + out.typeCount), c.counts);
     if (!c.order.empty()) {
         EXPECT_EQ(AtomOrder(out), c.order);
@@ -272,6 +276,25 @@ const SessionCase kSessions[] = {
      {" The second configuration's box is a truncated octahedron and the first's is not: no merge"}, {3, 4, 2}, {}},
     {"coordination_then_split_refused", {}, "c\n1 2\n0 1\n0 10\n20\n3\ns\nd\ns\nout\nq\n",
      {" Coordination and split not possible"}, {4, 2}, {}},
+    // A list that cannot be read, a save that cannot be done: a message naming the file, and
+    // the edits made before are all there when the session saves again.
+    {"unreadable_index_lists_asked_again", {{"bad.lst", "abc\n"}, {"last.lst", " 1\n\n 6\n"}},
+     "t\n1\nd\nf\nnolist\ndevice\nbad\nlast\nd\ns\nout\nq\n",
+     {" Cannot open atom index file nolist.lst\n", " Cannot open atom index file device.lst (not a plain file)\n",
+      " Atom index file bad.lst: cannot read the count (abc)\n"},
+     {4, 1}, {4, 5, 6, 7, 8}, "out.cfg", {{"device.lst", "/dev/null"}}},
+    {"save_in_a_missing_folder_refused", {}, "t\n1\nd\ns\nnofolder/out\ns\nout\nq\n",
+     {" Cannot open output file nofolder/out.cfg (No such file or directory): the configuration is not saved\n"},
+     {4, 2}, {4, 5, 6, 7, 8, 9}},
+    {"save_on_a_full_device_refused", {}, "t\n1\nd\ns\nfull\ns\nout\nq\n",
+     {" Error writing file full.cfg: the configuration is not saved\n"}, {4, 2}, {4, 5, 6, 7, 8, 9}, "out.cfg",
+     {{"full.cfg", "/dev/full"}}},
+    {"save_over_another_input_refused", {{"one.lst", " 1\n\n 1\n"}}, "f\none\nd\ns\none.lst\ns\nout\nq\n",
+     {"Output file one.lst is an input of this run: it is not replaced\n",
+      " Cannot open output file one.lst: the configuration is not saved\n"},
+     {2, 4, 2}, {2, 3, 4, 5, 6, 7, 8, 9}},
+    // It was read whole: the save replaces it.
+    {"save_over_the_loaded_configuration", {}, "t\n1\nd\ns\nnine\nq\n", {}, {4, 2}, {4, 5, 6, 7, 8, 9}, "nine.cfg"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, EditorSessions, testing::ValuesIn(kSessions),
@@ -306,11 +329,9 @@ std::string ManyAtoms()
 
 const Failure kEditorFailures[] = {
     {"missing_configuration", {}, "nothere\n", "Cannot open input file nothere.cfg", "out.cfg"},
-    {"missing_index_list", {}, "nine\nf\nnolist\n", "Cannot open atom index file nolist.lst", "out.cfg"},
     {"split_not_a_divisor", {}, "nine\nt\n2\ns\n3\n", "Not divisor of no. of atoms", "out.cfg"},
     {"split_into_too_many_types", {}, "nine\nt\n2\ns\n48\n", "Too many types", "out.cfg"},
     {"copy_beyond_the_atoms", {{"many.cfg", ManyAtoms()}}, "many\nt\n1\nc\n2\n", "Too many atoms", "out.cfg"},
-    {"save_in_a_missing_folder", {}, "nine\ns\nnofolder/out\n", "Cannot open output file nofolder/out.cfg", "nofolder"},
     {"answers_end_at_the_action", {}, "nine\n", "Select action", "out.cfg"},
 };
 

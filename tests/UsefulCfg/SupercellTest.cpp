@@ -170,6 +170,13 @@ const SupercellFailure kSupercellFailures[] = {
     {"output_in_a_missing_folder", "Supercell", false, "in\n2 1 1\nnofolder/out\n",
      "Cannot open output file nofolder/out.cfg"},
     {"word_for_a_count", "Supercell", false, "in\n2 two 1\nout\n", "Number of cells per edge"},
+    // 2^21 cubed is 2^63: the product wraps in 64 bits and must be refused, not used.
+    {"cell_product_past_64_bits", "Supercell", false, "in\n2097152 2097152 2097152\nout\n",
+     "The numbers of cells per edge 2097152 2097152 2097152 give more than 2147483647 molecules (the configuration holds 1)"},
+    {"spin_cell_product_past_64_bits", "SpinSupercell", false, "in\n2097152 2097152 2097152\nout\n",
+     "The numbers of cells per edge 2097152 2097152 2097152 give more than 2147483647 molecules (the configuration holds 1)"},
+    {"cell_product_past_a_record", "Supercell", false, "in\n2000 2000 1000\nout\n",
+     "The numbers of cells per edge 2000 2000 1000 give more than 2147483647 molecules (the configuration holds 1)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, SupercellFailures, testing::ValuesIn(kSupercellFailures),

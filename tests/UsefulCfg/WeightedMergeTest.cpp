@@ -236,6 +236,9 @@ const Failure kMergeFailures[] = {
     {"no_cells", {}, "1\na\n1\n2 0 2\nout\n", "The numbers of cells must be at least 1 (given 2 0 2)", "out.cfg"},
     {"merge_beyond_thirty_thousand_atoms", {}, "1\nbig\n1\n2 2 2\nout\n",
      "The merged configuration would hold 32000 atoms, more than 30000", "out.cfg"},
+    // 2^21 cubed is 2^63: the product wraps in 64 bits and must be refused, not used.
+    {"cell_product_past_64_bits", {}, "1\na\n1\n2097152 2097152 2097152\nout\n",
+     "The numbers of cells along each edge 2097152 2097152 2097152 make more than 30000 cells", "out.cfg"},
     {"missing_input", {}, "1\nnothere\n1\n2 2 2\nout\n", "Cannot open input file nothere.cfg", "out.cfg"},
     {"output_replaces_an_input", {}, "1\na\n1\n2 2 2\na\n", "a.cfg is an input of this run", "out.cfg"},
 };

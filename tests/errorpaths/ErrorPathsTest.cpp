@@ -1214,6 +1214,36 @@ std::vector<ErrorPath> Rows()
         // ---- a line without end: every program's answers are bounded
         {"PairStatsAnswerLinePastTheBound", "PairStats", {}, {}, {}, std::string((1 << 20) + 2, '0'),
          {"A line of standard input is longer than 1048576 characters"}},
+        // ---- Supercell, SpinSupercell, WeightedMerge, ValenceMap: answered counts whose
+        // product wraps in 64 bits (2^21 cubed)
+        {"SupercellCellProductPast64Bits", "Supercell", {"answers"},
+         {{"answers.par", "box\n2097152 2097152 2097152\nout\n"}, kCrystal}, {}, "",
+         {"The numbers of cells per edge 2097152 2097152 2097152"}},
+        {"SpinSupercellCellProductPast64Bits", "SpinSupercell", {"answers"},
+         {{"answers.par", "mn\n2097152 2097152 2097152\nout\n"}, kSpins}, {}, "",
+         {"The numbers of cells per edge 2097152 2097152 2097152"}},
+        {"WeightedMergeCellProductPast64Bits", "WeightedMerge", {"answers"},
+         {{"answers.par", "1\nbox\n1\n2097152 2097152 2097152\nout\n"}, kCrystal}, {}, "",
+         {"The numbers of cells along each edge 2097152 2097152 2097152"}},
+        {"ValenceMapPointProductPast64Bits", "ValenceMap", {"answers"},
+         {{"answers.par", "3.5\n0 0 0\n\n2097152 2097152 2097152\n"}}, {}, "",
+         {"Too many grid points", "2097152 2097152 2097152"}},
+        // ---- SpinMoments, SpinShift, RawGather, T3X5Gather: a member of a series that is
+        // missing from a set, or there but not readable
+        {"SpinMomentsSecondMemberMissing", "SpinMoments", {"answers"},
+         {{"answers.par", "0.1 5\n1\n1 1\n1\nS\nF\n1\n2\nmn\nmn\nout\n"},
+          {"mn.cfg1", "@Examples/mnlat.cfg1"}, {"mn.cfg2", "@Examples/mnlat.cfg1"}, {"mn.scfg1", "@Examples/mnlat.scfg1"}},
+         {}, "", {"Error reading configurations: no file mn.scfg2"}},
+        {"SpinShiftLaterMemberIsALinkToADevice", "SpinShift", {"answers"},
+         {{"answers.par", "moves\n1\n3\nmn\n"}, {"mn.scfg1", "@Examples/mnlat.scfg1"}}, {{"mn.scfg2", "/dev/null"}},
+         "", {"Cannot open configuration file mn.scfg2 (not a plain file)"}},
+        {"RawGatherRunIsALinkToADevice", "RawGather", {"run", "out.sum"},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"run01.raw", rawruns::RawRunText({}, 12)},
+          {"run02.raw", rawruns::RawRunText({}, 12)}},
+         {{"run03.raw", "/dev/null"}}, "", {"Cannot read raw run run03.raw (not a plain file)"}, 1, "", kVexaRun},
+        {"T3X5GatherRunIsALinkToADevice", "T3X5Gather", {"device.raw", "out.pre"},
+         {{"cal.prm", ThreeDetectorCalibration()}}, {{"device.raw", "/dev/null"}}, "",
+         {"Cannot read raw file device", "(not a plain file)"}, 1, "", kT3X5Run},
     };
 }
 

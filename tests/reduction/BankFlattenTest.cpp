@@ -175,8 +175,45 @@ INSTANTIATE_TEST_SUITE_P(
              "The answer 50 to \"Enter nr of smooth pts\" for van.PRE is beyond the largest half-width 41"},
         Stop{"EmptyInstrumentOfOtherLength", "cal\nmtb\n0\nvan\n\n",
              "Block 1 of file van.PRE has 701 points, but block 1 of the empty-instrument file mtb.PRE has 700"},
-        Stop{"CalibrationNotThere", "nocal\n", "Cannot open calibration file nocal.PRM"},
-        Stop{"ContainerMissing", "cal\n\nvan\n\nnocan\n5\n", "Cannot read block 1 of file nocan.PRE"}),
+        Stop{"CalibrationNotThere", "nocal\n", "Cannot open calibration file nocal.PRM"}),
+    [](const auto& info) { return info.param.name; });
+
+// Each pass's .PRE is put in place when the pass ends (the file it replaces kept as NAME~): a
+// later stop keeps it and gives up only the pass under way.
+struct LaterStop {
+    std::string name;
+    std::string answers;
+    std::string message;
+    std::vector<std::string> files;  // after the stop
+};
+void PrintTo(const LaterStop& s, std::ostream* out) { *out << s.name; }
+
+class BankFlattenLaterStops : public BankFlattenRun, public ::testing::WithParamInterface<LaterStop> {};
+
+TEST_P(BankFlattenLaterStops, KeepTheFinishedPasses)
+{
+    WritePrepared("mtb.PRE", 0.2, 0.3f, "mtb-user", false);
+    WritePrepared("van.PRE", 1.0, 0.5f, "van-user");
+    const std::string vanadium = dir.Read("van.PRE");
+    std::filesystem::create_directory(dir / "folder.PRE");
+    const ProgramRun run = Run(GetParam().answers);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(GetParam().message), std::string::npos) << run.output;
+    EXPECT_EQ(Files(), GetParam().files);
+    EXPECT_EQ(dir.Read("van.PRE~"), vanadium);
+    // The vanadium pass bridged the reflections: the bump at the second one is gone.
+    const Spectrum s = spectra::Read(dir / "van.PRE", 1);
+    const std::size_t at = static_cast<std::size_t>(std::lround(Reflection(4) * 10)) - 300;
+    EXPECT_NEAR(s.y[at], Parabola(s.x[at], 1.0), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BankFlattenLaterStops,
+    ::testing::Values(
+        LaterStop{"ContainerMissing", "cal\n\nvan\n\nnocan\n5\n", "Cannot read block 1 of file nocan.PRE",
+                  {"cal.prm", "folder.PRE", "mtb.PRE", "van.PRE", "van.PRE~"}},
+        LaterStop{"ContainerIsAFolder", "cal\nmtb\n2\nvan\n\nfolder\n5\n", "folder.PRE",
+                  {"cal.prm", "folder.PRE", "mtb.PRE", "mtb.PRE~", "van.PRE", "van.PRE~"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PreparedReflections, NineAtMostOnTheUnexpandedLattice)

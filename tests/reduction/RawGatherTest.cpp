@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -272,6 +274,41 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"CountsEndEarly", {"bad"}, "bad01.raw: the counts of detector 1 end early"},
                       FailureCase{"MonitorsOfZero", {"dead"}, "monitor 0.0, corrected 0.0: not a positive count"},
                       FailureCase{"MissingSum", {"run.sum"}, "Error reading sum file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only a run that is not there ends a series: run 03 that is there but cannot be read stops
+// the program naming it, before anything is written (run 04 would follow it).
+struct UnreadableRun {
+    const char* name;
+    const char* kind;  // "folder", "fifo" or a link target
+    const char* message;
+};
+void PrintTo(const UnreadableRun& c, std::ostream* os) { *os << c.name; }
+
+class UnreadableRuns : public RawGatherRun, public ::testing::WithParamInterface<UnreadableRun> {};
+
+TEST_P(UnreadableRuns, StopTheSeriesWithAMessageNamingTheRun)
+{
+    Calibration({});
+    Runs(1, 2, 12, Constant(5));
+    Runs(4, 4, 12, Constant(5));
+    const std::string kind = GetParam().kind;
+    const std::filesystem::path third = dir / "run03.raw";
+    if (kind == "folder") std::filesystem::create_directory(third);
+    else if (kind == "fifo") ASSERT_EQ(::mkfifo(third.c_str(), 0600), 0);
+    else std::filesystem::create_symlink(kind, third);
+    const ProgramRun run = Gather({"run", "out"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(GetParam().message), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Normal end"), std::string::npos) << run.output;
+    EXPECT_EQ(Outputs(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnreadableRuns,
+    ::testing::Values(UnreadableRun{"Folder", "folder", "Cannot read raw run run03.raw (a folder)"},
+                      UnreadableRun{"Fifo", "fifo", "Cannot read raw run run03.raw (not a plain file)"},
+                      UnreadableRun{"LinkToADevice", "/dev/null", "Cannot read raw run run03.raw (not a plain file)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Detector 2 counts four times as much in run 2. Skipping detector 2 changes only the

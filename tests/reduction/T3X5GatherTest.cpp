@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -451,6 +453,19 @@ TEST_F(T3X5GatherRun, TheDialogueGathersSeveralFilesAndSets)
     Block("other.sq", 4, kSpectrumNoBlock);
 }
 
+// An additional file that is a folder stops the program naming it; the set is not written.
+TEST_F(T3X5GatherRun, AnAdditionalFileThatCannotBeReadStops)
+{
+    Calibration(ThreeDetectors());
+    Raw("a.raw", {3, rawruns::T3X5Form::Keyword, true, {Scan(10, 5)}, ""});
+    std::filesystem::create_directory(dir / "folder.raw");
+    const ProgramRun run = Gather({}, "\n\na.raw\nfolder.raw\n\n\nset\n\n");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Cannot read raw file folder."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" (a folder)"), std::string::npos) << run.output;
+    EXPECT_EQ(Outputs(), std::vector<std::string>{});
+}
+
 TEST_F(T3X5GatherRun, ASixthBlockEndsTheSetAsTheSixthFileDoes)
 {
     Calibration(ThreeDetectors());
@@ -482,6 +497,9 @@ TEST_P(T3X5ArgumentFailures, EndWithTheMessageAStatusOfOneAndNoOutput)
     Raw("six.raw", {3, rawruns::T3X5Form::Keyword, true, std::vector<rawruns::T3X5Block>(6, Scan(10, 2)), ""});
     dir.Write("short.raw", "BLOCK\nMONITOR\n10\nENCR CTIME D1 D2 D3\n1 1 5 6 7\n2 1 5 6\n");
     dir.Write("monitor.raw", "BLOCK\nMONITOR DENC\nlots 3\nENCR CTIME D1 D2 D3\n1 1 5 6 7\n");
+    std::filesystem::create_directory(dir / "folder.raw");
+    ASSERT_EQ(::mkfifo((dir / "fifo.raw").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir / "device.raw");
     const ProgramRun run = Gather(GetParam().arguments);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(GetParam().message), std::string::npos) << run.output;
@@ -496,7 +514,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"MissingFile", {"none.raw"}, "Can't read file none.RAW"},
                       FailureCase{"ShortRow", {"short"}, "short.raw, line 6: the row ends before its 5 numbers"},
                       FailureCase{"MonitorNotANumber", {"monitor"}, "line 3: the value 'lots' of MONITOR is not a number"},
-                      FailureCase{"SixBlocks", {"six"}, "Maximum no of runs is   5"}),
+                      FailureCase{"SixBlocks", {"six"}, "Maximum no of runs is   5"},
+                      // A file that is there but cannot be read is named, not taken for a missing one.
+                      FailureCase{"Folder", {"folder"}, "Cannot read raw file folder.RAW (a folder)"},
+                      FailureCase{"Fifo", {"fifo"}, "Cannot read raw file fifo.RAW (not a plain file)"},
+                      FailureCase{"LinkToADevice", {"device"}, "Cannot read raw file device.RAW (not a plain file)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(T3X5GatherRun, TheEndOfInputAtAQuestionEndsWithAMessage)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -171,18 +172,59 @@ TEST_F(VanLevelRun, SmoothedEmptyInstrumentKeepsItsErrorsAndServesAsReference)
     }
 }
 
-TEST_F(VanLevelRun, StopLeavesNoOutputAndThePreviousFilesAlone)
+// A pass's .SUMS is complete and in place when the next question is asked: a later stop keeps
+// it (in place of the previous file of that name) and gives up only the pass under way.
+struct LaterStop {
+    std::string name;
+    std::string answers;
+    std::string message;
+    std::vector<std::string> files;  // after the stop
+    bool vanadiumKept;               // van.SUMS is the new, smoothed file (else "previous")
+    int points = 2000;               // of the vanadium blocks
+};
+void PrintTo(const LaterStop& s, std::ostream* out) { *out << s.name; }
+
+class VanLevelLaterStops : public VanLevelRun, public ::testing::WithParamInterface<LaterStop> {};
+
+TEST_P(VanLevelLaterStops, KeepTheFinishedPasses)
 {
+    const LaterStop& s = GetParam();
     WriteCalibration();
-    WriteSums("van.SUM", 1.0f, 0.5f, "van-user");
+    WriteSums("van.SUM", 1.0f, 0.5f, "van-user", s.points);
+    WriteSums("mtb.SUM", 0.25f, 0.3f, "mtb-user");
     dir.Write("van.SUMS", "previous\n");
-    // The container is missing: the run stops after the vanadium pass.
-    const ProgramRun run = Run("cal\n\nvan\n\nmissing\n\n\n");
+    std::filesystem::create_directory(dir / "folder.SUM");
+    const ProgramRun run = Run(s.answers);
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("missing.SUM"), std::string::npos) << run.output;
-    EXPECT_EQ(dir.Read("van.SUMS"), "previous\n");
-    EXPECT_EQ(Files(), (std::vector<std::string>{"cal.prm", "van.SUM", "van.SUMS"}));
+    EXPECT_NE(run.output.find(s.message), std::string::npos) << run.output;
+    EXPECT_EQ(Files(), s.files);
+    if (!s.vanadiumKept) {
+        EXPECT_EQ(dir.Read("van.SUMS"), "previous\n");
+    } else {
+        for (int b = 1; b <= 6; ++b) EXPECT_NEAR(spectra::Read(dir / "van.SUMS", b).y[300], Value(b, 301, 1.0f), 2e-4);
+    }
+    if (std::find(s.files.begin(), s.files.end(), "mtb.SUMS") != s.files.end())
+        for (int b = 1; b <= 6; ++b) EXPECT_NEAR(spectra::Read(dir / "mtb.SUMS", b).y[300], Value(b, 301, 0.25f), 1e-4);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, VanLevelLaterStops,
+    ::testing::Values(
+        LaterStop{"ContainerMissing", "cal\nmtb\n4\nvan\n\nmissing\n\n\n", "missing.SUM",
+                  {"cal.prm", "folder.SUM", "mtb.SUM", "mtb.SUMS", "van.SUM", "van.SUMS"}, true},
+        LaterStop{"ContainerIsAFolder", "cal\nmtb\n4\nvan\n\nfolder\n\n\n", "folder.SUM",
+                  {"cal.prm", "folder.SUM", "mtb.SUM", "mtb.SUMS", "van.SUM", "van.SUMS"}, true},
+        LaterStop{"ContainerMissingWithoutEmptyInstrument", "cal\n\nvan\n\nmissing\n\n\n", "missing.SUM",
+                  {"cal.prm", "folder.SUM", "mtb.SUM", "van.SUM", "van.SUMS"}, true},
+        LaterStop{"VanadiumHalfWidthAbove41", "cal\nmtb\n3\nvan\n42\n",
+                  "The answer 42 to \"Enter nr of smooth pts\" for van.SUM is beyond the largest half-width 41",
+                  {"cal.prm", "folder.SUM", "mtb.SUM", "mtb.SUMS", "van.SUM", "van.SUMS"}, false},
+        LaterStop{"ContainerHalfWidthBeyond41", "cal\n\nvan\n9\ncan\n-50\n", "The answer -50 to",
+                  {"cal.prm", "folder.SUM", "mtb.SUM", "van.SUM", "van.SUMS"}, true},
+        LaterStop{"ShortVanadiumBlocksAfterTheEmptyPass", "cal\nmtb\n2\nvan\n\n",
+                  "Block 1 of file van.SUM has 1500 points; a summed block holds 2000",
+                  {"cal.prm", "folder.SUM", "mtb.SUM", "mtb.SUMS", "van.SUM", "van.SUMS"}, false, 1500}),
+    [](const auto& info) { return info.param.name; });
 
 struct Stop {
     std::string name;
@@ -211,12 +253,12 @@ TEST_P(VanLevelStops, NameTheProblemAndWriteNothing)
 INSTANTIATE_TEST_SUITE_P(
     Rows, VanLevelStops,
     ::testing::Values(
-        Stop{"HalfWidthAbove41", 12, 2000, "cal\nmtb\n3\nvan\n42\n",
+        Stop{"HalfWidthAbove41", 12, 2000, "cal\n\nvan\n42\n",
              "The answer 42 to \"Enter nr of smooth pts\" for van.SUM is beyond the largest half-width 41"},
-        Stop{"NegativeHalfWidthBeyond41", 12, 2000, "cal\n\nvan\n9\ncan\n-50\n", "The answer -50 to"},
+        Stop{"NegativeHalfWidthBeyond41", 12, 2000, "cal\n\nvan\n-50\n", "The answer -50 to"},
         Stop{"CalibrationNotThere", 12, 2000, "nocal\n", "Cannot open calibration file nocal.PRM"},
         Stop{"TenDetectors", 10, 2000, "cal\n", "Calibration file cal.PRM has 10 detectors"},
-        Stop{"ShortBlocks", 12, 1500, "cal\nmtb\n2\nvan\n\n",
+        Stop{"ShortBlocks", 12, 1500, "cal\n\nvan\n\n",
              "Block 1 of file van.SUM has 1500 points; a summed block holds 2000"},
         Stop{"VanadiumMissing", 12, 2000, "cal\n\nnothere\n\n\n", "Cannot read block 1 of file nothere.SUM"},
         Stop{"InputEnds", 12, 2000, "cal\n\n", "Enter vanadium file"}),
