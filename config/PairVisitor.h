@@ -455,7 +455,7 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
             homeVisits.clear();
             window(centre0, 0, homeVisits);
             int lastCentre1[3] = {-1 << 30, 0, 0};
-            if (!truncated_) visits = homeVisits;
+            const std::vector<CellVisit>& around = truncated_ ? visits : homeVisits;
             for (int k = pointStart[home]; k < pointStart[home + 1]; ++k) {
                 const int point = order[k];
                 const float* xi = &points[3 * static_cast<std::size_t>(point)];
@@ -479,7 +479,7 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
                     const float x = static_cast<float>(u[0] * w0 + u[1] * w1 + u[2] * w2);
                     const float y = static_cast<float>(u[4] * w1 + u[5] * w2);
                     const float z = static_cast<float>(u[8] * w2);
-                    for (const CellVisit& target : visits) {
+                    for (const CellVisit& target : around) {
                         const float px = x - target.sx, py = y - target.sy, pz = z - target.sz;
                         const int end = start_[target.cell + 1];
                         for (int slot = start_[target.cell]; slot < end; ++slot) {
@@ -488,7 +488,7 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
                         }
                     }
                 } else {
-                    for (const CellVisit& target : visits)
+                    for (const CellVisit& target : around)
                         for (int slot = start_[target.cell]; slot < start_[target.cell + 1]; ++slot)
                             visit(local, point, index_[slot]);
                 }
