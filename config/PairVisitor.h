@@ -130,6 +130,7 @@ private:
         float sx, sy, sz;  // Cartesian shift of the cell's image
     };
     static constexpr int kMaxCellsPerEdge = 128;
+    static constexpr int kCrowdedCell = 6;
 
     template <class Local, class Fn>
     void Plain(std::vector<Local>& perThread, Fn& visit, int threadCount) const;
@@ -422,6 +423,7 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
         std::vector<int> visited(static_cast<std::size_t>(cellCount), -1);
         int stamp = 0;
         std::vector<CellVisit> homeVisits, visits;
+        std::vector<int> near;
         auto window = [&](const int centre[3], int image, std::vector<CellVisit>& out) {
             int count[3], wrapped[3][kMaxCellsPerEdge];
             double shift[3][kMaxCellsPerEdge];
@@ -479,13 +481,26 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
                     const float x = static_cast<float>(u[0] * w0 + u[1] * w1 + u[2] * w2);
                     const float y = static_cast<float>(u[4] * w1 + u[5] * w2);
                     const float z = static_cast<float>(u[8] * w2);
+                    // The near slots of a crowded cell are gathered without branching, then
+                    // visited; a cell of a few is visited as it is measured.
                     for (const CellVisit& target : around) {
                         const float px = x - target.sx, py = y - target.sy, pz = z - target.sz;
-                        const int end = start_[target.cell + 1];
-                        for (int slot = start_[target.cell]; slot < end; ++slot) {
-                            const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
-                            if (dx * dx + dy * dy + dz * dz <= limit) visit(local, point, index_[slot]);
+                        const int begin = start_[target.cell], end = start_[target.cell + 1];
+                        if (end - begin < kCrowdedCell) {
+                            for (int slot = begin; slot < end; ++slot) {
+                                const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
+                                if (dx * dx + dy * dy + dz * dz <= limit) visit(local, point, index_[slot]);
+                            }
+                            continue;
                         }
+                        if (near.size() < static_cast<std::size_t>(end - begin)) near.resize(end - begin);
+                        int found = 0;
+                        for (int slot = begin; slot < end; ++slot) {
+                            const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
+                            near[found] = slot;
+                            found += dx * dx + dy * dy + dz * dz <= limit;
+                        }
+                        for (int k = 0; k < found; ++k) visit(local, point, index_[near[k]]);
                     }
                 } else {
                     for (const CellVisit& target : around)
