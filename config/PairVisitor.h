@@ -420,7 +420,8 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
 #pragma omp parallel num_threads(threadCount)
     {
         Local& local = perThread[pair_search_detail::ThreadNumber()];
-        std::vector<int> visited(static_cast<std::size_t>(cellCount), -1);
+        // One window never holds a cell twice; only the two windows of a truncated box can meet.
+        std::vector<int> visited(truncated_ ? static_cast<std::size_t>(cellCount) : 0, -1);
         int stamp = 0;
         std::vector<CellVisit> homeVisits, visits;
         std::vector<int> near;
@@ -441,8 +442,10 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
                 for (int b = 0; b < count[1]; ++b)
                     for (int c = 0; c < count[2]; ++c) {
                         const int cell = (wrapped[0][a] * n[1] + wrapped[1][b]) * n[2] + wrapped[2][c];
-                        if (visited[cell] == stamp) continue;
-                        visited[cell] = stamp;
+                        if (truncated_) {
+                            if (visited[cell] == stamp) continue;
+                            visited[cell] = stamp;
+                        }
                         const double s0 = shift[0][a], s1 = shift[1][b], s2 = shift[2][c];
                         out.push_back({cell, static_cast<float>(u[0] * s0 + u[1] * s1 + u[2] * s2),
                                        static_cast<float>(u[4] * s1 + u[5] * s2), static_cast<float>(u[8] * s2)});
