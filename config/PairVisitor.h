@@ -102,9 +102,10 @@ public:
     std::vector<Local> VisitCandidates(const Local& initial, Visit visit, int threads = 0) const;
 
     // The particles around given points (reduced coordinates, three per point, finite): for
-    // each point, visit(Local&, int point, int particle) for every particle that may lie
-    // within the cut-off of it (every one that does, and some beyond it; the caller measures),
-    // then done(Local&, int point). Points are taken cell by cell, each by one thread with all
+    // each point, visit(Local&, int point, int particle, const float* position) for every
+    // particle that may lie within the cut-off of it (every one that does, and some beyond it;
+    // the caller measures; `position` is the search's copy of the particle's coordinates, kept
+    // in cell order), then done(Local&, int point). Points are taken cell by cell, each by one thread with all
     // its particles, so per-point results need no merging.
     template <class Local, class Visit, class Done>
     std::vector<Local> VisitAround(std::span<const float> points, int pointCount, const Local& initial, Visit visit,
@@ -379,7 +380,7 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
     if (pointCount <= 0) return perThread;
     const int atoms = atoms_;
     auto all = [&](Local& local, int point) {
-        for (int j = 0; j < atoms; ++j) visit(local, point, j);
+        for (int j = 0; j < atoms; ++j) visit(local, point, j, &reduced_[3 * static_cast<std::size_t>(j)]);
         done(local, point);
     };
     bool inRange = !plain_;
@@ -492,7 +493,8 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
                         if (end - begin < kCrowdedCell) {
                             for (int slot = begin; slot < end; ++slot) {
                                 const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
-                                if (dx * dx + dy * dy + dz * dz <= limit) visit(local, point, index_[slot]);
+                                if (dx * dx + dy * dy + dz * dz <= limit)
+                                    visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
                             }
                             continue;
                         }
@@ -503,12 +505,13 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
                             near[found] = slot;
                             found += dx * dx + dy * dy + dz * dz <= limit;
                         }
-                        for (int k = 0; k < found; ++k) visit(local, point, index_[near[k]]);
+                        for (int k = 0; k < found; ++k)
+                            visit(local, point, index_[near[k]], &reduced_[3 * static_cast<std::size_t>(near[k])]);
                     }
                 } else {
                     for (const CellVisit& target : around)
                         for (int slot = start_[target.cell]; slot < start_[target.cell + 1]; ++slot)
-                            visit(local, point, index_[slot]);
+                            visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
                 }
                 done(local, point);
             }

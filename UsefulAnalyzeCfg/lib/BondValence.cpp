@@ -92,10 +92,10 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
         const PairSearch cells(partners, partnerCount, metric, truncated, radius * 1.0001f + 1e-6f);
         cells.VisitAround(
             targets, targetCount, Gathered{},
-            [&](Gathered& local, int t, int partner) {
+            [&](Gathered& local, int t, int partner, const float* position) {
                 if (selfStart >= 0 && partner == selfStart + t) return;
-                const float r2 = MinimumImageSquare(metric, truncated, &targets[3 * static_cast<std::size_t>(t)],
-                                                    &partners[3 * static_cast<std::size_t>(partner)]);
+                const float r2 =
+                    MinimumImageSquare(metric, truncated, &targets[3 * static_cast<std::size_t>(t)], position);
                 if (r2 < rc2) local.bonds.push_back({typeOf[partner], r2});
             },
             [&](Gathered& local, int t) {

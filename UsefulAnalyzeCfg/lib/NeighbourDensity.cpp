@@ -167,18 +167,18 @@ void AddNearPairVectors(std::span<const float> coordinates, int firstA, int endA
     const std::size_t size = grid.Size();
     const int threadCount = ThreadCount(threads);
     const int pointCount = static_cast<int>(atomA.size());
-    auto visit = [&](auto& add, int point, int partner) {
+    auto visit = [&](auto& add, int point, int partner, const float* position) {
         if (atomB[partner] <= atomA[point]) return;
-        AddFolded(&xyzA[3 * static_cast<std::size_t>(point)], &xyzB[3 * static_cast<std::size_t>(partner)], grid, add);
+        AddFolded(&xyzA[3 * static_cast<std::size_t>(point)], position, grid, add);
     };
     auto nothing = [](auto&, int) {};
     if (size * static_cast<std::size_t>(threadCount) <= (std::size_t{1} << 24)) {
         // Small grids: one copy per thread, added in thread order.
         const auto perThread = search.VisitAround(
             xyzA, pointCount, std::vector<std::int64_t>(size, 0),
-            [&](std::vector<std::int64_t>& local, int point, int partner) {
+            [&](std::vector<std::int64_t>& local, int point, int partner, const float* position) {
                 auto add = [&local](std::size_t cell) { ++local[cell]; };
-                visit(add, point, partner);
+                visit(add, point, partner, position);
             },
             nothing, threadCount);
         for (const auto& copy : perThread)
@@ -188,12 +188,12 @@ void AddNearPairVectors(std::span<const float> coordinates, int firstA, int endA
     std::int64_t* shared = counts.data();
     search.VisitAround(
         xyzA, pointCount, 0,
-        [&](int&, int point, int partner) {
+        [&](int&, int point, int partner, const float* position) {
             auto add = [shared](std::size_t cell) {
 #pragma omp atomic
                 ++shared[cell];
             };
-            visit(add, point, partner);
+            visit(add, point, partner, position);
         },
         nothing, threadCount);
 }

@@ -125,7 +125,10 @@ TEST_P(PairSearchBoxes, VisitAroundOffersEveryParticleWithinTheCutoffOfEachPoint
             std::vector<std::pair<int, std::vector<int>>> done;
         };
         const auto perThread = search.VisitAround(
-            points, pointCount, Local{}, [](Local& local, int, int particle) { local.offered.push_back(particle); },
+            points, pointCount, Local{}, [&](Local& local, int, int particle, const float* position) {
+                EXPECT_TRUE(std::equal(position, position + 3, &xyz[3 * particle]));
+                local.offered.push_back(particle);
+            },
             [&](Local& local, int point) {
                 std::vector<int> found;
                 std::sort(local.offered.begin(), local.offered.end());
@@ -147,6 +150,18 @@ TEST_P(PairSearchBoxes, VisitAroundOffersEveryParticleWithinTheCutoffOfEachPoint
         EXPECT_EQ(finished, std::vector<int>(pointCount, 1)) << threads << " threads";
         EXPECT_TRUE(found == expected) << threads << " threads";
     }
+}
+
+TEST(PairSearch, VisitAroundOffersASingleParticle)
+{
+    const std::vector<float> one{0.5f, -0.25f, 0.9f}, points{0.45f, -0.2f, 0.95f, -0.9f, 0.0f, 0.0f};
+    const PairSearch search(one, 1, MetricOf({10, 0, 0, 0, 10, 0, 0, 0, 10}), false, 2.0f);
+    std::vector<std::pair<int, float>> offered;
+    search.VisitAround(
+        points, 2, 0, [&](int&, int point, int particle, const float* x) { offered.emplace_back(point, x[2] + particle); },
+        [](int&, int) {}, 1);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), std::make_pair(0, 0.9f));
 }
 
 // Positions that lie outside the box (as a file may hold them) or far beyond it: the pairs
