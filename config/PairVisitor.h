@@ -380,7 +380,8 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
     if (pointCount <= 0) return perThread;
     const int atoms = atoms_;
     auto all = [&](Local& local, int point) {
-        for (int j = 0; j < atoms; ++j) visit(local, point, j, &reduced_[3 * static_cast<std::size_t>(j)]);
+        for (int slot = 0; slot < atoms; ++slot)
+            visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
         done(local, point);
     };
     bool inRange = !plain_;
@@ -430,7 +431,8 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
             int count[3], wrapped[3][kMaxCellsPerEdge];
             double shift[3][kMaxCellsPerEdge];
             for (int k = 0; k < 3; ++k) {
-                const bool whole = 2 * reach[k] + 1 >= n[k];
+                // A window exactly the box's width keeps its images: the filter needs their shifts.
+                const bool whole = 2 * reach[k] + 1 > n[k];
                 const int lo = whole ? 0 : centre[k] - reach[k];
                 count[k] = whole ? n[k] : 2 * reach[k] + 1;
                 for (int m = 0; m < count[k]; ++m) {

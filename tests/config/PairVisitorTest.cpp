@@ -164,6 +164,39 @@ TEST(PairSearch, VisitAroundOffersASingleParticle)
     EXPECT_EQ(offered.front(), std::make_pair(0, 0.9f));
 }
 
+// Cut-offs across the regimes of the cells (windows narrower than the box, exactly as wide,
+// wider), with points inside the box and beyond twice its size: the particles within the
+// cut-off of every point are all offered.
+TEST(PairSearch, VisitAroundFindsEveryNeighbourForEveryCutoff)
+{
+    const BoxCase c{"triclinic", {18, 5, -4, 0, 16, 6, 0, 0, 15}, false, 900, 0};
+    const std::vector<float> xyz = RandomReduced(c, 77);
+    std::vector<float> points = RandomReduced(c, 78);
+    points[7] = 2.5f;  // a point far outside: every particle is offered to every point
+    const Matrix3 metric = MetricOf(c.halfEdges);
+    for (bool outside : {false, true})
+        for (float cutoff : {3.0f, 6.0f, 9.0f, 10.0f, 10.637f, 11.0f, 14.0f}) {
+            const std::vector<float>& around = points;
+            std::vector<float> inside(points);
+            inside[7] = 0.5f;
+            const std::vector<float>& p = outside ? around : inside;
+            long expected = 0;
+            for (int a = 0; a < 900; ++a)
+                for (int j = 0; j < 900; ++j)
+                    if (std::sqrt(MinimumImageSquare(metric, false, &p[3 * a], &xyz[3 * j])) < cutoff) ++expected;
+            const PairSearch search(xyz, 900, metric, false, cutoff);
+            const auto perThread = search.VisitAround(
+                p, 900, 0L,
+                [&](long& found, int a, int, const float* x) {
+                    if (std::sqrt(MinimumImageSquare(metric, false, &p[3 * a], x)) < cutoff) ++found;
+                },
+                [](long&, int) {}, 3);
+            long found = 0;
+            for (long f : perThread) found += f;
+            EXPECT_EQ(found, expected) << "cut-off " << cutoff << (outside ? ", a point outside" : "");
+        }
+}
+
 // Positions that lie outside the box (as a file may hold them) or far beyond it: the pairs
 // and distances are still those of the plain loop.
 struct OddPositions {
