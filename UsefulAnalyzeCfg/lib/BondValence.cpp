@@ -61,6 +61,12 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
     std::vector<int> typeOf;  // per partner
     int selfStart = -1;       // the partner number of the first target atom, when it bonds to its own type
     const bool search = radius > 0 && std::isfinite(radius);
+    std::size_t partnerRoom = 0;
+    for (int type = 1; type <= typeCount; ++type)
+        if (bonding[type]) partnerRoom += static_cast<std::size_t>(std::max(ends[type - 1] - first(type), 0));
+    targets.reserve(3 * static_cast<std::size_t>(targetCount));
+    partners.reserve(3 * partnerRoom);
+    typeOf.reserve(partnerRoom);
     for (int type = 1; type <= typeCount; ++type) {
         const bool isTarget = type == targetType;
         if (!isTarget && !bonding[type]) continue;
@@ -71,9 +77,9 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
                 if (!std::isfinite(x[k]))
                     ErrorStop("Atom " + std::to_string(atom + 1) +
                               " has a coordinate that is not a finite number");
-            if (isTarget) targets.insert(targets.end(), x, x + 3);
+            if (isTarget) targets.insert(targets.end(), {x[0], x[1], x[2]});
             if (bonding[type]) {
-                partners.insert(partners.end(), x, x + 3);
+                partners.insert(partners.end(), {x[0], x[1], x[2]});
                 typeOf.push_back(type);
             }
         }
