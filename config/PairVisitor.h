@@ -101,6 +101,16 @@ public:
     template <class Local, class Visit>
     std::vector<Local> VisitCandidates(const Local& initial, Visit visit, int threads = 0) const;
 
+    // The particles around given points (reduced coordinates, three per point, finite): for
+    // each point, visit(Local&, int point, int particle, const float* position) for every
+    // particle that may lie within the cut-off of it (every one that does, and some beyond it;
+    // the caller measures; `position` is the search's copy of the particle's coordinates, kept
+    // in cell order), then done(Local&, int point). Points are taken cell by cell, each by one thread with all
+    // its particles, so per-point results need no merging.
+    template <class Local, class Visit, class Done>
+    std::vector<Local> VisitAround(std::span<const float> points, int pointCount, const Local& initial, Visit visit,
+                                   Done done, int threads = 0) const;
+
     // Every pair whose exact distance r is below the cut-off: visit(Local&, int i, int j, float r).
     template <class Local, class Visit>
     std::vector<Local> VisitPairs(const Local& initial, Visit visit, int threads = 0) const
@@ -121,6 +131,7 @@ private:
         float sx, sy, sz;  // Cartesian shift of the cell's image
     };
     static constexpr int kMaxCellsPerEdge = 128;
+    static constexpr int kCrowdedCell = 6;
 
     template <class Local, class Fn>
     void Plain(std::vector<Local>& perThread, Fn& visit, int threadCount) const;
@@ -353,6 +364,158 @@ std::vector<Local> PairSearch::VisitCandidates(const Local& initial, Fn visit, i
                         }
                     }
                 }
+            }
+        }
+    }
+    return perThread;
+}
+
+template <class Local, class Visit, class Done>
+std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int pointCount, const Local& initial,
+                                           Visit visit, Done done, int threads) const
+{
+    using pair_search_detail::Wrapped;
+    const int threadCount = Threads(threads);
+    std::vector<Local> perThread(static_cast<std::size_t>(threadCount), initial);
+    if (pointCount <= 0) return perThread;
+    const int atoms = atoms_;
+    auto all = [&](Local& local, int point) {
+        for (int slot = 0; slot < atoms; ++slot)
+            visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
+        done(local, point);
+    };
+    bool inRange = !plain_;
+    for (std::size_t k = 0; inRange && k < 3 * static_cast<std::size_t>(pointCount); ++k)
+        if (!(std::fabs(points[k]) <= 2.0f)) inRange = false;
+    if (!inRange) {
+#pragma omp parallel num_threads(threadCount)
+        {
+            Local& local = perThread[pair_search_detail::ThreadNumber()];
+#pragma omp for schedule(dynamic, 64)
+            for (int point = 0; point < pointCount; ++point) all(local, point);
+        }
+        return perThread;
+    }
+
+    // The points sorted by the cells of the particles, with their wrapped Cartesian positions.
+    const int* n = n_;
+    const int* reach = reach_;
+    const int cellCount = n[0] * n[1] * n[2];
+    const auto& u = u_;
+    auto cellCoordinate = [&](float w, int k) {
+        return std::min(static_cast<int>((w + 1.0f) * 0.5f * static_cast<float>(n[k])), n[k] - 1);
+    };
+    std::vector<int> pointStart(static_cast<std::size_t>(cellCount) + 1, 0), cellOf(pointCount), order(pointCount);
+    for (int p = 0; p < pointCount; ++p) {
+        const float* x = &points[3 * static_cast<std::size_t>(p)];
+        cellOf[p] = (cellCoordinate(Wrapped(x[0]), 0) * n[1] + cellCoordinate(Wrapped(x[1]), 1)) * n[2] +
+                    cellCoordinate(Wrapped(x[2]), 2);
+        ++pointStart[cellOf[p] + 1];
+    }
+    for (int c = 0; c < cellCount; ++c) pointStart[c + 1] += pointStart[c];
+    {
+        std::vector<int> fill(pointStart.begin(), pointStart.end() - 1);
+        for (int p = 0; p < pointCount; ++p) order[fill[cellOf[p]]++] = p;
+    }
+    const float limit = limit_;
+
+#pragma omp parallel num_threads(threadCount)
+    {
+        Local& local = perThread[pair_search_detail::ThreadNumber()];
+        // One window never holds a cell twice; only the two windows of a truncated box can meet.
+        std::vector<int> visited(truncated_ ? static_cast<std::size_t>(cellCount) : 0, -1);
+        int stamp = 0;
+        std::vector<CellVisit> homeVisits, visits;
+        std::vector<int> near;
+        auto window = [&](const int centre[3], int image, std::vector<CellVisit>& out) {
+            int count[3], wrapped[3][kMaxCellsPerEdge];
+            double shift[3][kMaxCellsPerEdge];
+            for (int k = 0; k < 3; ++k) {
+                // A window exactly the box's width keeps its images: the filter needs their shifts.
+                const bool whole = 2 * reach[k] + 1 > n[k];
+                const int lo = whole ? 0 : centre[k] - reach[k];
+                count[k] = whole ? n[k] : 2 * reach[k] + 1;
+                for (int m = 0; m < count[k]; ++m) {
+                    const int q = pair_search_detail::FloorDivide(lo + m, n[k]);
+                    wrapped[k][m] = lo + m - q * n[k];
+                    shift[k][m] = 2.0 * q - image;
+                }
+            }
+            for (int a = 0; a < count[0]; ++a)
+                for (int b = 0; b < count[1]; ++b)
+                    for (int c = 0; c < count[2]; ++c) {
+                        const int cell = (wrapped[0][a] * n[1] + wrapped[1][b]) * n[2] + wrapped[2][c];
+                        if (truncated_) {
+                            if (visited[cell] == stamp) continue;
+                            visited[cell] = stamp;
+                        }
+                        const double s0 = shift[0][a], s1 = shift[1][b], s2 = shift[2][c];
+                        out.push_back({cell, static_cast<float>(u[0] * s0 + u[1] * s1 + u[2] * s2),
+                                       static_cast<float>(u[4] * s1 + u[5] * s2), static_cast<float>(u[8] * s2)});
+                    }
+        };
+
+#pragma omp for schedule(guided)
+        for (int home = 0; home < cellCount; ++home) {
+            if (pointStart[home] == pointStart[home + 1]) continue;
+            const int centre0[3] = {home / (n[1] * n[2]), (home / n[2]) % n[1], home % n[2]};
+            ++stamp;
+            homeVisits.clear();
+            window(centre0, 0, homeVisits);
+            int lastCentre1[3] = {-1 << 30, 0, 0};
+            const std::vector<CellVisit>& around = truncated_ ? visits : homeVisits;
+            for (int k = pointStart[home]; k < pointStart[home + 1]; ++k) {
+                const int point = order[k];
+                const float* xi = &points[3 * static_cast<std::size_t>(point)];
+                if (truncated_) {
+                    int centre1[3];
+                    for (int d = 0; d < 3; ++d) {
+                        const float v = Wrapped(xi[d]) + 1.0f;
+                        centre1[d] = static_cast<int>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(n[d])));
+                    }
+                    if (centre1[0] != lastCentre1[0] || centre1[1] != lastCentre1[1] ||
+                        centre1[2] != lastCentre1[2]) {
+                        std::copy(centre1, centre1 + 3, lastCentre1);
+                        ++stamp;
+                        visits = homeVisits;
+                        for (const CellVisit& v : visits) visited[v.cell] = stamp;
+                        window(centre1, 1, visits);
+                    }
+                }
+                if (filter_) {
+                    const double w0 = Wrapped(xi[0]), w1 = Wrapped(xi[1]), w2 = Wrapped(xi[2]);
+                    const float x = static_cast<float>(u[0] * w0 + u[1] * w1 + u[2] * w2);
+                    const float y = static_cast<float>(u[4] * w1 + u[5] * w2);
+                    const float z = static_cast<float>(u[8] * w2);
+                    // The near slots of a crowded cell are gathered without branching, then
+                    // visited; a cell of a few is visited as it is measured.
+                    for (const CellVisit& target : around) {
+                        const float px = x - target.sx, py = y - target.sy, pz = z - target.sz;
+                        const int begin = start_[target.cell], end = start_[target.cell + 1];
+                        if (end - begin < kCrowdedCell) {
+                            for (int slot = begin; slot < end; ++slot) {
+                                const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
+                                if (dx * dx + dy * dy + dz * dz <= limit)
+                                    visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
+                            }
+                            continue;
+                        }
+                        if (near.size() < static_cast<std::size_t>(end - begin)) near.resize(end - begin);
+                        int found = 0;
+                        for (int slot = begin; slot < end; ++slot) {
+                            const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
+                            near[found] = slot;
+                            found += dx * dx + dy * dy + dz * dz <= limit;
+                        }
+                        for (int k = 0; k < found; ++k)
+                            visit(local, point, index_[near[k]], &reduced_[3 * static_cast<std::size_t>(near[k])]);
+                    }
+                } else {
+                    for (const CellVisit& target : around)
+                        for (int slot = start_[target.cell]; slot < start_[target.cell + 1]; ++slot)
+                            visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
+                }
+                done(local, point);
             }
         }
     }

@@ -3,7 +3,10 @@
 #include "config/PairVisitor.h"
 #include "config/Threads.h"
 
+#include "fileio_WIN/Dialogue.h"
+
 #include <algorithm>
+#include <string>
 
 int ValenceBin(float v, const ValenceBins& bins)
 {
@@ -16,10 +19,9 @@ int ValenceBin(float v, const ValenceBins& bins)
 
 namespace {
 
-// A bond found by the pair search: the target atom (counted from the first of its type), the
-// atom type of the partner and the squared minimum-image distance.
+// A bond of one target atom: the atom type of the partner and the squared minimum-image
+// distance.
 struct FoundBond {
-    int target;
     int type;
     float square;
 };
@@ -31,6 +33,11 @@ bool BondBefore(const FoundBond& a, const FoundBond& b)
 {
     return a.type != b.type ? a.type < b.type : a.square < b.square;
 }
+
+// What a thread keeps while it visits the target atoms: the bonds of the atom at hand.
+struct Gathered {
+    std::vector<FoundBond> bonds;
+};
 
 }  // namespace
 
@@ -46,92 +53,84 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
     const int targetFirst = first(targetType), targetCount = ends[targetType - 1] - targetFirst;
     if (targetCount <= 0) return result;
 
-    // The atoms that take part, type by type in file order, so that the search's particle
-    // numbers keep the order of the file.
+    // The target atoms, and the atoms of the bonding types in file order, each with its
+    // type; a target atom that is also of a bonding type is never its own partner.
     std::vector<char> bonding(static_cast<std::size_t>(typeCount) + 1, 0);
     for (const BondLaw& bond : bonds) bonding[bond.type] = 1;
-    std::vector<float> xyz;
-    std::vector<int> targetOf, typeOf;  // per member: target number (-1: none), bonding type (0: none)
+    std::vector<float> targets, partners;
+    std::vector<int> typeOf;  // per partner
+    int selfStart = -1;       // the partner number of the first target atom, when it bonds to its own type
+    const bool search = radius > 0 && std::isfinite(radius);
+    std::size_t partnerRoom = 0;
+    for (int type = 1; type <= typeCount; ++type)
+        if (bonding[type]) partnerRoom += static_cast<std::size_t>(std::max(ends[type - 1] - first(type), 0));
+    targets.reserve(3 * static_cast<std::size_t>(targetCount));
+    partners.reserve(3 * partnerRoom);
+    typeOf.reserve(partnerRoom);
     for (int type = 1; type <= typeCount; ++type) {
-        if (type != targetType && !bonding[type]) continue;
+        const bool isTarget = type == targetType;
+        if (!isTarget && !bonding[type]) continue;
+        if (isTarget && bonding[type]) selfStart = static_cast<int>(typeOf.size());
         for (int atom = first(type); atom < ends[type - 1]; ++atom) {
             const float* x = positions.data() + static_cast<std::size_t>(atom) * leadingDimension;
-            xyz.insert(xyz.end(), x, x + 3);
-            targetOf.push_back(type == targetType ? atom - targetFirst : -1);
-            typeOf.push_back(bonding[type] ? type : 0);
+            for (int k = 0; k < 3 && search; ++k)
+                if (!std::isfinite(x[k]))
+                    ErrorStop("Atom " + std::to_string(atom + 1) +
+                              " has a coordinate that is not a finite number");
+            if (isTarget) targets.insert(targets.end(), {x[0], x[1], x[2]});
+            if (bonding[type]) {
+                partners.insert(partners.end(), {x[0], x[1], x[2]});
+                typeOf.push_back(type);
+            }
         }
     }
-    const int members = static_cast<int>(targetOf.size());
+    const int partnerCount = static_cast<int>(typeOf.size());
 
-    // Every bond within the radius, by the test and the distance of the neighbour search:
-    // r2 < radius^2 with r2 measured from the target atom.
+    // Each target atom's bonds within the radius, by the test and the distance of the
+    // neighbour search (r2 < radius^2 measured from the target atom), summed by bonding type
+    // in the order given and by distance from the nearest out.
     const float rc2 = radius * radius;
-    std::vector<std::vector<FoundBond>> found;
-    if (radius > 0 && std::isfinite(radius)) {
-        const PairSearch search(xyz, members, metric, truncated, radius * 1.0001f + 1e-6f);
-        // Room for a dozen bonds per target atom at once: growing the lists costs more than
-        // the search. Pages that are not written are never taken.
-        const std::size_t room = 12 * static_cast<std::size_t>(targetCount) / ThreadCount(threads) + 64;
-        found = search.VisitCandidates(
-            std::vector<FoundBond>{},
-            [&](std::vector<FoundBond>& local, const PairCandidate& pair) {
-                if (local.capacity() == 0) local.reserve(room);
-                const int a = pair.index[pair.slotA], b = pair.index[pair.slotB];
-                auto bond = [&](int target, int other) {
-                    if (targetOf[target] < 0 || typeOf[other] == 0) return;
-                    const float r2 = MinimumImageSquare(metric, truncated, &xyz[3 * static_cast<std::size_t>(target)],
-                                                        &xyz[3 * static_cast<std::size_t>(other)]);
-                    if (r2 < rc2) local.push_back({targetOf[target], typeOf[other], r2});
-                };
-                bond(a, b);
-                bond(b, a);
+    const std::size_t lawCount = bonds.size();
+    std::vector<float> valence(static_cast<std::size_t>(targetCount), 0.0f);
+    std::vector<int> bondCount(static_cast<std::size_t>(targetCount), 0);
+    std::vector<int> lawBonds(trace ? static_cast<std::size_t>(targetCount) * lawCount : 0);  // for the trace
+    if (search && partnerCount > 0) {
+        const PairSearch cells(partners, partnerCount, metric, truncated, radius * 1.0001f + 1e-6f);
+        cells.VisitAround(
+            targets, targetCount, Gathered{},
+            [&](Gathered& local, int t, int partner, const float* position) {
+                if (selfStart >= 0 && partner == selfStart + t) return;
+                const float r2 =
+                    MinimumImageSquare(metric, truncated, &targets[3 * static_cast<std::size_t>(t)], position);
+                if (r2 < rc2) local.bonds.push_back({typeOf[partner], r2});
+            },
+            [&](Gathered& local, int t) {
+                std::vector<FoundBond>& found = local.bonds;
+                std::sort(found.begin(), found.end(), BondBefore);
+                float v = 0;
+                int count = 0;
+                for (std::size_t l = 0; l < lawCount; ++l) {
+                    const BondLaw& bond = bonds[l];
+                    auto b = std::lower_bound(found.begin(), found.end(), FoundBond{bond.type, -1.0f}, BondBefore);
+                    const int before = count;
+                    for (; b != found.end() && b->type == bond.type; ++b, ++count)
+                        v += BondValence(bond, std::sqrt(b->square));
+                    if (trace) lawBonds[static_cast<std::size_t>(t) * lawCount + l] = count - before;
+                }
+                valence[t] = v;
+                bondCount[t] = count;
+                found.clear();
             },
             threads);
     }
 
-    // The bonds grouped by target atom.
-    std::vector<std::size_t> start(static_cast<std::size_t>(targetCount) + 1, 0);
-    for (const auto& local : found)
-        for (const FoundBond& f : local) ++start[f.target + 1];
-    for (int t = 0; t < targetCount; ++t) start[t + 1] += start[t];
-    std::vector<FoundBond> sorted(start[targetCount]);
-    {
-        std::vector<std::size_t> next(start.begin(), start.end() - 1);
-        for (auto& local : found) {
-            for (const FoundBond& f : local) sorted[next[f.target]++] = f;
-            std::vector<FoundBond>().swap(local);
-        }
-    }
-
-    // The valence sum of each target atom, each atom on its own.
-    std::vector<float> valence(static_cast<std::size_t>(targetCount), 0.0f);
-    std::vector<int> bondCount(static_cast<std::size_t>(targetCount), 0);
-#pragma omp parallel for schedule(dynamic, 256) num_threads(ThreadCount(threads))
-    for (int t = 0; t < targetCount; ++t) {
-        FoundBond* begin = sorted.data() + start[t];
-        FoundBond* end = sorted.data() + start[t + 1];
-        std::sort(begin, end, BondBefore);
-        float v = 0;
-        int count = 0;
-        for (const BondLaw& bond : bonds) {
-            const FoundBond* b = std::lower_bound(begin, end, FoundBond{0, bond.type, -1.0f}, BondBefore);
-            for (; b != end && b->type == bond.type; ++b, ++count) v += BondValence(bond, std::sqrt(b->square));
-        }
-        valence[t] = v;
-        bondCount[t] = count;
-    }
-
     double sum = 0, squares = 0;
     for (int t = 0; t < targetCount; ++t) {
-        if (trace) {
-            const FoundBond* begin = sorted.data() + start[t];
-            const FoundBond* end = sorted.data() + start[t + 1];
-            for (const BondLaw& bond : bonds) {
-                const FoundBond* b = std::lower_bound(begin, end, FoundBond{0, bond.type, -1.0f}, BondBefore);
-                for (int n = 1; b != end && b->type == bond.type; ++b, ++n)
-                    if (bond.law == kExponentialLaw) trace(targetFirst + t + 1, n);
-            }
-        }
+        if (trace)
+            for (std::size_t l = 0; l < lawCount; ++l)
+                if (bonds[l].law == kExponentialLaw)
+                    for (int n = 1; n <= lawBonds[static_cast<std::size_t>(t) * lawCount + l]; ++n)
+                        trace(targetFirst + t + 1, n);
         const float v = valence[t];
         const int b = ValenceBin(v, bins);
         if (b == 0) continue;

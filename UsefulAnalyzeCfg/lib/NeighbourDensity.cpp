@@ -3,7 +3,10 @@
 #include "config/PairVisitor.h"
 #include "config/Threads.h"
 
+#include "fileio_WIN/Dialogue.h"
+
 #include <algorithm>
+#include <string>
 #include <cmath>
 #ifdef _OPENMP
 #include <omp.h>
@@ -135,59 +138,64 @@ void AddNearPairVectors(std::span<const float> coordinates, int firstA, int endA
     }
     const float cutoff = static_cast<float>(radius * (1.0 + 1e-5) + 1e-5);
 
-    // The atoms of either range in file order, so that the search's order is the file's.
-    std::vector<int> atom;
-    std::vector<char> inA, inB;
-    const int first = std::min(firstA, firstB), end = std::max(endA, endB);
-    for (int i = std::max(first, 0); i < end; ++i) {
-        const bool a = i >= firstA && i < endA, b = i >= firstB && i < endB;
-        if (!a && !b) continue;
-        atom.push_back(i);
-        inA.push_back(a);
-        inB.push_back(b);
+    // The atoms of the second range are searched around those of the first; a pair counts as
+    // x_i - x_j with i of the first range and j > i of the second.
+    const int first = std::max(std::min(firstA, firstB), 0), end = std::max(endA, endB);
+    for (int i = first, member = 0; i < end; ++i) {
+        if (!(i >= firstA && i < endA) && !(i >= firstB && i < endB)) continue;
+        ++member;
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(coordinates[3 * static_cast<std::size_t>(i) + k]))
+                ErrorStop("Particle " + std::to_string(member) + " has a coordinate that is not a finite number");
     }
-    const int members = static_cast<int>(atom.size());
-    std::vector<float> xyz(3 * static_cast<std::size_t>(members));
-    for (int m = 0; m < members; ++m)
-        std::copy_n(coordinates.data() + 3 * static_cast<std::size_t>(atom[m]), 3, xyz.data() + 3 * m);
+    auto rangeOf = [&](int from, int to, std::vector<int>& atom, std::vector<float>& xyz) {
+        for (int i = std::max(from, 0); i < to; ++i) {
+            atom.push_back(i);
+            xyz.insert(xyz.end(), coordinates.data() + 3 * static_cast<std::size_t>(i),
+                       coordinates.data() + 3 * static_cast<std::size_t>(i) + 3);
+        }
+    };
+    std::vector<int> atomA, atomB;
+    std::vector<float> xyzA, xyzB;
+    rangeOf(firstA, endA, atomA, xyzA);
+    rangeOf(firstB, endB, atomB, xyzB);
+    if (atomA.empty() || atomB.empty()) return;
     Matrix3 metric;
     MetricTensor(box, metric);
-    const PairSearch search(xyz, members, metric, false, cutoff);
+    const PairSearch search(xyzB, static_cast<int>(atomB.size()), metric, false, cutoff);
 
     const std::size_t size = grid.Size();
     const int threadCount = ThreadCount(threads);
-    // A pair (lower, higher) counts when the lower atom is of the first range and the higher
-    // of the second, as x_lower - x_higher.
-    auto visit = [&](auto& add, const PairCandidate& pair) {
-        const int a = pair.index[pair.slotA], b = pair.index[pair.slotB];
-        const int lower = std::min(a, b), higher = std::max(a, b);
-        if (!inA[lower] || !inB[higher]) return;
-        AddFolded(&xyz[3 * static_cast<std::size_t>(lower)], &xyz[3 * static_cast<std::size_t>(higher)], grid, add);
+    const int pointCount = static_cast<int>(atomA.size());
+    auto visit = [&](auto& add, int point, int partner, const float* position) {
+        if (atomB[partner] <= atomA[point]) return;
+        AddFolded(&xyzA[3 * static_cast<std::size_t>(point)], position, grid, add);
     };
+    auto nothing = [](auto&, int) {};
     if (size * static_cast<std::size_t>(threadCount) <= (std::size_t{1} << 24)) {
         // Small grids: one copy per thread, added in thread order.
-        const auto perThread = search.VisitCandidates(
-            std::vector<std::int64_t>(size, 0),
-            [&](std::vector<std::int64_t>& local, const PairCandidate& pair) {
+        const auto perThread = search.VisitAround(
+            xyzA, pointCount, std::vector<std::int64_t>(size, 0),
+            [&](std::vector<std::int64_t>& local, int point, int partner, const float* position) {
                 auto add = [&local](std::size_t cell) { ++local[cell]; };
-                visit(add, pair);
+                visit(add, point, partner, position);
             },
-            threadCount);
+            nothing, threadCount);
         for (const auto& copy : perThread)
             for (std::size_t c = 0; c < size; ++c) counts[c] += copy[c];
         return;
     }
     std::int64_t* shared = counts.data();
-    search.VisitCandidates(
-        0,
-        [&](int&, const PairCandidate& pair) {
+    search.VisitAround(
+        xyzA, pointCount, 0,
+        [&](int&, int point, int partner, const float* position) {
             auto add = [shared](std::size_t cell) {
 #pragma omp atomic
                 ++shared[cell];
             };
-            visit(add, pair);
+            visit(add, point, partner, position);
         },
-        threadCount);
+        nothing, threadCount);
 }
 
 DensityGrid PairVectorDensity(const std::vector<std::int64_t>& counts, const PairVectorGrid& grid,

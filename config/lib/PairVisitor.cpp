@@ -46,7 +46,14 @@ PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, co
     : atoms_(particleCount), metric_(metric), truncated_(truncated), cutoff_(cutoff)
 {
     using pair_search_detail::Wrapped;
-    if (atoms_ < 2) return;
+    if (atoms_ < 2) {
+        // No pairs; a single particle is still offered around points.
+        if (atoms_ == 1 && coordinates.size() >= 3) {
+            index_ = {0};
+            reduced_.assign(coordinates.begin(), coordinates.begin() + 3);
+        }
+        return;
+    }
     if (coordinates.size() < 3 * static_cast<std::size_t>(atoms_))
         ErrorStop("Pair search: " + std::to_string(atoms_) + " particles but only " +
                   std::to_string(coordinates.size()) + " coordinates");

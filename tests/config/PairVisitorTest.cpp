@@ -97,6 +97,106 @@ const BoxCase kBoxes[] = {
 INSTANTIATE_TEST_SUITE_P(Boxes, PairSearchBoxes, testing::ValuesIn(kBoxes),
                          [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
+// The particles around points of another set: every particle within the cut-off of each
+// point is offered, none twice, and each point is finished once, by one thread.
+TEST_P(PairSearchBoxes, VisitAroundOffersEveryParticleWithinTheCutoffOfEachPoint)
+{
+    const BoxCase& c = GetParam();
+    const std::vector<float> xyz = RandomReduced(c, 777);
+    std::vector<float> points = RandomReduced(c, 4242);
+    points.resize(3 * 300);
+    const float odd[][3] = {{1.9f, -1.7f, 0.3f}, {1.0000001f, -1.0f, 0.5f}, {-0.2f, 0.1f, 2.0f}};
+    for (int k = 0; k < 3; ++k) std::copy(odd[k], odd[k] + 3, &points[3 * (10 + k)]);
+    const int pointCount = static_cast<int>(points.size() / 3), atoms = static_cast<int>(xyz.size() / 3);
+    const Matrix3 metric = MetricOf(c.halfEdges);
+    auto within = [&](int point, int particle) {
+        return std::sqrt(MinimumImageSquare(metric, c.truncated, &points[3 * point], &xyz[3 * particle])) < c.cutoff;
+    };
+    std::vector<std::vector<int>> expected(pointCount);
+    std::size_t total = 0;
+    for (int p = 0; p < pointCount; ++p)
+        for (int j = 0; j < atoms; ++j)
+            if (within(p, j)) expected[p].push_back(j), ++total;
+    ASSERT_GT(total, 200u);
+    const PairSearch search(xyz, atoms, metric, c.truncated, c.cutoff);
+    for (int threads : {1, 3}) {
+        struct Local {
+            std::vector<int> offered;
+            std::vector<std::pair<int, std::vector<int>>> done;
+        };
+        const auto perThread = search.VisitAround(
+            points, pointCount, Local{}, [&](Local& local, int, int particle, const float* position) {
+                EXPECT_TRUE(std::equal(position, position + 3, &xyz[3 * particle]));
+                local.offered.push_back(particle);
+            },
+            [&](Local& local, int point) {
+                std::vector<int> found;
+                std::sort(local.offered.begin(), local.offered.end());
+                EXPECT_TRUE(std::adjacent_find(local.offered.begin(), local.offered.end()) == local.offered.end())
+                    << "a particle offered twice around point " << point;
+                for (int j : local.offered)
+                    if (within(point, j)) found.push_back(j);
+                local.offered.clear();
+                local.done.emplace_back(point, found);
+            },
+            threads);
+        std::vector<std::vector<int>> found(pointCount);
+        std::vector<int> finished(pointCount, 0);
+        for (const Local& local : perThread)
+            for (const auto& [point, particles] : local.done) {
+                ++finished[point];
+                found[point] = particles;
+            }
+        EXPECT_EQ(finished, std::vector<int>(pointCount, 1)) << threads << " threads";
+        EXPECT_TRUE(found == expected) << threads << " threads";
+    }
+}
+
+TEST(PairSearch, VisitAroundOffersASingleParticle)
+{
+    const std::vector<float> one{0.5f, -0.25f, 0.9f}, points{0.45f, -0.2f, 0.95f, -0.9f, 0.0f, 0.0f};
+    const PairSearch search(one, 1, MetricOf({10, 0, 0, 0, 10, 0, 0, 0, 10}), false, 2.0f);
+    std::vector<std::pair<int, float>> offered;
+    search.VisitAround(
+        points, 2, 0, [&](int&, int point, int particle, const float* x) { offered.emplace_back(point, x[2] + particle); },
+        [](int&, int) {}, 1);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), std::make_pair(0, 0.9f));
+}
+
+// Cut-offs across the regimes of the cells (windows narrower than the box, exactly as wide,
+// wider), with points inside the box and beyond twice its size: the particles within the
+// cut-off of every point are all offered.
+TEST(PairSearch, VisitAroundFindsEveryNeighbourForEveryCutoff)
+{
+    const BoxCase c{"triclinic", {18, 5, -4, 0, 16, 6, 0, 0, 15}, false, 900, 0};
+    const std::vector<float> xyz = RandomReduced(c, 77);
+    std::vector<float> points = RandomReduced(c, 78);
+    points[7] = 2.5f;  // a point far outside: every particle is offered to every point
+    const Matrix3 metric = MetricOf(c.halfEdges);
+    for (bool outside : {false, true})
+        for (float cutoff : {3.0f, 6.0f, 9.0f, 10.0f, 10.637f, 11.0f, 14.0f}) {
+            const std::vector<float>& around = points;
+            std::vector<float> inside(points);
+            inside[7] = 0.5f;
+            const std::vector<float>& p = outside ? around : inside;
+            long expected = 0;
+            for (int a = 0; a < 900; ++a)
+                for (int j = 0; j < 900; ++j)
+                    if (std::sqrt(MinimumImageSquare(metric, false, &p[3 * a], &xyz[3 * j])) < cutoff) ++expected;
+            const PairSearch search(xyz, 900, metric, false, cutoff);
+            const auto perThread = search.VisitAround(
+                p, 900, 0L,
+                [&](long& found, int a, int, const float* x) {
+                    if (std::sqrt(MinimumImageSquare(metric, false, &p[3 * a], x)) < cutoff) ++found;
+                },
+                [](long&, int) {}, 3);
+            long found = 0;
+            for (long f : perThread) found += f;
+            EXPECT_EQ(found, expected) << "cut-off " << cutoff << (outside ? ", a point outside" : "");
+        }
+}
+
 // Positions that lie outside the box (as a file may hold them) or far beyond it: the pairs
 // and distances are still those of the plain loop.
 struct OddPositions {
