@@ -3,6 +3,7 @@
 // report (.nbs) per configuration.
 #include "UsefulAnalyzeCfg/Coordination.h"
 #include "UsefulAnalyzeCfg/NamedConfiguration.h"
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 10;
 
 void WriteReport(int unit, const std::string& configurationName, int typeCount, const std::vector<float>& minimum,
@@ -80,7 +80,7 @@ void RunBondCounts()
     ForEachSetIfAny(dialogue, [&](int) {
         const std::string name = AskFile(dialogue, "Configuration [.cfg] : ");
         const AtomicConfiguration configuration =
-            ReadNamedConfiguration(name, ".cfg", kMaxAtoms, kMaxTypes, "Can't read configuration");
+            ReadNamedConfiguration(name, ".cfg", kAtomicCapacity, kMaxTypes, "Can't read configuration");
         const std::string path = NameWithExtension(name, ".cfg");
         if (configuration.typeCount != typeCount) ErrorStop("Error: No. of types in cfg is <> the given no.");
         RequireUsableBox(configuration, path);

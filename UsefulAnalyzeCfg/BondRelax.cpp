@@ -2,6 +2,7 @@
 // (held at 0) and its upper face (held at 1) across the third box vector, sweep after sweep,
 // with the flows through the two faces. Asks on the console; writes no file.
 #include "UsefulAnalyzeCfg/BondRelax.h"
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 // A sweep that changes nothing ends the run; this bound ends one that never settles.
 constexpr int kMaxSweeps = 100000;
 
@@ -25,7 +25,7 @@ void RunBondRelax()
     const int unit = FreeUnit();
     if (OpenRead(unit, name, ".cfg") != 0) ErrorStop("Cannot open configuration file " + path);
     AtomicConfiguration configuration;
-    ReadAtomicMember(unit, configuration, kMaxAtoms, 1);
+    ReadAtomicMember(unit, configuration, kAtomicCapacity, 1);
     CloseUnit(unit);
     float maximumLength = 0;
     Ask(console, "Maximum bond length > ", maximumLength);

@@ -2,6 +2,7 @@
 // single cell (.cel), optionally symmetrised over a space group, as a text file (.dns) of
 // bin values scaled so that the fullest bin is 1.
 #include "UsefulAnalyzeCfg/CellDensity.h"
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "config/SpaceGroup.h"
 #include "fileio_WIN/Dialogue.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 20;
 constexpr int kMaxBins = 60;
 
@@ -69,7 +69,7 @@ void RunCellDensity()
         const std::string path = NameWithExtension(name, ".cel");
         const int unit = FreeUnit();
         if (OpenRead(unit, name, ".cel") != 0) ErrorStop("Cannot open input file " + path);
-        ReadAtomicMember(unit, configuration, kMaxAtoms, kMaxTypes);
+        ReadAtomicMember(unit, configuration, kAtomicCapacity, kMaxTypes);
         CloseUnit(unit);
         const std::vector<int> composition = AtomicComposition(configuration);
         if (file == 1) {

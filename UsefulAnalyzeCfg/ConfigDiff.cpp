@@ -1,6 +1,7 @@
 // ConfigDiff: the moves made between two saved configurations of one modelling run and how far
 // the atoms moved, per type and in all, on the screen. Runs at the lowest priority.
 #include "UsefulAnalyzeCfg/ConfigDiff.h"
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 10;
 
 void ReadFile(const DialogueChannels& dialogue, std::string_view question, AtomicConfiguration& configuration,
@@ -20,7 +20,7 @@ void ReadFile(const DialogueChannels& dialogue, std::string_view question, Atomi
     path = NameWithExtension(name, ".cfg");
     const int unit = FreeUnit();
     if (OpenRead(unit, name, ".cfg") != 0) ErrorStop("Cannot open configuration file " + path);
-    ReadAtomicMember(unit, configuration, kMaxAtoms, kMaxTypes);
+    ReadAtomicMember(unit, configuration, kAtomicCapacity, kMaxTypes);
     CloseUnit(unit);
 }
 

@@ -3,6 +3,7 @@
 // one centred density-grid file (.g3d) per set.
 #include "UsefulAnalyzeCfg/DensityGrid.h"
 #include "UsefulAnalyzeCfg/NeighbourDensity.h"
+#include "config/AtomicCapacity.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Dialogue.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 30;
 constexpr double kMaxCells = 100000000;
 
@@ -51,7 +51,7 @@ void RunNeighbourDensity()
         AtomicConfiguration configuration;
         int firstA = 0, endA = 0, firstB = 0, endB = 0;
         SeriesSteps<AtomicConfiguration> steps;
-        steps.read = AtomicReader(kMaxAtoms, kMaxTypes);
+        steps.read = AtomicReader(kAtomicCapacity, kMaxTypes);
         steps.composition = AtomicComposition;
         steps.announce = true;
         steps.first = [&](AtomicConfiguration& c) {

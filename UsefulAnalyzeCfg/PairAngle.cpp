@@ -3,6 +3,7 @@
 // configurations named one by one, as a plot file (.grt).
 #include "UsefulAnalyzeCfg/AngularPairs.h"
 #include "UsefulAnalyzeCfg/NamedConfiguration.h"
+#include "config/AtomicCapacity.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Dialogue.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 4;
 
 void RequireType(int type, int typeCount, const char* role)
@@ -59,7 +59,7 @@ void RunPairAngle()
                                                                : "Configuration file                     > ");
         const std::string path = NameWithExtension(name, ".cfg");
         const AtomicConfiguration configuration =
-            ReadNamedConfiguration(name, ".cfg", kMaxAtoms, kMaxTypes, "Cannot open configuration file");
+            ReadNamedConfiguration(name, ".cfg", kAtomicCapacity, kMaxTypes, "Cannot open configuration file");
         RequireUsableBox(configuration, path);
         const std::vector<int> composition = AtomicComposition(configuration);
         if (member == 1) {

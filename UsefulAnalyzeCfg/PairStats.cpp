@@ -2,6 +2,7 @@
 // the neutron-weighted totals and their transforms to reciprocal space, as one plot file.
 #include "UsefulAnalyzeCfg/PairFunctions.h"
 #include "UsefulAnalyzeCfg/PairHistogram.h"
+#include "config/AtomicCapacity.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
@@ -76,7 +77,7 @@ void RunPairStats()
     BoxMetric box;
     std::vector<std::int64_t> counts, sums;
     SeriesSteps<AtomicConfiguration> steps;
-    steps.read = AtomicReader(30000, kMaxTypes);
+    steps.read = AtomicReader(kAtomicCapacity, kMaxTypes);
     steps.composition = AtomicComposition;
     steps.first = [&](AtomicConfiguration& c) {
         box = SetupBox(c.box, c.truncated);

@@ -3,6 +3,7 @@
 // variance of the distances in a window, and the centre and variance of a Gaussian fitted to
 // their histogram.
 #include "UsefulAnalyzeCfg/PartialPeakFits.h"
+#include "config/AtomicCapacity.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
@@ -97,7 +98,7 @@ void RunPartialPeaks()
         std::vector<SetSums> sums;
         int partials = 0;
         SeriesSteps<AtomicConfiguration> steps;
-        steps.read = AtomicReader(30000, kMaxTypes);
+        steps.read = AtomicReader(kAtomicCapacity, kMaxTypes);
         steps.composition = AtomicComposition;
         steps.first = [&](AtomicConfiguration& c) {
             writer.Title(c.title);

@@ -3,6 +3,7 @@
 // per-atom Warren-Cowley parameters, one plot file (.nei) per configuration.
 #include "UsefulAnalyzeCfg/Coordination.h"
 #include "UsefulAnalyzeCfg/NamedConfiguration.h"
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 6;
 
 void WriteShortOrder(int unit, const AtomicConfiguration& configuration, const std::vector<int>& atomsOfType,
@@ -76,7 +76,7 @@ void RunShortOrder()
     ForEachSetIfAny(dialogue, [&](int) {
         const std::string name = AskFile(dialogue, "Configuration file               > ");
         const AtomicConfiguration configuration =
-            ReadNamedConfiguration(name, ".cfg", kMaxAtoms, kMaxTypes, "Cannot open configuration file");
+            ReadNamedConfiguration(name, ".cfg", kAtomicCapacity, kMaxTypes, "Cannot open configuration file");
         RequireUsableBox(configuration, NameWithExtension(name, ".cfg"));
         const std::vector<int> atomsOfType = AtomicComposition(configuration);
         const int typeCount = static_cast<int>(atomsOfType.size());

@@ -4,6 +4,7 @@
 // the mean-square-displacement matrices, histograms and an anisotropic Gaussian fit; per
 // set the sites are averaged and the distances between them listed.
 #include "UsefulAnalyzeCfg/SiteSpreadSites.h"
+#include "config/AtomicCapacity.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "config/ShortNumber.h"
@@ -276,7 +277,7 @@ void RunSiteSpread()
         Matrix3 lastCell;
         AtomicConfiguration configuration;
         SeriesSteps<AtomicConfiguration> steps;
-        steps.read = AtomicReader(30000, 20);
+        steps.read = AtomicReader(kAtomicCapacity, 20);
         steps.announce = true;
         steps.each = [&](AtomicConfiguration& c) {
             const std::string title(Trimmed(c.title));

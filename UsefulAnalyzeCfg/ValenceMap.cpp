@@ -3,6 +3,7 @@
 // of it per set (.dat); without, the map averaged over each set as a density grid (.g3d).
 #include "UsefulAnalyzeCfg/DensityGrid.h"
 #include "UsefulAnalyzeCfg/ValenceMap.h"
+#include "config/AtomicCapacity.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "config/NeighbourGrid.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 30;  // the test ion's type included
 constexpr int kMaxBondingTypes = 30;
 constexpr std::int64_t kMaxPoints = 200000000;
@@ -119,7 +119,7 @@ void RunValenceMap()
         std::vector<int> ends;
         float fractionSum = 0, fractionSquares = 0;
         SeriesSteps<AtomicConfiguration> steps;
-        steps.read = AtomicReader(kMaxAtoms, kMaxTypes);
+        steps.read = AtomicReader(kAtomicCapacity, kMaxTypes);
         steps.composition = AtomicComposition;
         steps.announce = true;
         steps.first = [&](AtomicConfiguration& c) {

@@ -2,6 +2,7 @@
 // direction by more than a given angle, as an atom index list for the atom editor.
 #include "UsefulAnalyzeScfg/SpinDirection.h"
 #include "config/AtomIndexList.h"
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -24,7 +25,7 @@ void RunSpinDirection()
     const int unit = FreeUnit();
     if (OpenRead(unit, file, ".scfg") != 0)
         ErrorStop("Cannot open spin configuration " + NameWithExtension(file, ".scfg"));
-    ReadAtomicMember(unit, spins, 30000, 100);
+    ReadAtomicMember(unit, spins, kAtomicCapacity, 100);
     CloseUnit(unit);
     std::array<float, 3> direction{};
     Ask(dialogue, "Cartesian direction > ", direction);

@@ -3,6 +3,7 @@
 // cut, propagation and symmetrisation questions, the paired .cfg/.scfg series of a set, the
 // magnetic sites of a configuration and the box set-up of a set's first configuration.
 #include "UsefulAnalyzeScfg/SpinPairLoop.h"
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Dialogue.h"
 
@@ -13,7 +14,6 @@
 
 constexpr int kMaxMagneticTypes = 10;
 // The capacities of the configuration reader in these programs.
-constexpr int kSpinAtomCapacity = 30000;
 constexpr int kSpinTypeCapacity = 10;
 
 // An entry of the magnetic type table: an atom type of the .cfg and a spin type of the .scfg.

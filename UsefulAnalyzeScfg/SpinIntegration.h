@@ -63,7 +63,7 @@ bool InSlab(const float* x, const Matrix3& box, bool truncated, const Slab& slab
 struct AtomicConfiguration;
 
 // Opens the named file (the default extension given with its dot), reads it with room for
-// 30000 atoms and 10 types and closes it; a file that cannot be opened ends the program with
+// kAtomicCapacity atoms and 10 types and closes it; a file that cannot be opened ends the program with
 // a message naming it.
 void ReadNamedConfiguration(const std::string& name, const std::string& extension, AtomicConfiguration& into);
 

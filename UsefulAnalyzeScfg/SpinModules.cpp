@@ -4,6 +4,7 @@
 // plot file (.mod).
 #include "UsefulAnalyzeScfg/SpinModules.h"
 #include "UsefulAnalyzeScfg/SpinFrontEnd.h"
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -35,7 +36,7 @@ void RunSet(const DialogueChannels& dialogue, int bins, int general, const std::
     AtomicConfiguration member;
     std::vector<ModuleSums> sums;
     SeriesSteps<AtomicConfiguration> steps;
-    steps.read = AtomicReader(30000, 10);
+    steps.read = AtomicReader(kAtomicCapacity, 10);
     steps.composition = AtomicComposition;
     steps.announce = true;
     steps.each = [&](AtomicConfiguration& c) {

@@ -4,6 +4,7 @@
 // weighted with a propagation vector. Per set: base.mu.
 #include "UsefulAnalyzeScfg/SpinFrontEnd.h"
 #include "UsefulAnalyzeScfg/SpinPairLoop.h"
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
 #include "config/SetProgram.h"
@@ -56,7 +57,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
     std::vector<int> entryAtoms;
 
     SeriesSteps<SpinMember> steps;
-    steps.read = SpinReader(kSpinAtomCapacity, kSpinTypeCapacity);
+    steps.read = SpinReader(kAtomicCapacity, kSpinTypeCapacity);
     steps.composition = SpinComposition;
     steps.announce = true;
     steps.first = [&](SpinMember& c) {

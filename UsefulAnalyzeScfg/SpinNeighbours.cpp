@@ -3,6 +3,7 @@
 // cos(theta) (the set's .spn plot file) and the atoms not aligned with their neighbours (.lst).
 #include "UsefulAnalyzeScfg/SpinNeighbours.h"
 #include "config/AtomIndexList.h"
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
 #include "fileio_WIN/Dialogue.h"
@@ -50,7 +51,7 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a, int summary)
     std::vector<int> list, entryAtoms;
     SpinMember member;
     SeriesSteps<SpinMember> steps;
-    steps.read = SpinReader(kSpinAtomCapacity, kSpinTypeCapacity);
+    steps.read = SpinReader(kAtomicCapacity, kSpinTypeCapacity);
     steps.composition = SpinComposition;
     steps.announce = true;
     steps.each = [&](SpinMember& m) {

@@ -5,6 +5,7 @@
 // weighted with a propagation vector. Per set: base.mm and base.gg.
 #include "UsefulAnalyzeScfg/SpinFrontEnd.h"
 #include "UsefulAnalyzeScfg/SpinPairLoop.h"
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
 #include "config/SetProgram.h"
@@ -83,7 +84,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
     SpinPairFunctions last;
 
     SeriesSteps<SpinMember> steps;
-    steps.read = SpinReader(kSpinAtomCapacity, kSpinTypeCapacity);
+    steps.read = SpinReader(kAtomicCapacity, kSpinTypeCapacity);
     steps.composition = SpinComposition;
     steps.announce = true;
     steps.first = [&](SpinMember& c) {

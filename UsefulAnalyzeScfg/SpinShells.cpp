@@ -3,6 +3,7 @@
 // square, over the configurations of a set; one plot file (.spn) per set.
 #include "UsefulAnalyzeScfg/SpinFrontEnd.h"
 #include "UsefulAnalyzeScfg/SpinShells.h"
+#include "config/AtomicCapacity.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
@@ -58,7 +59,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
     Matrix3 metric;
     SpinMember member;
     SeriesSteps<SpinMember> steps;
-    steps.read = SpinReader(kSpinAtomCapacity, kMaxShellTypes);
+    steps.read = SpinReader(kAtomicCapacity, kMaxShellTypes);
     steps.composition = SpinComposition;
     steps.announce = true;
     steps.first = [&](SpinMember& c) {

@@ -5,6 +5,7 @@
 #include "UsefulAnalyzeScfg/SublatticeMoments.h"
 #include "UsefulAnalyzeScfg/SpinFrontEnd.h"
 #include "config/AtomIndexList.h"
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr float kPi = 3.1415927f;
-constexpr int kAtomCapacity = 30000;
 constexpr int kTypeCapacity = 100;
 
 struct Answers {
@@ -89,8 +89,8 @@ SetSummary RunSet(const DialogueChannels& dialogue, const Answers& a, int out)
     std::vector<int> list;
     SeriesSteps<SpinMember> steps;
     steps.read = [&](std::span<const int> units, SpinMember& m) {
-        ReadAtomicMember(units[0], m.spins, kAtomCapacity, kTypeCapacity);
-        if (withAtoms) ReadAtomicMember(units[1], m.atoms, kAtomCapacity, kTypeCapacity);
+        ReadAtomicMember(units[0], m.spins, kAtomicCapacity, kTypeCapacity);
+        if (withAtoms) ReadAtomicMember(units[1], m.atoms, kAtomicCapacity, kTypeCapacity);
     };
     steps.composition = [&](const SpinMember& m) {
         return withAtoms ? SpinComposition(m) : AtomicComposition(m.spins);

@@ -2,13 +2,13 @@
 // The atom editor's science: selections (all atoms of a type, a random fraction of a type,
 // target atoms by coordination) and the edits that rename, copy, insert, delete or split the
 // selected atoms, after which the atoms are gathered type by type and empty types removed.
+#include "config/AtomicCapacity.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "config/UniformGenerator.h"
 
 #include <vector>
 
-constexpr int kEditorMaxAtoms = 30000;
 constexpr int kEditorMaxTypes = 50;
 
 // bound[t] = atoms of types 1..t, bound[0] = 0.

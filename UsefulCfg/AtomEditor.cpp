@@ -4,6 +4,7 @@
 #include "UsefulCfg/AtomEditing.h"
 #include "UsefulCfg/ConfigurationFiles.h"
 #include "config/AtomIndexList.h"
+#include "config/AtomicCapacity.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Program.h"
@@ -23,7 +24,7 @@ void ReadEditorConfiguration(const DialogueChannels& dialogue, std::string_view 
 {
     const int unit = AskAndOpenInput(dialogue, question, ".cfg");
     if (path) *path = UnitPath(unit);
-    ReadAtomicMember(unit, c, kEditorMaxAtoms, kEditorMaxTypes);
+    ReadAtomicMember(unit, c, kAtomicCapacity, kEditorMaxTypes);
     CloseUnit(unit);
     c.atomsOfType.resize(c.typeCount);
     c.coordinates.resize(3 * static_cast<std::size_t>(c.atomCount));
@@ -159,7 +160,7 @@ void Edit(const DialogueChannels& dialogue, AtomicConfiguration& c, const std::v
             }
         }
     }
-    if (kind == EditKind::Copy && c.atomCount + static_cast<long long>(selection.size()) > kEditorMaxAtoms)
+    if (kind == EditKind::Copy && c.atomCount + static_cast<long long>(selection.size()) > kAtomicCapacity)
         ErrorStop("Too many atoms");
     EditOutcome outcome = ApplyEdit(c, selection, kind, newType, split, typeCount);
     for (int t : outcome.emptyTypes) {
@@ -182,7 +183,7 @@ bool Merge(const DialogueChannels& dialogue, AtomicConfiguration& c)
         return false;
     }
     if (c.typeCount + second.typeCount > kEditorMaxTypes) ErrorStop("Too many types");
-    if (c.atomCount + second.atomCount > kEditorMaxAtoms) ErrorStop("Too many atoms");
+    if (c.atomCount + second.atomCount > kAtomicCapacity) ErrorStop("Too many atoms");
     c = MergeConfigurations(c, second);
     Report(c, second.atomCount);
     return true;

@@ -5,10 +5,10 @@
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Units.h"
+#include "config/AtomicCapacity.h"
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 4;
 constexpr int kMaxBonds = 20000;
 
@@ -18,7 +18,7 @@ void RunBondCentres()
     SetupDialogue(dialogue);
 
     AtomicConfiguration input;
-    AskAndReadAtomic(dialogue, "Configuration file                    > ", kMaxAtoms, kMaxTypes, input);
+    AskAndReadAtomic(dialogue, "Configuration file                    > ", kAtomicCapacity, kMaxTypes, input);
     std::vector<float> distances(static_cast<std::size_t>(input.typeCount), 0.0f);
     Ask(dialogue, "Distances from central particle       > ", distances);
     int coordination = 0;

@@ -3,6 +3,7 @@
 // configuration until the user stops.
 #include "UsefulCfg/AtomFilling.h"
 #include "UsefulCfg/ConfigurationFiles.h"
+#include "config/AtomicCapacity.h"
 #include "config/UniformGenerator.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Format.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 4;
 
 void CheckType(int type, int typeCount, const char* what)
@@ -33,7 +33,7 @@ void RunCoordinationFill()
     WriteLine(kScreenUnit, "");
 
     AtomicConfiguration c;
-    AskAndReadAtomic(dialogue, "Input configuration                      : ", kMaxAtoms, kMaxTypes, c);
+    AskAndReadAtomic(dialogue, "Input configuration                      : ", kAtomicCapacity, kMaxTypes, c);
     const Matrix3 inverseBox = InverseBoxOrStop(c, "input configuration");
 
     bool more = true;
@@ -58,13 +58,13 @@ void RunCoordinationFill()
         if (place < 1 || place > c.typeCount) ErrorStop("Invalid atom type to place");
         do {
             Ask(dialogue, "Maximum no. to place                     : ", rule.maximum);
-        } while (rule.maximum > static_cast<float>(kMaxAtoms));
+        } while (rule.maximum > static_cast<float>(kAtomicCapacity));
 
         const std::vector<float> added = CoordinationScan(c, inverseBox, rule, generator);
         const int count = static_cast<int>(added.size() / 3);
-        if (c.atomCount + count > kMaxAtoms)
+        if (c.atomCount + count > kAtomicCapacity)
             ErrorStop("Too many atoms added: the configuration would hold " + std::to_string(c.atomCount + count) +
-                      " atoms, more than " + std::to_string(kMaxAtoms));
+                      " atoms, more than " + std::to_string(kAtomicCapacity));
         InsertAtoms(c, place, added);
 
         WriteLine(kScreenUnit, "");

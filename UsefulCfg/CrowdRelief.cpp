@@ -5,12 +5,12 @@
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Units.h"
+#include "config/AtomicCapacity.h"
 
 #include <string>
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 20;
 
 void ReportCounts(const CrowdState& state)
@@ -31,7 +31,7 @@ void RunCrowdRelief()
     WriteLine(kScreenUnit, "");
 
     AtomicConfiguration c;
-    AskAndReadAtomic(dialogue, "Starting configuration       : ", kMaxAtoms, kMaxTypes, c);
+    AskAndReadAtomic(dialogue, "Starting configuration       : ", kAtomicCapacity, kMaxTypes, c);
     CrowdState state;
     PrepareCrowd(state, c);
     // Created now, so a name that cannot be written stops the run before any work; the file

@@ -2,6 +2,7 @@
 // user wants.
 #include "UsefulCfg/AtomFilling.h"
 #include "UsefulCfg/ConfigurationFiles.h"
+#include "config/AtomicCapacity.h"
 #include "config/UniformGenerator.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Environment.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 4;
 
 void RunRandomFill()
@@ -25,7 +25,7 @@ void RunRandomFill()
     WriteLine(kScreenUnit, "");
 
     AtomicConfiguration c;
-    AskAndReadAtomic(dialogue, "Configuration       : ", kMaxAtoms, kMaxTypes, c);
+    AskAndReadAtomic(dialogue, "Configuration       : ", kAtomicCapacity, kMaxTypes, c);
 
     std::optional<UniformGenerator> generator;
     int previousSeed = 0;
@@ -41,10 +41,10 @@ void RunRandomFill()
         if (type < 1 || type > c.typeCount) ErrorStop("Cannot add that atom type");
         if (count < 0)
             ErrorStop("The number of atoms to add must not be negative (given " + std::to_string(count) + ")");
-        if (c.atomCount + static_cast<long long>(count) > kMaxAtoms)
+        if (c.atomCount + static_cast<long long>(count) > kAtomicCapacity)
             ErrorStop("Too many atoms: the configuration would hold " +
                       std::to_string(c.atomCount + static_cast<long long>(count)) + " atoms, more than " +
-                      std::to_string(kMaxAtoms));
+                      std::to_string(kAtomicCapacity));
 
         // A cycle in the same second of the clock as the last one gets the same seed: it goes
         // on with the running sequence rather than drawing the same places again.

@@ -2,6 +2,7 @@
 // with their counts and mean places per position, a text report and an atom index list.
 #include "UsefulCfg/ConfigurationFiles.h"
 #include "UsefulCfg/SiteLocator.h"
+#include "config/AtomicCapacity.h"
 #include "config/SpaceGroup.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 20;
 constexpr int kMaxPositions = 192;
 
@@ -101,7 +101,7 @@ void RunSiteLocator()
         AtomicConfiguration c;
         const int unit = FreeUnit();
         if (OpenRead(unit, name, ".cfg") != 0) ErrorStop("Cannot open input file " + NameWithExtension(name, ".cfg"));
-        ReadAtomicMember(unit, c, kMaxAtoms, kMaxTypes);
+        ReadAtomicMember(unit, c, kAtomicCapacity, kMaxTypes);
         CloseUnit(unit);
 
         int number = 0, setting = 0;

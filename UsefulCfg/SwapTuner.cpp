@@ -5,12 +5,12 @@
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Units.h"
+#include "config/AtomicCapacity.h"
 
 #include <string>
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 20;
 
 void RunSwapTuner()
@@ -20,7 +20,7 @@ void RunSwapTuner()
     WriteFree(kScreenUnit, "SwapTuner");
 
     AtomicConfiguration c;
-    AskAndReadAtomic(dialogue, "Input file [.cfg] : ", kMaxAtoms, kMaxTypes, c);
+    AskAndReadAtomic(dialogue, "Input file [.cfg] : ", kAtomicCapacity, kMaxTypes, c);
     SwapState state;
     PrepareSwaps(state, c);
     // Created now, so a name that cannot be written stops the run before any work; the file

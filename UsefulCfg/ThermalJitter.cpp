@@ -2,6 +2,7 @@
 // follow a Gaussian of the given mean-square displacement, which they meet exactly.
 #include "UsefulCfg/AtomFilling.h"
 #include "UsefulCfg/ConfigurationFiles.h"
+#include "config/AtomicCapacity.h"
 #include "config/UniformGenerator.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Format.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 20;
 
 void RunThermalJitter()
@@ -25,7 +25,7 @@ void RunThermalJitter()
     WriteLine(kScreenUnit, "");
 
     AtomicConfiguration c;
-    AskAndReadAtomic(dialogue, "Configuration file [.cfg] : ", kMaxAtoms, kMaxTypes, c);
+    AskAndReadAtomic(dialogue, "Configuration file [.cfg] : ", kAtomicCapacity, kMaxTypes, c);
     const Matrix3 inverseBox = InverseBoxOrStop(c, "configuration");
     std::vector<float> msd(static_cast<std::size_t>(c.typeCount), 0.0f);
     Ask(dialogue, "Mean square displacement(s) (ntypes values) : ", msd);

@@ -3,6 +3,7 @@
 // new type at the end.
 #include "UsefulCfg/AtomFilling.h"
 #include "UsefulCfg/ConfigurationFiles.h"
+#include "config/AtomicCapacity.h"
 #include "config/UniformGenerator.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 10;
 
 void RunVectorAdd()
@@ -32,8 +32,8 @@ void RunVectorAdd()
         ErrorStop("The number of atoms to add per target must not be negative (given " + std::to_string(perTarget) +
                   ")");
     // More vectors than a configuration can hold atoms would never fit (nor be asked for).
-    if (perTarget > kMaxAtoms)
-        ErrorStop("The number of atoms to add per target must be at most " + std::to_string(kMaxAtoms) + " (given " +
+    if (perTarget > kAtomicCapacity)
+        ErrorStop("The number of atoms to add per target must be at most " + std::to_string(kAtomicCapacity) + " (given " +
                   std::to_string(perTarget) + ")");
     Ask(dialogue, "Randomise orientations (t/f) > ", randomise);
     std::optional<UniformGenerator> generator;
@@ -51,7 +51,7 @@ void RunVectorAdd()
     const int unit = FreeUnit();
     if (OpenRead(unit, inputName, ".cfg") != 0)
         ErrorStop("Cannot open input file " + NameWithExtension(inputName, ".cfg"));
-    ReadAtomicMember(unit, c, kMaxAtoms, kMaxTypes);
+    ReadAtomicMember(unit, c, kAtomicCapacity, kMaxTypes);
     CloseUnit(unit);
     const Matrix3 inverseBox = InverseBoxOrStop(c, "input configuration");
 
@@ -62,9 +62,9 @@ void RunVectorAdd()
         ErrorStop("The new atoms would make type " + std::to_string(c.typeCount + 1) + ", but at most " +
                   std::to_string(kMaxTypes) + " types can be written");
     const long long total = c.atomCount + static_cast<long long>(c.atomsOfType[target - 1]) * perTarget;
-    if (total > kMaxAtoms)
+    if (total > kAtomicCapacity)
         ErrorStop("Too many atoms: the configuration would hold " + std::to_string(total) + " atoms, more than " +
-                  std::to_string(kMaxAtoms));
+                  std::to_string(kAtomicCapacity));
 
     const std::vector<float> added = AddVectors(c, inverseBox, target, vectors, generator ? &*generator : nullptr);
     AppendEmptyType(c);

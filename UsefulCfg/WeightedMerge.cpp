@@ -2,6 +2,7 @@
 // configurations, each on a share of the cells given by its weight, the cells chosen at random.
 #include "UsefulCfg/ConfigurationFiles.h"
 #include "UsefulCfg/WeightedMerge.h"
+#include "config/AtomicCapacity.h"
 #include "config/UniformGenerator.h"
 #include "fileio_WIN/CountProduct.h"
 #include "fileio_WIN/Dialogue.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int kMaxInputs = 3;
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 20;
 
 void RunWeightedMerge()
@@ -33,7 +33,7 @@ void RunWeightedMerge()
     std::vector<AtomicConfiguration> inputs(static_cast<std::size_t>(inputCount));
     std::vector<float> weights(static_cast<std::size_t>(inputCount));
     for (int k = 0; k < inputCount; ++k) {
-        AskAndReadAtomic(dialogue, "Configuration file [.cfg] : ", kMaxAtoms, kMaxTypes, inputs[k]);
+        AskAndReadAtomic(dialogue, "Configuration file [.cfg] : ", kAtomicCapacity, kMaxTypes, inputs[k]);
         Ask(dialogue, "Statistical weight of this configuration : ", weights[k]);
         if (!(weights[k] >= 0.0f))
             ErrorStop("A statistical weight must not be negative (given " + FreeFormatString(weights[k]) + ")");
@@ -42,10 +42,10 @@ void RunWeightedMerge()
         ErrorStop("The statistical weights add up to 0: no configuration can fill a cell");
 
     const std::array<int, 3> cells = AskCellCounts(dialogue, "No. of cells along each edge : ");
-    const std::optional<std::int64_t> cellCount = CountProduct({cells[0], cells[1], cells[2]}, kMaxAtoms);
+    const std::optional<std::int64_t> cellCount = CountProduct({cells[0], cells[1], cells[2]}, kAtomicCapacity);
     if (!cellCount)
         ErrorStop("The numbers of cells along each edge " + std::to_string(cells[0]) + " " + std::to_string(cells[1]) +
-                  " " + std::to_string(cells[2]) + " make more than " + std::to_string(kMaxAtoms) +
+                  " " + std::to_string(cells[2]) + " make more than " + std::to_string(kAtomicCapacity) +
                   " cells, more than atoms can fill");
     const int ncells = static_cast<int>(*cellCount);
     const std::vector<int> shares = CellShares(weights, ncells);
@@ -54,9 +54,9 @@ void RunWeightedMerge()
         ErrorStop("The weights give the configurations " + std::to_string(shared) + " cells, but there are " +
                   std::to_string(ncells) + " cells");
     const long long atoms = MergedAtomCount(inputs, shares);
-    if (atoms > kMaxAtoms)
+    if (atoms > kAtomicCapacity)
         ErrorStop("The merged configuration would hold " + std::to_string(atoms) + " atoms, more than " +
-                  std::to_string(kMaxAtoms));
+                  std::to_string(kAtomicCapacity));
 
     const std::vector<int> assignment = AssignCells(weights, shares, ncells, generator);
     AtomicConfiguration merged = FillCells(inputs, assignment, cells);

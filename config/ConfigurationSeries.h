@@ -7,12 +7,13 @@
 //         ConfigurationSeries series = AskSeries(dialogue, "Input configuration file(s) [.cfg*] > ");
 //         AtomicConfiguration member;
 //         ReadSeries<AtomicConfiguration>({&series, 1}, member,
-//             {.read = AtomicReader(30000, 20), .composition = AtomicComposition,
+//             {.read = AtomicReader(kAtomicCapacity, 20), .composition = AtomicComposition,
 //              .first = [&](AtomicConfiguration& c) { /* box set-up, sizes */ },
 //              .each = [&](AtomicConfiguration& c) { /* accumulate */ },
 //              .announce = true});
 //         /* normalise by series.read, write the set's output */
 //     });
+#include "config/AtomicCapacity.h"
 #include "config/Box.h"
 #include "config/Configuration.h"
 #include "fileio_WIN/Dialogue.h"
@@ -78,7 +79,7 @@ struct AtomicConfiguration {
 
 // Reads an atomic configuration from an open unit with the given capacities (the reader
 // stops the program beyond them).
-void ReadAtomicMember(int unit, AtomicConfiguration& configuration, int atomCapacity = 30000,
+void ReadAtomicMember(int unit, AtomicConfiguration& configuration, int atomCapacity = kAtomicCapacity,
                       int typeCapacity = 20);
 
 // A member of a spin series: the spins (.scfg) and the atoms (.cfg) of one configuration.

@@ -8,6 +8,7 @@
 // routines; the searches read the array of the last build, with the caller's moves applied.
 // A coordinate beyond [-1, 1] is filed by its periodic image in [-1, 1); one that is not a
 // finite number, or a box that is not, stops the program with a "Gridding error".
+#include "config/AtomicCapacity.h"
 #include "config/Box.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ void GridTooManyNeighbours(std::span<const float> positions, int leadingDimensio
 // 200 slots per cell (more when a cell needs them), particle numbers as 16-bit integers.
 struct FixedNeighbourGrid {
     static constexpr int kCellsPerEdge = 10;
-    static constexpr int kMaxParticles = 30000;
+    static constexpr int kMaxParticles = kAtomicCapacity;
     int cellCapacity = 200;
     float cellWidth = 0;
     std::vector<std::array<std::int16_t, 3>> particleCell;
@@ -148,7 +149,7 @@ struct FixedNeighbourGrid {
 
 FixedNeighbourGrid& SharedFixedNeighbourGrid();
 
-// Fills the fixed-size grid; more than 30000 particles stop the program with "Too many atoms
+// Fills the fixed-size grid; more than kMaxParticles particles stop the program with "Too many atoms
 // for gridding routines".
 void BuildGridFixed(std::span<const float> positions, int leadingDimension, int particleCount, const Matrix3& box,
                     bool truncated);

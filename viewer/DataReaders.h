@@ -1,6 +1,6 @@
 #pragma once
 // CellScope's readers of the 3-D data it shows: a configuration or spin configuration (one
-// site per type, at most kMaxAtoms rows and kMaxTypes types) and a 3-D histogram or density
+// site per type, at most kAtomicCapacity rows and kMaxTypes types) and a 3-D histogram or density
 // grid, periodic or a centred half grid. The readers fill the records they are given; the
 // load commands read into spare records and take them over only when the file was accepted.
 #include "viewer/Scene.h"
@@ -17,7 +17,7 @@ struct ReadOutcome {
 };
 
 // Opens the named file on the unit when the unit is not open (and then closes it). status is 1
-// when a component of a row lies outside -1..1, else 0. rows must hold kMaxAtoms entries.
+// when a component of a row lies outside -1..1, else 0. rows must hold kAtomicCapacity entries.
 ReadOutcome ReadConfig(int unit, const std::string& name, std::vector<Vector3>& rows, ConfigRecord& record,
                        int& status);
 

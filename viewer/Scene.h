@@ -3,12 +3,13 @@
 // colour layout of the current device, the rebuild flags and the view geometry; with the
 // pair lists, the argument checks, the set-ups that give the record its defaults, and the
 // transforms from cell and box coordinates to view coordinates.
+#include "config/AtomicCapacity.h"
+
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 20;
 constexpr int kMaxPairs = 210;  // every unordered pair of 20 types, like pairs included
 constexpr int kColourTableSize = 16;
@@ -100,9 +101,9 @@ struct Scene {
     // ---- loaded data
     bool configLoaded = false, spinsLoaded = false, histogramLoaded = false, curvesLoaded = false;
     ConfigRecord atomConfig;
-    std::vector<Vector3> positions = std::vector<Vector3>(kMaxAtoms);
+    std::vector<Vector3> positions = std::vector<Vector3>(kAtomicCapacity);
     ConfigRecord spinConfig;
-    std::vector<Vector3> spinVectors = std::vector<Vector3>(kMaxAtoms);
+    std::vector<Vector3> spinVectors = std::vector<Vector3>(kAtomicCapacity);
     std::array<int, kMaxTypes> spinAtomType{};
     HistogramRecord histogram;
     std::string configName, spinName, histogramName, curveName;
@@ -167,7 +168,7 @@ struct Scene {
     Vector3 cutNormal{0, 0, 1};
     bool sliceOn = false;
     float sliceWidth = 0;
-    std::vector<bool> inSlice = std::vector<bool>(kMaxAtoms, true);
+    std::vector<bool> inSlice = std::vector<bool>(kAtomicCapacity, true);
     int ma = 20, mb = 20, mc = 20;
     float dlow = -1, dhigh = -1, hdlow = -1, hdhigh = -1;
 

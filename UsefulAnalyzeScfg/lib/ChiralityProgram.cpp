@@ -2,6 +2,7 @@
 // each set, and per configuration a pseudo-atom configuration and its pseudo-spins.
 #include "UsefulAnalyzeScfg/Chirality.h"
 #include "UsefulAnalyzeScfg/SpinFrontEnd.h"
+#include "config/AtomicCapacity.h"
 #include "config/Configuration.h"
 #include "config/ConfigurationSeries.h"
 #include "config/SetProgram.h"
@@ -63,8 +64,8 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a)
     SpinMember member;
     SeriesSteps<SpinMember> steps;
     steps.read = [](std::span<const int> units, SpinMember& m) {
-        ReadAtomicMember(units[0], m.atoms, kSpinAtomCapacity, kSpinTypeCapacity);
-        ReadAtomicMember(units[1], m.spins, kSpinAtomCapacity, kSpinTypeCapacity);
+        ReadAtomicMember(units[0], m.atoms, kAtomicCapacity, kSpinTypeCapacity);
+        ReadAtomicMember(units[1], m.spins, kAtomicCapacity, kSpinTypeCapacity);
     };
     steps.each = [&](SpinMember& m) {
         const std::string atomName = MemberName(series[0]), spinName = MemberName(series[1]);

@@ -1,5 +1,6 @@
 #include "UsefulAnalyzeScfg/SpinIntegration.h"
 
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PairVisitor.h"
 #include "fileio_WIN/Dialogue.h"
@@ -185,7 +186,7 @@ void ReadNamedConfiguration(const std::string& name, const std::string& extensio
     if (status != 0)
         ErrorStop("Cannot open configuration file " + NameWithExtension(name, extension) + " (" +
                   std::strerror(status) + ")");
-    ReadAtomicMember(unit, into, 30000, 10);
+    ReadAtomicMember(unit, into, kAtomicCapacity, 10);
     CloseUnit(unit);
 }
 

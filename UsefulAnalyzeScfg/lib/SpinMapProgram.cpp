@@ -2,6 +2,7 @@
 // types, cut-offs and grid, and the count map as a plot file.
 #include "UsefulAnalyzeScfg/SpinFrontEnd.h"
 #include "UsefulAnalyzeScfg/SpinMaps.h"
+#include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
 #include "fileio_WIN/Dialogue.h"
@@ -22,7 +23,7 @@ void AskAndRead(const DialogueChannels& dialogue, const char* question, const ch
     name = std::string(Trimmed(NameWithExtension(answer, extension)));
     const int unit = FreeUnit();
     if (OpenRead(unit, answer, extension) != 0) ErrorStop("Cannot open configuration file " + name);
-    ReadAtomicMember(unit, c, kSpinAtomCapacity, kSpinTypeCapacity);
+    ReadAtomicMember(unit, c, kAtomicCapacity, kSpinTypeCapacity);
     CloseUnit(unit);
 }
 

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       "fewer values than the grid holds");
             for (float v : record.values) FuzzCheck(std::isfinite(v), "a histogram value that is not finite");
         } else {
-            std::vector<Vector3> rows(kMaxAtoms);
+            std::vector<Vector3> rows(kAtomicCapacity);
             ConfigRecord record;
             int status = 0;
             outcome = ReadConfig(unit, path, rows, record, status);
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FuzzCheck(!outcome.message.empty(), "a refused configuration without a message");
                 return;
             }
-            FuzzCheck(record.atomCount >= 0 && record.atomCount <= kMaxAtoms, "atoms beyond the storage");
+            FuzzCheck(record.atomCount >= 0 && record.atomCount <= kAtomicCapacity, "atoms beyond the storage");
             FuzzCheck(record.typeCount >= 0 && record.typeCount <= kMaxTypes, "types beyond the storage");
             for (int i = 0; i < record.atomCount; ++i)
                 for (float v : rows[static_cast<std::size_t>(i)])

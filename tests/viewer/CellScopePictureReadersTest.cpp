@@ -36,7 +36,7 @@ TEST_P(CellScopeConfigReader, ReadsOrRefuses)
     dir.Write("a.cfg", text);
     const std::string path = (dir / "a.cfg").string();
     ConfigRecord record;
-    std::vector<Vector3> rows(kMaxAtoms);
+    std::vector<Vector3> rows(kAtomicCapacity);
     int status = -1;
     const int unit = FreeUnit();
     const ReadOutcome outcome = ReadConfig(unit, path, rows, record, status);
@@ -89,7 +89,7 @@ TEST(CellScopeConfigReaderLines, AFaultNamesFileLineAndWhatWasExpected)
     dir.Write("b.cfg", text);
     const std::string path = (dir / "b.cfg").string();
     ConfigRecord record;
-    std::vector<Vector3> rows(kMaxAtoms);
+    std::vector<Vector3> rows(kAtomicCapacity);
     int status = 0;
     const ReadOutcome outcome = ReadConfig(FreeUnit(), path, rows, record, status);
     EXPECT_EQ(outcome.code, ReadOutcome::Malformed);

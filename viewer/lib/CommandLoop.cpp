@@ -715,7 +715,7 @@ void CommandLoop::Slice()
     RotateView(scene_, 'X', angle2);
     const float z0 = CellPointToView(scene_, scene_.cutPoint)[2];
     const float low = z0 - width / 2, high = z0 + width / 2;
-    const int atoms = std::clamp(scene_.atomConfig.atomCount, 0, kMaxAtoms);
+    const int atoms = std::clamp(scene_.atomConfig.atomCount, 0, kAtomicCapacity);
     for (int i = 0; i < atoms; ++i) {
         const float z = AtomToView(scene_, scene_.positions[static_cast<std::size_t>(i)])[2];
         if (z < low || z > high) scene_.inSlice[static_cast<std::size_t>(i)] = false;

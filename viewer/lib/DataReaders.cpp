@@ -107,7 +107,7 @@ ReadOutcome ReadConfig(int unit, const std::string& name, std::vector<Vector3>& 
     if (!ReadLineValues(lines, outcome, "the number of configurations saved", record.configsSaved)) return outcome;
     if (!SkipLine(lines, outcome, "a line before the number of atoms")) return outcome;
     if (!ReadLineValues(lines, outcome, "the number of atoms", record.atomCount)) return outcome;
-    if (record.atomCount > kMaxAtoms) return {ReadOutcome::Capacity, "Error: MAXATOMS to small in ReadConfig "};
+    if (record.atomCount > kAtomicCapacity) return {ReadOutcome::Capacity, "Error: MAXATOMS to small in ReadConfig "};
     if (record.atomCount < 0) return lines.Fault("a number of atoms of at least 0", false);
     if (!ReadLineValues(lines, outcome, "the number of atom types", record.typeCount)) return outcome;
     if (record.typeCount > kMaxTypes) return {ReadOutcome::Capacity, "Error: MAXTYPES to small in ReadConfig "};

@@ -102,7 +102,7 @@ void CommandLoop::OpenConfiguration()
     if (unit == 0) return;
     // Read into spare storage: a refused file leaves the scene as it was.
     ConfigRecord record;
-    std::vector<Vector3> rows(kMaxAtoms);
+    std::vector<Vector3> rows(kAtomicCapacity);
     int status = 0;
     const ReadOutcome outcome = ReadConfig(unit, name, rows, record, status);
     CloseUnit(unit);
@@ -133,7 +133,7 @@ void CommandLoop::OpenSpins()
     const int unit = OpenDataFile(Count() == 2 ? Typed(2) : "*", kSpinFilter, name);
     if (unit == 0) return;
     ConfigRecord record;
-    std::vector<Vector3> rows(kMaxAtoms);
+    std::vector<Vector3> rows(kAtomicCapacity);
     int status = 0;  // spin vectors may be longer than 1
     const ReadOutcome outcome = ReadConfig(unit, name, rows, record, status);
     CloseUnit(unit);

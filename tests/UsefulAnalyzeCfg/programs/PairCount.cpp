@@ -2,6 +2,7 @@
 // configurations, as a plot file. The skeleton program: questions, the series frame, the
 // science from lib/ and a checked output file.
 #include "UsefulAnalyzeCfg/PairCount.h"
+#include "config/AtomicCapacity.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kMaxAtoms = 30000;
 constexpr int kMaxTypes = 20;
 
 void RunPairCount()
@@ -35,7 +35,7 @@ void RunPairCount()
         std::vector<int> ends;
         std::vector<std::int64_t> sums;
         SeriesSteps<AtomicConfiguration> steps;
-        steps.read = AtomicReader(kMaxAtoms, kMaxTypes);
+        steps.read = AtomicReader(kAtomicCapacity, kMaxTypes);
         steps.composition = AtomicComposition;
         steps.announce = true;
         // Set-up from the first member; later members use its box.
