@@ -20,7 +20,6 @@ float CoveredFraction(float largestDistance, float halfEdge)
 
 namespace {
 
-
 // The offset of a folded component, or a value beyond the grid (checked before the
 // conversion, so no huge quotient becomes an integer).
 bool Offset(float d, int bins, float fraction, int& offset)
@@ -29,6 +28,25 @@ bool Offset(float d, int bins, float fraction, int& offset)
     if (!(std::fabs(rounded) <= static_cast<float>(bins))) return false;
     offset = static_cast<int>(rounded);
     return true;
+}
+
+// The cell of a difference vector x_lower - x_higher, with its inverse: add(cell) once or twice.
+template <class Add>
+inline void AddFolded(const float* xi, const float* xj, const PairVectorGrid& grid, Add add)
+{
+    int u = 0, v = 0, w = 0;
+    if (!Offset(FoldReduced(xi[0] - xj[0]), grid.bins[0], grid.fraction[0], u) ||
+        !Offset(FoldReduced(xi[1] - xj[1]), grid.bins[1], grid.fraction[1], v) ||
+        !Offset(FoldReduced(xi[2] - xj[2]), grid.bins[2], grid.fraction[2], w))
+        return;
+    if (w > 0) {
+        add(grid.Index(u, v, w));
+    } else if (w < 0) {
+        add(grid.Index(-u, -v, -w));
+    } else {
+        add(grid.Index(u, v, 0));
+        add(grid.Index(-u, -v, 0));
+    }
 }
 
 }  // namespace
@@ -63,22 +81,8 @@ void AddPairVectors(std::span<const float> coordinates, int firstA, int endA, in
 #pragma omp for schedule(dynamic, 16)
         for (int i = firstA; i < endA; ++i) {
             const float* xi = coordinates.data() + 3 * static_cast<std::size_t>(i);
-            for (int j = std::max(firstB, i + 1); j < endB; ++j) {
-                const float* xj = coordinates.data() + 3 * static_cast<std::size_t>(j);
-                int u = 0, v = 0, w = 0;
-                if (!Offset(FoldReduced(xi[0] - xj[0]), grid.bins[0], grid.fraction[0], u) ||
-                    !Offset(FoldReduced(xi[1] - xj[1]), grid.bins[1], grid.fraction[1], v) ||
-                    !Offset(FoldReduced(xi[2] - xj[2]), grid.bins[2], grid.fraction[2], w))
-                    continue;
-                if (w > 0) {
-                    add(grid.Index(u, v, w));
-                } else if (w < 0) {
-                    add(grid.Index(-u, -v, -w));
-                } else {
-                    add(grid.Index(u, v, 0));
-                    add(grid.Index(-u, -v, 0));
-                }
-            }
+            for (int j = std::max(firstB, i + 1); j < endB; ++j)
+                AddFolded(xi, coordinates.data() + 3 * static_cast<std::size_t>(j), grid, add);
         }
     }
     for (const auto& copy : local)
@@ -86,25 +90,6 @@ void AddPairVectors(std::span<const float> coordinates, int firstA, int endA, in
 }
 
 namespace {
-
-// The cell of a difference vector x_lower - x_higher, with its inverse: add(cell) once or twice.
-template <class Add>
-inline void AddFolded(const float* xi, const float* xj, const PairVectorGrid& grid, Add add)
-{
-    int u = 0, v = 0, w = 0;
-    if (!Offset(FoldReduced(xi[0] - xj[0]), grid.bins[0], grid.fraction[0], u) ||
-        !Offset(FoldReduced(xi[1] - xj[1]), grid.bins[1], grid.fraction[1], v) ||
-        !Offset(FoldReduced(xi[2] - xj[2]), grid.bins[2], grid.fraction[2], w))
-        return;
-    if (w > 0) {
-        add(grid.Index(u, v, w));
-    } else if (w < 0) {
-        add(grid.Index(-u, -v, -w));
-    } else {
-        add(grid.Index(u, v, 0));
-        add(grid.Index(-u, -v, 0));
-    }
-}
 
 // How far along a reduced axis a counted component can reach: beyond (nb + 1/2) f / nb the
 // offset rounds past the grid; with no bins every component counts.
