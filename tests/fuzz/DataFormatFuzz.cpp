@@ -31,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::remove(FuzzPath("written.dat").c_str());
     int status = 0;
-    RunReader([&] { WriteSpectrumFile(first, FuzzPath("written.dat"), SPECTRUM_FORMAT, status); });
-    if (status != kSpectrumDone) return 0;
+    // A spectrum the writer refuses (a value that is no finite number) ends the run unwritten.
+    if (!RunReader([&] { WriteSpectrumFile(first, FuzzPath("written.dat"), SPECTRUM_FORMAT, status); }) ||
+        status != kSpectrumDone)
+        return 0;
     Spectrum again;
     FuzzCheck(Read(CopyFuzzFile("written.dat", "reread.dat"), 1, again) == kSpectrumDone,
               "the reader refused what its writer wrote");

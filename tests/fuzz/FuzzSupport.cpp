@@ -84,6 +84,8 @@ bool RunReader(void (*body)(void*), void* context)
         body(context);
     } catch (const ProgramEnd&) {
         returned = false;
+        // As after a program's fatal end: the outputs still open are given up, not put in place.
+        DiscardOpenOutputs();
     }
     CloseAllUnits();
     return returned;
