@@ -174,8 +174,8 @@ PictureFile::~PictureFile() { Discard(); }
 
 PictureFile::PictureFile(PictureFile&& other) noexcept
     : target_(std::move(other.target_)), drawing_(std::exchange(other.drawing_, {})),
-      extension_(std::move(other.extension_)), error_(std::move(other.error_)),
-      folder_(std::exchange(other.folder_, -1)), slot_(std::exchange(other.slot_, -1))
+      extension_(std::move(other.extension_)), slot_(std::exchange(other.slot_, -1)),
+      error_(std::move(other.error_)), folder_(std::exchange(other.folder_, -1))
 {
 }
 
