@@ -3,6 +3,7 @@
 #include "launcher/Menus.h"
 
 #include "../support/TestSupport.h"
+#include "InstalledBuild.h"
 #include "LauncherTestSupport.h"
 #include "WindowTestSupport.h"
 
@@ -19,26 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class GroupDialog : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        prefix = new TempDirectory;
-        const std::string command = std::string("'") + HVZP_CMAKE_COMMAND + "' --install '" + HVZP_BUILD_DIR +
-                                    "' --prefix '" + prefix->path().string() + "' > '" +
-                                    (prefix->path() / "install.log").string() + "' 2>&1";
-        status = std::system(command.c_str());
-    }
-    static void TearDownTestSuite()
-    {
-        delete prefix;
-        prefix = nullptr;
-    }
-    static TempDirectory* prefix;
-    static int status;
-};
-TempDirectory* GroupDialog::prefix = nullptr;
-int GroupDialog::status = -1;
+class GroupDialog : public InstalledBuild {};
 
 struct GroupCase {
     std::string name;

@@ -1,6 +1,7 @@
 // The installed layout: cmake --install puts the launcher at the top and each program in
 // its group's folder, which the launcher's start-up puts on PATH.
 #include "../support/TestSupport.h"
+#include "InstalledBuild.h"
 #include "LauncherTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,26 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class InstalledLayout : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        prefix = new TempDirectory;
-        const std::string command = std::string("'") + HVZP_CMAKE_COMMAND + "' --install '" + HVZP_BUILD_DIR +
-                                    "' --prefix '" + prefix->path().string() + "' > '" +
-                                    (prefix->path() / "install.log").string() + "' 2>&1";
-        status = std::system(command.c_str());
-    }
-    static void TearDownTestSuite()
-    {
-        delete prefix;
-        prefix = nullptr;
-    }
-    static TempDirectory* prefix;
-    static int status;
-};
-TempDirectory* InstalledLayout::prefix = nullptr;
-int InstalledLayout::status = -1;
+class InstalledLayout : public InstalledBuild {};
 
 struct Placed {
     std::string name;
