@@ -6,6 +6,7 @@
 
 #include "CountsFixtures.h"
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/ThreadCounts.h"
 
 #include <cmath>
 #include <map>
@@ -215,7 +216,7 @@ TEST(PairAngleAgainstThePlainLoop, TwoTypesInATruncatedOctahedron)
             ++expected[(ir - 1) * 7 + std::lround((cosine + 1.0f) / setup.cosineSpacing)];
         }
     }
-    for (int threads : {1, 4}) {
+    for (int threads : ThreadCountsToCompare({1, 4})) {
         PairAngleCounts counts;
         AddPairAngles(t.xyz, n, t.box, true, setup, counts, threads);
         EXPECT_EQ(counts.histogram, expected) << threads << " threads";

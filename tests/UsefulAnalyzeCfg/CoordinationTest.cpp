@@ -4,6 +4,7 @@
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Program.h"
 
+#include "../support/ThreadCounts.h"
 #include "CountsFixtures.h"
 
 #include <cmath>
@@ -35,7 +36,7 @@ TEST_P(BondCountsOnLattices, EveryAtomHasTheCoordinationOfItsShells)
 {
     const BondCase& c = GetParam();
     const TestAtoms t = c.atoms();
-    for (int threads : {1, 3}) {
+    for (int threads : ThreadCountsToCompare({1, 3})) {
         const BondCountTable table = CountBonds(t.xyz, t.atomsOfType, t.box, false, c.minimum, c.maximum, threads);
         const int types = static_cast<int>(t.atomsOfType.size());
         for (int a = 1; a <= types; ++a)
@@ -150,7 +151,7 @@ TEST_P(CountsAgainstThePlainLoop, BondCountsAndShortOrder)
             ++warrenCowley[pair * 21 + std::clamp(bin, 0, 20)];
         }
     }
-    for (int threads : {1, 4}) {
+    for (int threads : ThreadCountsToCompare({1, 4})) {
         const BondCountTable bonds = CountBonds(t.xyz, t.atomsOfType, t.box, t.truncated, minimum, maximum, threads);
         EXPECT_EQ(bonds.counts, expectedBonds.counts) << threads << " threads";
         const ShortOrderTables order = CountShortOrder(t.xyz, t.atomsOfType, t.box, t.truncated, distances, threads);

@@ -5,6 +5,7 @@
 #include "UsefulAnalyzeCfg/PairHistogram.h"
 #include "config/ConfigurationSeries.h"
 #include "tests/support/BoxFixtures.h"
+#include "tests/support/ThreadCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST_P(FastCutCount, CountsEveryBinAsThePlainLoop)
     std::int64_t total = 0;
     for (auto n : plain) total += n;
     EXPECT_GT(total, 500) << "too few pairs to tell the counts apart";
-    for (int threads : {1, 3, 8}) {
+    for (int threads : ThreadCountsToCompare({1, 3, 8})) {
         CountCutPairs(xyz, setup, fast, threads);
         ASSERT_EQ(fast, plain) << c.name << " with " << threads << " threads";
     }

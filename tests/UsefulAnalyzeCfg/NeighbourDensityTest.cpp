@@ -6,6 +6,7 @@
 #include "fileio_WIN/Units.h"
 
 #include "../support/TestSupport.h"
+#include "../support/ThreadCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(PairVectors, CentredGridIsThePositiveHalfOfThePlainGrid)
                 }
                 if (inside) ++plain[{c[0], c[1], c[2]}];
             }
-    for (int threads : {1, 4}) {
+    for (int threads : ThreadCountsToCompare({1, 4})) {
         std::vector<std::int64_t> counts(grid.Size(), 0);
         AddPairVectors(xyz, 0, 40, 40, 80, grid, counts, threads);
         DensityGrid density = PairVectorDensity(counts, grid, Matrix3{}, 1, "");
@@ -256,7 +257,7 @@ TEST_P(NearPairVectors, SameCountsAsThePlainLoopOnAnyThreads)
     std::int64_t total = 0;
     for (auto c : plain) total += c;
     EXPECT_GT(total, 1000);  // the grid is not empty
-    for (int threads : {1, 3, 8}) {
+    for (int threads : ThreadCountsToCompare({1, 3, 8})) {
         std::vector<std::int64_t> near(row.grid.Size(), 0);
         AddNearPairVectors(xyz, 0, 900, firstB, endB, row.grid, box, near, threads);
         EXPECT_EQ(near, plain) << threads << " threads";

@@ -7,6 +7,7 @@
 #include "fileio_WIN/Units.h"
 
 #include "../support/TestSupport.h"
+#include "../support/ThreadCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST_P(PairsWithinShells, CountEachPartial)
     const ShellCase& c = GetParam();
     const std::vector<float> xyz = RockSaltSites();
     const std::vector<int> ends{32, 64};
-    for (int threads : {1, 4})
+    for (int threads : ThreadCountsToCompare({1, 4}))
         EXPECT_EQ(PairsWithin(xyz, ends, CubeMetric(2.0f), false, c.cutoff, threads), c.pairs) << threads << " threads";
 }
 

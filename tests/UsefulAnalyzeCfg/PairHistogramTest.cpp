@@ -2,6 +2,7 @@
 // hand-checked distances.
 #include "UsefulAnalyzeCfg/PairHistogram.h"
 #include "tests/support/BoxFixtures.h"
+#include "tests/support/ThreadCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST_P(FastHistogram, CountsEveryBinAsThePlainLoop)
     std::int64_t total = 0;
     for (auto n : plain) total += n;
     EXPECT_GT(total, 1000);
-    for (int threads : {1, 3, 8}) {
+    for (int threads : ThreadCountsToCompare({1, 3, 8})) {
         HistogramPairs(xyz, setup, fast, threads);
         ASSERT_EQ(fast, plain) << c.name << " with " << threads << " threads";
     }

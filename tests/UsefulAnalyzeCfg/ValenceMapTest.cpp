@@ -10,6 +10,7 @@
 #include "fileio_WIN/Units.h"
 
 #include "../support/TestSupport.h"
+#include "../support/ThreadCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +242,7 @@ TEST_P(ValenceMapSearch, SameBitsAsTheNeighbourGridAndNearThePlainLoop)
     ASSERT_FALSE(s.images);
     const std::vector<float> expected = MapThroughTheGrid(xyz, ends, s, box);
     BuildGrid(xyz, 3, 500, box, truncated);
-    for (int threads : {1, 3}) {
+    for (int threads : ThreadCountsToCompare({1, 3})) {
         std::vector<float> map(expected.size(), 0.0f);
         std::vector<PointState> state(expected.size(), PointState::Met);
         MapValences(xyz, ends, s, map, state, threads);

@@ -6,6 +6,7 @@
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Units.h"
 #include "tests/support/BoxFixtures.h"
+#include "tests/support/ThreadCounts.h"
 
 #include "../support/TestSupport.h"
 
@@ -94,7 +95,7 @@ TEST_P(ValenceSumSearch, SameAsThePlainLoopOnAnyThreads)
         const ValenceSumResult plain =
             PlainSums(xyz, metric.metric, row.truncated, ends, target, radius, bonds, bins);
         EXPECT_GT(plain.bonds, plain.atoms);  // the sums are not empty
-        for (int threads : {1, 3, 8}) {
+        for (int threads : ThreadCountsToCompare({1, 3, 8})) {
             const ValenceSumResult r = SumBondValences(xyz, 3, row.truncated, metric.metric, ends, target, radius,
                                                        bonds, bins, {}, threads);
             EXPECT_EQ(r.atoms, plain.atoms) << target << ", " << threads << " threads";

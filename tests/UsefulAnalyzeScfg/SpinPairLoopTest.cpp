@@ -6,6 +6,7 @@
 #include "config/ConfigurationSeries.h"
 
 #include "../UsefulAnalyzeCfg/CountsFixtures.h"
+#include "../support/ThreadCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -322,7 +323,7 @@ TEST_P(SpinPairFast, SameOnAnyThreadsAsThePlainLoop)
         std::vector<char> occupied;
         std::vector<double> warnings;
         const std::vector<double> plain = SumSpinMoments(sites, g, 1, occupied, &warnings, PairLoop::Plain);
-        for (int threads : {1, 3, 8}) {
+        for (int threads : ThreadCountsToCompare({1, 3, 8})) {
             std::vector<char> flags;
             std::vector<double> w;
             EXPECT_EQ(SumSpinMoments(sites, g, 1, flags, &w, PairLoop::Fast, threads), plain) << threads << " threads";
@@ -333,7 +334,7 @@ TEST_P(SpinPairFast, SameOnAnyThreadsAsThePlainLoop)
     }
     std::vector<double> warnings;
     const SpinPairSums plain = SumSpinPairs(sites, g, 2, &warnings, PairLoop::Plain);
-    for (int threads : {1, 3, 8}) {
+    for (int threads : ThreadCountsToCompare({1, 3, 8})) {
         std::vector<double> w;
         const SpinPairSums fast = SumSpinPairs(sites, g, 2, &w, PairLoop::Fast, threads);
         EXPECT_EQ(fast.count, plain.count) << threads << " threads";
@@ -505,7 +506,7 @@ TEST_P(SpinPairBoxes, SameOnAnyThreadsAndEqualToThePairSum)
         total += expected.count[k];
     }
     EXPECT_GT(total, 10000);
-    for (int threads : {1, 3, 8}) {
+    for (int threads : ThreadCountsToCompare({1, 3, 8})) {
         const SpinPairSums fast = SumSpinPairs(r.sites, r.geometry, row.order, nullptr, PairLoop::Fast, threads);
         EXPECT_EQ(fast.count, plain.count) << threads << " threads";
         EXPECT_EQ(fast.legendre, plain.legendre) << threads << " threads";

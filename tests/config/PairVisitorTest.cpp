@@ -3,12 +3,14 @@
 #include "config/PairVisitor.h"
 
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/ThreadCounts.h"
 #include "tests/support/BoxFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <tuple>
 
@@ -77,7 +79,7 @@ TEST_P(PairSearchBoxes, VisitsThePairsOfThePlainLoopWithTheirDistances)
     const Matrix3 metric = MetricOf(c.halfEdges);
     const std::vector<Pair> expected = PlainPairs(xyz, metric, c.truncated, c.cutoff);
     ASSERT_GT(expected.size(), 200u);
-    for (int threads : {1, 3, 8}) {
+    for (int threads : ThreadCountsToCompare({1, 3, 8})) {
         const std::vector<Pair> found = SearchPairs(xyz, metric, c.truncated, c.cutoff, threads);
         ASSERT_EQ(found.size(), expected.size()) << threads << " threads";
         EXPECT_TRUE(found == expected) << threads << " threads";  // distances compared exactly
@@ -119,7 +121,7 @@ TEST_P(PairSearchBoxes, VisitAroundOffersEveryParticleWithinTheCutoffOfEachPoint
             if (within(p, j)) expected[p].push_back(j), ++total;
     ASSERT_GT(total, 200u);
     const PairSearch search(xyz, atoms, metric, c.truncated, c.cutoff);
-    for (int threads : {1, 3}) {
+    for (int threads : ThreadCountsToCompare({1, 3})) {
         struct Local {
             std::vector<int> offered;
             std::vector<std::pair<int, std::vector<int>>> done;
@@ -260,7 +262,7 @@ TEST(PairSearch, NeighbourCountsOfASimpleCubicLattice)
     const std::pair<float, int> shells[] = {{1.05f, 6}, {1.5f, 18}, {1.8f, 26}};
     for (const auto& [cutoff, neighbours] : shells) {
         const PairSearch search(xyz, n * n * n, metric, false, cutoff);
-        for (int threads : {1, 4}) {
+        for (int threads : ThreadCountsToCompare({1, 4})) {
             const auto perThread = search.VisitPairs(
                 std::vector<int>(n * n * n, 0),
                 [](std::vector<int>& count, int i, int j, float) {
@@ -298,7 +300,13 @@ TEST_P(PairSearchLatticeCutoffs, MatchThePlainLoop)
                 for (int k : {a, b, c}) xyz.push_back(2.0f * (k + 0.5f) / n - 1.0f);
     const Matrix3 metric = MetricOf({10, 0, 0, 0, 10, 0, 0, 0, 10});
     const float cutoff = GetParam().cutoff;
-    const std::vector<Pair> expected = PlainPairs(xyz, metric, false, cutoff);
+    // The plain loop's pairs within the largest cut-off of the table, measured once (every row
+    // would otherwise repeat the 32 million distances); a row keeps those below its own cut-off.
+    static const std::vector<Pair> within = PlainPairs(xyz, metric, false, std::nextafter(2.0f, 3.0f));
+    ASSERT_LE(cutoff, std::nextafter(2.0f, 3.0f));
+    std::vector<Pair> expected;
+    std::copy_if(within.begin(), within.end(), std::back_inserter(expected),
+                 [cutoff](const Pair& pair) { return std::get<2>(pair) < cutoff; });
     EXPECT_TRUE(SearchPairs(xyz, metric, false, cutoff, 4) == expected) << expected.size() << " pairs expected";
 }
 
