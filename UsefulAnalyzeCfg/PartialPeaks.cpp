@@ -6,6 +6,7 @@
 #include "config/AtomicCapacity.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
+#include "config/MeanSpread.h"
 #include "config/PlotFile.h"
 #include "config/ShortNumber.h"
 #include "fileio_WIN/Dialogue.h"
@@ -15,6 +16,7 @@
 #include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -27,8 +29,9 @@ constexpr const char* kRow = "(1X,I3,I6,8F10.5)";
 
 struct SetSums {
     double count = 0;
-    int fits = 0;  // configurations whose fit entered the sums
-    double sum[4] = {}, squares[4] = {};
+    // Over the configurations whose fit entered the sums: mean, variance, centre and fitted
+    // variance of the peak.
+    std::array<MeanSpread<double>, 4> fits;
 };
 
 std::string WhyLeftOut(PeakOutcome outcome)
@@ -128,11 +131,7 @@ void RunPartialPeaks()
                 s.count += peak.count;
                 if (Counted(peak.outcome)) {
                     const double values[4] = {peak.mean, peak.variance, peak.centre, peak.fittedVariance};
-                    ++s.fits;
-                    for (int v = 0; v < 4; ++v) {
-                        s.sum[v] += values[v];
-                        s.squares[v] += values[v] * values[v];
-                    }
+                    for (int v = 0; v < 4; ++v) s.fits[v].Add(values[v]);
                 } else {
                     WriteFree(kScreenUnit, "Partial " + std::to_string(k) + ": " + WhyLeftOut(peak.outcome) +
                                                "; left out of the set's results");
@@ -152,13 +151,12 @@ void RunPartialPeaks()
             if (!(rmin[k - 1] < rmax[k - 1])) continue;
             const SetSums& s = sums[k - 1];
             double values[8] = {};
-            if (s.fits == 0) {
+            if (s.fits[0].Count() == 0) {
                 WriteFree(kScreenUnit, "Partial " + std::to_string(k) + ": no fit in this set; its results are 0");
             } else {
                 for (int v = 0; v < 4; ++v) {
-                    const double mean = s.sum[v] / s.fits;
-                    values[2 * v] = mean;
-                    values[2 * v + 1] = series.count >= 2 ? std::sqrt(std::fabs(s.squares[v] / s.fits - mean * mean)) : 0.0;
+                    values[2 * v] = s.fits[v].Mean();
+                    values[2 * v + 1] = series.count >= 2 ? s.fits[v].Spread() : 0.0;
                 }
             }
             WriteFormatted(unit, kRow, k, static_cast<int>(s.count / read), values[0], values[1], values[2], values[3],

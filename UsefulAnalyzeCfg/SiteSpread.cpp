@@ -7,6 +7,7 @@
 #include "config/AtomicCapacity.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
+#include "config/MeanSpread.h"
 #include "config/ShortNumber.h"
 #include "config/SpaceGroup.h"
 #include "fileio_WIN/Dialogue.h"
@@ -416,26 +417,20 @@ void RunSiteSpread()
                 everySite = false;
                 continue;
             }
-            std::array<double, 5> mean{}, square{};
+            // Over the configurations: fitted and total msd, then the average position.
+            std::array<MeanSpread<double>, 5> q;
             for (const SiteValues& x : v) {
-                const std::array<double, 5> q{x.fitted, x.total, x.position[0], x.position[1], x.position[2]};
-                for (int i = 0; i < 5; ++i) {
-                    mean[i] += q[i];
-                    square[i] += q[i] * q[i];
-                }
+                q[0].Add(x.fitted);
+                q[1].Add(x.total);
+                for (int i = 0; i < 3; ++i) q[2 + i].Add(x.position[i]);
             }
-            std::array<double, 5> spread{};
-            for (int i = 0; i < 5; ++i) {
-                mean[i] /= static_cast<double>(v.size());
-                spread[i] = std::sqrt(std::fabs(square[i] / static_cast<double>(v.size()) - mean[i] * mean[i]));
-            }
-            WriteFormatted(summary, "(4X,5(F10.6,F9.6))", mean[0], spread[0], mean[1], spread[1], mean[2], spread[2],
-                           mean[3], spread[3], mean[4], spread[4]);
+            WriteFormatted(summary, "(4X,5(F10.6,F9.6))", q[0].Mean(), q[0].Spread(), q[1].Mean(), q[1].Spread(),
+                           q[2].Mean(), q[2].Spread(), q[3].Mean(), q[3].Spread(), q[4].Mean(), q[4].Spread());
             AveragedSite a;
             a.site = &group.wyckoffPositions[answers.sites[static_cast<std::size_t>(s)].wyckoff - 1];
             for (int i = 0; i < 3; ++i) {
-                a.mean[i] = static_cast<float>(mean[2 + i]);
-                a.spread[i] = static_cast<float>(spread[2 + i]);
+                a.mean[i] = static_cast<float>(q[2 + i].Mean());
+                a.spread[i] = static_cast<float>(q[2 + i].Spread());
             }
             averaged.push_back(a);
         }

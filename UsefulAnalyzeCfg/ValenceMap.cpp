@@ -6,6 +6,7 @@
 #include "config/AtomicCapacity.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
+#include "config/MeanSpread.h"
 #include "config/NeighbourGrid.h"
 #include "fileio_WIN/CountProduct.h"
 #include "fileio_WIN/Dialogue.h"
@@ -117,7 +118,7 @@ void RunValenceMap()
         ConfigurationSeries series = AskSeries(dialogue, "Configuration file(s) [.cfg*] > ");
         AtomicConfiguration configuration;
         std::vector<int> ends;
-        float fractionSum = 0, fractionSquares = 0;
+        MeanSpread<float> fraction;  // of the grid within the tolerance, over the configurations
         SeriesSteps<AtomicConfiguration> steps;
         steps.read = AtomicReader(kAtomicCapacity, kMaxTypes);
         steps.composition = AtomicComposition;
@@ -152,22 +153,18 @@ void RunValenceMap()
         steps.each = [&](AtomicConfiguration& c) {
             BuildGrid(c.coordinates, 3, c.atomCount, c.box, c.truncated);
             const std::int64_t within = MapValences(c.coordinates, ends, setup, grid, state);
-            const float fraction = static_cast<float>(within) / static_cast<float>(total);
-            fractionSum += fraction;
-            fractionSquares += fraction * fraction;
+            fraction.Add(static_cast<float>(within) / static_cast<float>(total));
         };
         ReadSeries<AtomicConfiguration>({&series, 1}, configuration, steps);
         const std::string title(Trimmed(configuration.title));
         const int read = series.read;
 
         if (setup.volumeMode()) {
-            const float mean = fractionSum / static_cast<float>(read);
             WriteFree(volumeUnit, title);
             if (read < 2) {
-                WriteFree(volumeUnit, mean);
+                WriteFree(volumeUnit, fraction.Mean());
             } else {
-                WriteFree(volumeUnit, mean,
-                          std::sqrt(std::fabs(fractionSquares / static_cast<float>(read) - mean * mean)));
+                WriteFree(volumeUnit, fraction.Mean(), fraction.Spread());
             }
             // The set is finished: a later set that stops the run leaves its line in place.
             KeepWritten(volumeUnit);

@@ -44,12 +44,11 @@ void RunSet(const DialogueChannels& dialogue, int bins, int general, const std::
         AddModules(c, bins, sums);
     };
     ReadSeries<AtomicConfiguration>({&series, 1}, member, steps);
-    const int read = series.read;
     const int types = member.typeCount;
 
     std::vector<ModuleAverage> averages;
     for (int t = 0; t < types; ++t) {
-        averages.push_back(AverageModules(sums[t], read));
+        averages.push_back(AverageModules(sums[t]));
         const ModuleAverage& a = averages.back();
         WriteFormatted(general, "(1X,I2,4F11.5)", t + 1, static_cast<float>(a.mean), static_cast<float>(a.meanSpread),
                        static_cast<float>(a.square), static_cast<float>(a.squareSpread));

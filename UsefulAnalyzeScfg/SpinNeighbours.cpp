@@ -59,7 +59,6 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a, int summary)
         AddNeighbourConfiguration(m, a.options, set, list);
     };
     ReadSeries<SpinMember>(series, member, steps);
-    const int read = series[0].read;
 
     std::vector<float> x(static_cast<std::size_t>(a.options.bins));
     for (int e = 0; e < a.options.bins; ++e)
@@ -67,7 +66,7 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a, int summary)
     std::vector<std::vector<float>> columns;
     for (int p = 0; p < n; ++p)
         for (int q = p; q < n; ++q) {
-            const NeighbourAverage r = AverageNeighbourPair(set, p, q, read);
+            const NeighbourAverage r = AverageNeighbourPair(set, p, q);
             WriteFormatted(summary, "(2I3,4F10.6)", p + 1, q + 1, static_cast<float>(r.cos),
                            static_cast<float>(r.cosSpread), static_cast<float>(r.square),
                            static_cast<float>(r.squareSpread));

@@ -4,6 +4,7 @@
 // histogram over cos(theta), and the atoms whose mean product with their neighbours is low.
 #include "UsefulAnalyzeScfg/SpinFrontEnd.h"
 #include "config/ConfigurationSeries.h"
+#include "config/MeanSpread.h"
 
 #include <vector>
 
@@ -19,9 +20,11 @@ struct NeighbourOptions {
 // A set's sums; pair (a, b) of entries, a the centre, at a * n + b.
 struct NeighbourSet {
     int entries = 0, bins = 0;
-    std::vector<double> mean, meanSquare, square, squareSquare;  // sums of s1/c, (s1/c)^2, s2/c, (s2/c)^2
-    std::vector<long long> count;                                // total pairs C
-    std::vector<long long> histogram;                            // (a * n + b) * bins + bin - 1
+    // Over the configurations: the mean product s1/c and mean square s2/c of each pair, 0 in a
+    // configuration without such pairs.
+    std::vector<MeanSpread<double>> cosine, square;
+    std::vector<long long> count;      // total pairs C
+    std::vector<long long> histogram;  // (a * n + b) * bins + bin - 1
     void Reset(int n, int nb);
 };
 
@@ -33,10 +36,10 @@ int CosineBin(float v, int bins);
 void AddNeighbourConfiguration(const SpinMember& member, const NeighbourOptions& options, NeighbourSet& set,
                                std::vector<int>& list);
 
-// The averages of pair (a, b) over `read` configurations: <cos>, its spread, <cos^2>, its
+// The averages of pair (a, b) over the configurations: <cos>, its spread, <cos^2>, its
 // spread (all 0 without pairs), and the histogram as fractions of its total.
 struct NeighbourAverage {
     double cos = 0, cosSpread = 0, square = 0, squareSpread = 0;
     std::vector<double> fractions;
 };
-NeighbourAverage AverageNeighbourPair(const NeighbourSet& set, int a, int b, int read);
+NeighbourAverage AverageNeighbourPair(const NeighbourSet& set, int a, int b);

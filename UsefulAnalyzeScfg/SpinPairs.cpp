@@ -7,6 +7,7 @@
 #include "UsefulAnalyzeScfg/SpinPairLoop.h"
 #include "config/AtomicCapacity.h"
 #include "config/ConfigurationSeries.h"
+#include "config/MeanSpread.h"
 #include "config/PlotFile.h"
 #include "config/SetProgram.h"
 #include "fileio_WIN/Dialogue.h"
@@ -17,7 +18,6 @@
 #include "fileio_WIN/Units.h"
 
 #include <array>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -79,8 +79,8 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
     SpinGeometry geometry;
     float volume = 0;
     int nr = 0;
-    // Over the configurations: the bin and cumulative correlations, their squares, and g.
-    std::vector<double> sumC, sumC2, sumK, sumK2, sumG;
+    // Over the configurations: the bin and cumulative correlations and g.
+    std::vector<MeanSpread<double>> overC, overK, overG;
     SpinPairFunctions last;
 
     SeriesSteps<SpinMember> steps;
@@ -92,7 +92,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
         geometry = SetupSpinGeometry(c, a.cut, a.dr, a.rmax, kMaxBins, !a.cut.operations.empty(), name, volume);
         nr = geometry.binCount;
         const std::size_t size = static_cast<std::size_t>(np) * nr;
-        for (auto* s : {&sumC, &sumC2, &sumK, &sumK2, &sumG}) s->assign(size, 0.0);
+        for (auto* s : {&overC, &overK, &overG}) s->assign(size, MeanSpread<double>());
     };
     steps.each = [&](SpinMember& c) {
         std::vector<int> entryAtoms;
@@ -102,42 +102,37 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
         ReportPhaseFactors(warnings);
         const std::vector<double> weights = SpinPairWeights(entryAtoms);
         last = SpinPairNormalise(sums, np, nr, a.dr, volume, weights, a.minimumPairs);
-        for (std::size_t k = 0; k < sumC.size(); ++k) {
-            sumC[k] += last.correlation[k];
-            sumC2[k] += last.correlation[k] * last.correlation[k];
-            sumK[k] += last.cumulative[k];
-            sumK2[k] += last.cumulative[k] * last.cumulative[k];
-            sumG[k] += last.g[k];
+        for (std::size_t k = 0; k < overC.size(); ++k) {
+            overC[k].Add(last.correlation[k]);
+            overK[k].Add(last.cumulative[k]);
+            overG[k].Add(last.g[k]);
         }
     };
     ReadSeries<SpinMember>(series, member, steps);
-    const int read = series[0].read;
 
     auto column = [&](const std::vector<double>& values, int p) {
         std::vector<float> c(static_cast<std::size_t>(nr));
         for (int b = 0; b < nr; ++b) c[b] = static_cast<float>(values[static_cast<std::size_t>(p) * nr + b]);
         return c;
     };
-    auto spread = [&](const std::vector<double>& sum, const std::vector<double>& squares, int p) {
+    auto mean = [&](const std::vector<MeanSpread<double>>& over, int p) {
         std::vector<float> c(static_cast<std::size_t>(nr));
-        for (int b = 0; b < nr; ++b) {
-            const std::size_t at = static_cast<std::size_t>(p) * nr + b;
-            const double mean = sum[at] / read;
-            c[b] = static_cast<float>(std::sqrt(std::fabs(squares[at] / read - mean * mean)));
-        }
+        for (int b = 0; b < nr; ++b) c[b] = static_cast<float>(over[static_cast<std::size_t>(p) * nr + b].Mean());
+        return c;
+    };
+    auto spread = [&](const std::vector<MeanSpread<double>>& over, int p) {
+        std::vector<float> c(static_cast<std::size_t>(nr));
+        for (int b = 0; b < nr; ++b) c[b] = static_cast<float>(over[static_cast<std::size_t>(p) * nr + b].Spread());
         return c;
     };
     std::vector<std::vector<float>> correlation, cumulative, g;
-    std::vector<double> meanC(sumC), meanK(sumK), meanG(sumG);
-    for (auto* v : {&meanC, &meanK, &meanG})
-        for (double& x : *v) x /= read;
     for (int p = 0; p < np; ++p) {
         if (m >= 2) {
-            correlation.push_back(column(meanC, p));
-            correlation.push_back(spread(sumC, sumC2, p));
-            cumulative.push_back(column(meanK, p));
-            cumulative.push_back(spread(sumK, sumK2, p));
-            g.push_back(column(meanG, p));
+            correlation.push_back(mean(overC, p));
+            correlation.push_back(spread(overC, p));
+            cumulative.push_back(mean(overK, p));
+            cumulative.push_back(spread(overK, p));
+            g.push_back(mean(overG, p));
         } else {
             correlation.push_back(column(last.correlation, p));
             cumulative.push_back(column(last.cumulative, p));

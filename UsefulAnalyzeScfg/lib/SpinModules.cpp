@@ -15,10 +15,7 @@ void AddModules(const AtomicConfiguration& spins, int bins, std::vector<ModuleSu
 {
     if (sums.size() < static_cast<std::size_t>(spins.typeCount)) {
         sums.resize(static_cast<std::size_t>(spins.typeCount));
-        for (ModuleSums& s : sums) {
-            s.fraction.resize(static_cast<std::size_t>(bins), 0.0f);
-            s.fractionSquared.resize(static_cast<std::size_t>(bins), 0.0f);
-        }
+        for (ModuleSums& s : sums) s.fraction.resize(static_cast<std::size_t>(bins));
     }
     std::vector<int> histogram(static_cast<std::size_t>(bins));
     int first = 0;
@@ -38,32 +35,24 @@ void AddModules(const AtomicConfiguration& spins, int bins, std::vector<ModuleSu
         ModuleSums& sum = sums[t];
         // A type without atoms has nothing to average: 0.
         const double m1 = n > 0 ? sumModule / n : 0.0, m2 = n > 0 ? sumSquare / n : 0.0;
-        sum.mean += m1;
-        sum.meanSquared += m1 * m1;
-        sum.square += m2;
-        sum.squareSquared += m2 * m2;
-        for (int b = 0; b < bins; ++b) {
-            const float f = n > 0 ? static_cast<float>(histogram[b]) / static_cast<float>(n) : 0.0f;
-            sum.fraction[b] += f;
-            sum.fractionSquared[b] += f * f;
-        }
+        sum.mean.Add(m1);
+        sum.square.Add(m2);
+        for (int b = 0; b < bins; ++b)
+            sum.fraction[b].Add(n > 0 ? static_cast<float>(histogram[b]) / static_cast<float>(n) : 0.0f);
     }
 }
 
-ModuleAverage AverageModules(const ModuleSums& sums, int count)
+ModuleAverage AverageModules(const ModuleSums& sums)
 {
     ModuleAverage a;
-    if (count < 1) return a;
-    const double k = count;
-    a.mean = sums.mean / k;
-    a.meanSpread = std::sqrt(std::fabs(sums.meanSquared / k - a.mean * a.mean));
-    a.square = sums.square / k;
-    a.squareSpread = std::sqrt(std::fabs(sums.squareSquared / k - a.square * a.square));
-    const float kf = static_cast<float>(count);
-    for (std::size_t b = 0; b < sums.fraction.size(); ++b) {
-        const float mean = sums.fraction[b] / kf;
-        a.fraction.push_back(mean);
-        a.fractionSpread.push_back(std::sqrt(std::fabs(sums.fractionSquared[b] / kf - mean * mean)));
+    if (sums.mean.Count() < 1) return a;
+    a.mean = sums.mean.Mean();
+    a.meanSpread = sums.mean.Spread();
+    a.square = sums.square.Mean();
+    a.squareSpread = sums.square.Spread();
+    for (const MeanSpread<float>& f : sums.fraction) {
+        a.fraction.push_back(f.Mean());
+        a.fractionSpread.push_back(f.Spread());
     }
     return a;
 }

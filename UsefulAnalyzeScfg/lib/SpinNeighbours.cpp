@@ -3,15 +3,13 @@
 #include "config/Box.h"
 #include "config/NeighbourGrid.h"
 
-#include <cmath>
-
 void NeighbourSet::Reset(int n, int nb)
 {
     entries = n;
     bins = nb;
     const std::size_t pairs = static_cast<std::size_t>(n) * n;
-    mean.assign(pairs, 0.0);
-    meanSquare = square = squareSquare = mean;
+    cosine.assign(pairs, MeanSpread<double>());
+    square = cosine;
     count.assign(pairs, 0);
     histogram.assign(pairs * nb, 0);
 }
@@ -76,26 +74,22 @@ void AddNeighbourConfiguration(const SpinMember& member, const NeighbourOptions&
         }
     }
     for (std::size_t p = 0; p < c.size(); ++p) {
-        if (c[p] == 0) continue;
         set.count[p] += c[p];
-        const double mean = s1[p] / c[p], square = s2[p] / c[p];
-        set.mean[p] += mean;
-        set.meanSquare[p] += mean * mean;
-        set.square[p] += square;
-        set.squareSquare[p] += square * square;
+        set.cosine[p].Add(c[p] == 0 ? 0.0 : s1[p] / c[p]);
+        set.square[p].Add(c[p] == 0 ? 0.0 : s2[p] / c[p]);
     }
 }
 
-NeighbourAverage AverageNeighbourPair(const NeighbourSet& set, int a, int b, int read)
+NeighbourAverage AverageNeighbourPair(const NeighbourSet& set, int a, int b)
 {
     NeighbourAverage r;
     const std::size_t p = static_cast<std::size_t>(a) * set.entries + b;
     r.fractions.assign(static_cast<std::size_t>(set.bins), 0.0);
-    if (set.count[p] == 0 || read < 1) return r;
-    r.cos = set.mean[p] / read;
-    r.square = set.square[p] / read;
-    r.cosSpread = std::sqrt(std::fabs(set.meanSquare[p] / read - r.cos * r.cos));
-    r.squareSpread = std::sqrt(std::fabs(set.squareSquare[p] / read - r.square * r.square));
+    if (set.count[p] == 0) return r;
+    r.cos = set.cosine[p].Mean();
+    r.square = set.square[p].Mean();
+    r.cosSpread = set.cosine[p].Spread();
+    r.squareSpread = set.square[p].Spread();
     for (int e = 0; e < set.bins; ++e)
         r.fractions[e] = static_cast<double>(set.histogram[p * set.bins + e]) / static_cast<double>(set.count[p]);
     return r;

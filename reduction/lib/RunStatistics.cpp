@@ -1,5 +1,6 @@
 #include "reduction/RunStatistics.h"
 
+#include "config/MeanSpread.h"
 #include "fileio_WIN/CarriageControl.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Units.h"
@@ -17,42 +18,33 @@ long long Nearest(float x) { return std::llround(x); }
 // Line averages and their spread over L lines.
 struct LineTotals {
     DeviationHistogram counts{};
-    float sumAverage = 0, sumRms = 0, sumAverageSquared = 0, sumRmsSquared = 0;
-    int lines = 0;
+    MeanSpread<float> average, rms;
 
-    void Add(const DeviationHistogram& line, float average, float rms)
+    void Add(const DeviationHistogram& line, float lineAverage, float lineRms)
     {
         for (std::size_t c = 0; c < counts.size(); ++c) counts[c] += line[c];
-        sumAverage += average;
-        sumRms += rms;
-        sumAverageSquared += average * average;
-        sumRmsSquared += rms * rms;
-        ++lines;
+        average.Add(lineAverage);
+        rms.Add(lineRms);
     }
-    float MeanAverage() const { return sumAverage / static_cast<float>(lines); }
-    float MeanRms() const { return sumRms / static_cast<float>(lines); }
-    float SpreadOfAverages() const { return std::sqrt(std::fabs(sumAverageSquared / lines - MeanAverage() * MeanAverage())); }
-    float SpreadOfRms() const { return std::sqrt(std::fabs(sumRmsSquared / lines - MeanRms() * MeanRms())); }
+    int Lines() const { return average.Count(); }
 };
 
 void HistogramOf(const std::vector<float>& deviations, DeviationHistogram& counts, float& average, float& rms)
 {
     counts.fill(0);
-    float sum = 0, sumSquares = 0;
+    MeanSpread<float> all;
     for (float x : deviations) {
         CountDeviation(x, counts);
-        sum += x;
-        sumSquares += x * x;
+        all.Add(x);
     }
-    const float n = static_cast<float>(deviations.size());
-    average = sum / n;
-    rms = std::sqrt(std::fabs(sumSquares / n - average * average));
+    average = all.Mean();
+    rms = all.Spread();
 }
 
 void WriteSpreads(int unit, const LineTotals& totals)
 {
     WriteControlled(unit, "(1X,A)", "RMS values");
-    WriteControlled(unit, "(56X,2F10.5)", totals.SpreadOfAverages(), totals.SpreadOfRms());
+    WriteControlled(unit, "(56X,2F10.5)", totals.average.Spread(), totals.rms.Spread());
 }
 
 // The head of a histogram table: two lines saying what is counted, and the column heads.
@@ -173,8 +165,8 @@ int SumStatistics(int unit, const PositionStatistics& s, bool pause)
             WriteControlled(unit, "(I5,I4,1X,7I6,4X,2F10.5)", inUse[j] + 1, run.runNumber, counts, average, rms);
         }
         WriteControlled(unit, "(1X,A)", "Total/average values");
-        WriteControlled(unit, "(I5,5X,7I6,4X,2F10.5)", totals.lines, totals.counts, totals.MeanAverage(),
-                        totals.MeanRms());
+        WriteControlled(unit, "(I5,5X,7I6,4X,2F10.5)", totals.Lines(), totals.counts, totals.average.Mean(),
+                        totals.rms.Mean());
         WriteSpreads(unit, totals);
         if (pause) PauseForEnter();
 
@@ -190,7 +182,7 @@ int SumStatistics(int unit, const PositionStatistics& s, bool pause)
         }
         WriteControlled(unit, "(1X,A)", "Total/average values");
         WriteControlled(unit, "(I9,1X,7I6,4X,2F10.5)", detectorsUsed, detectorTotals.counts,
-                        detectorTotals.MeanAverage(), detectorTotals.MeanRms());
+                        detectorTotals.average.Mean(), detectorTotals.rms.Mean());
         WriteSpreads(unit, detectorTotals);
     } else {
         // Deviations need two runs and two detectors in use: say what is missing, runs first.

@@ -114,16 +114,16 @@ TEST(SpinModulesSums, TypeWithoutAtoms)
     AddModules(c, 4, sums);
     AddModules(c, 4, sums);
     ASSERT_EQ(sums.size(), 3u);
-    const ModuleAverage empty = AverageModules(sums[1], 2);
+    const ModuleAverage empty = AverageModules(sums[1]);
     EXPECT_EQ(empty.mean, 0.0);
     EXPECT_EQ(empty.square, 0.0);
     EXPECT_EQ(empty.fraction, (std::vector<float>{0, 0, 0, 0}));
-    const ModuleAverage first = AverageModules(sums[0], 2);
+    const ModuleAverage first = AverageModules(sums[0]);
     EXPECT_DOUBLE_EQ(first.mean, 0.5);
     EXPECT_DOUBLE_EQ(first.square, 0.25);
     EXPECT_EQ(first.fraction, (std::vector<float>{0, 0, 1, 0}));  // int(0.5 x 4) + 1 = 3
     EXPECT_EQ(first.fractionSpread, (std::vector<float>{0, 0, 0, 0}));
-    const ModuleAverage third = AverageModules(sums[2], 2);
+    const ModuleAverage third = AverageModules(sums[2]);
     EXPECT_DOUBLE_EQ(third.mean, 2.0);
     EXPECT_DOUBLE_EQ(third.square, 4.0);
     EXPECT_EQ(third.fraction, (std::vector<float>{0, 0, 0, 1}));

@@ -69,6 +69,24 @@ TEST(SpinNeighboursProgram, AntiferromagnetNearestNeighbours)
     for (int k = 0; k < 216; ++k) EXPECT_EQ(std::stoi(lst[2 + k]), k + 1);
 }
 
+// The same lattice stretched to spacing 2 has no neighbours within 1.1: that configuration
+// counts with products of 0, so the averages are over both configurations, (-1 + 0) / 2, with
+// spreads of 0.5 (not -1 and 0 over the configuration that has pairs).
+TEST(SpinNeighboursProgram, AConfigurationWithoutPairsCountsAsZero)
+{
+    TempDirectory dir;
+    TestAtoms stretched = Lattice({216}), stretchedSpins = AntiferroSpins();
+    stretched.box = stretchedSpins.box = CubicBox(6.0f);
+    WriteTestAtoms(dir, "af.cfg1", Lattice({216}));
+    WriteTestAtoms(dir, "af.scfg1", AntiferroSpins());
+    WriteTestAtoms(dir, "af.cfg2", stretched);
+    WriteTestAtoms(dir, "af.scfg2", stretchedSpins);
+    const ProgramRun run =
+        RunBuiltProgram("SpinNeighbours", {}, "1\n1 1\n0.5 1.1\n10\n0\nrun\n1\n2\naf\naf\nset\n", dir.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(dir.Read("run.spn"), " Types <cos> d<cos> <cos^2> d<cos^2>\n  1  1 -0.500000  0.500000  0.500000  0.500000\n");
+}
+
 TEST(SpinNeighboursProgram, RandomSpinsOfTwoTypesMatchAPlainSum)
 {
     TempDirectory dir;
