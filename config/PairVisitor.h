@@ -21,7 +21,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 #ifdef _OPENMP
 #include <omp.h>
@@ -33,6 +37,40 @@ inline float PairDistance(const float* first, const float* second, const Matrix3
 {
     return std::sqrt(MinimumImageSquare(metric, truncated, second, first));
 }
+
+namespace pair_search_detail {
+// Leaves the elements of a resized vector unwritten: the search's large arrays are written
+// once, by the threads that fill them, instead of being cleared first on one thread.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using Buffer = std::vector<T, UnclearedAllocator<T>>;
+
+// Items sorted by cell: the items of cell c are order[start[c]] .. order[start[c + 1] - 1],
+// in increasing item number, whatever the number of threads (each thread takes a range of
+// cells and places its items in item order). `start` gets cellCount + 1 entries.
+void SortByCell(std::span<const int> cellOf, int cellCount, int threads, Buffer<int>& start, Buffer<int>& order);
+}  // namespace pair_search_detail
 
 // A pair offered by the search, given by the two slots of its particles in the search's
 // own order (PairSearch::BySlot puts per-particle data in that order). `square` is the
@@ -76,8 +114,9 @@ public:
     // Coordinates that are not finite end the program with a message; coordinates beyond
     // [-2, 2] are measured by the plain loop over all pairs (the cells of such positions
     // cannot be found by reducing them the way the minimum-image rule reduces differences).
+    // The cells are filled on `threads` threads (0: all cores), always in the same order.
     PairSearch(std::span<const float> coordinates, int particleCount, const Matrix3& metric, bool truncated,
-               float cutoff);
+               float cutoff, int threads = 0);
 
     // Thread count for a request (0: all cores).
     static int Threads(int requested);
@@ -154,10 +193,10 @@ private:
     bool filter_ = false;
     int n_[3] = {1, 1, 1}, reach_[3] = {0, 0, 0};
     std::array<double, 9> u_{};  // upper-triangular U with U^T U = G
-    std::vector<int> start_;
-    std::vector<int> index_;       // particle of each slot (slots are sorted by cell)
-    std::vector<float> reduced_;   // coordinates of each slot, as given
-    std::vector<float> cx_, cy_, cz_;  // Cartesian, of the wrapped position of each slot
+    pair_search_detail::Buffer<int> start_;
+    pair_search_detail::Buffer<int> index_;       // particle of each slot (slots are sorted by cell)
+    pair_search_detail::Buffer<float> reduced_;   // coordinates of each slot, as given
+    pair_search_detail::Buffer<float> cx_, cy_, cz_;  // Cartesian, of the wrapped position of each slot
     float limit_ = 0;  // squared Cartesian distance beyond which no pair lies within the cut-off
     float tolerance_ = 0;
     std::vector<std::array<int, 3>> offsets_;
@@ -385,8 +424,12 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
         done(local, point);
     };
     bool inRange = !plain_;
-    for (std::size_t k = 0; inRange && k < 3 * static_cast<std::size_t>(pointCount); ++k)
-        if (!(std::fabs(points[k]) <= 2.0f)) inRange = false;
+    if (inRange) {
+        const long long values = 3 * static_cast<long long>(pointCount);
+#pragma omp parallel for num_threads(threadCount) schedule(static) reduction(&& : inRange)
+        for (long long k = 0; k < values; ++k)
+            inRange = inRange && std::fabs(points[static_cast<std::size_t>(k)]) <= 2.0f;
+    }
     if (!inRange) {
 #pragma omp parallel num_threads(threadCount)
         {
@@ -405,18 +448,14 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
     auto cellCoordinate = [&](float w, int k) {
         return std::min(static_cast<int>((w + 1.0f) * 0.5f * static_cast<float>(n[k])), n[k] - 1);
     };
-    std::vector<int> pointStart(static_cast<std::size_t>(cellCount) + 1, 0), cellOf(pointCount), order(pointCount);
+    pair_search_detail::Buffer<int> pointStart, order, cellOf(static_cast<std::size_t>(pointCount));
+#pragma omp parallel for num_threads(threadCount) schedule(static)
     for (int p = 0; p < pointCount; ++p) {
         const float* x = &points[3 * static_cast<std::size_t>(p)];
         cellOf[p] = (cellCoordinate(Wrapped(x[0]), 0) * n[1] + cellCoordinate(Wrapped(x[1]), 1)) * n[2] +
                     cellCoordinate(Wrapped(x[2]), 2);
-        ++pointStart[cellOf[p] + 1];
     }
-    for (int c = 0; c < cellCount; ++c) pointStart[c + 1] += pointStart[c];
-    {
-        std::vector<int> fill(pointStart.begin(), pointStart.end() - 1);
-        for (int p = 0; p < pointCount; ++p) order[fill[cellOf[p]]++] = p;
-    }
+    pair_search_detail::SortByCell(cellOf, cellCount, threadCount, pointStart, order);
     const float limit = limit_;
 
 #pragma omp parallel num_threads(threadCount)

@@ -6,6 +6,7 @@
 #include "fileio_WIN/Dialogue.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 int ValenceBin(float v, const ValenceBins& bins)
@@ -57,34 +58,43 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
     // type; a target atom that is also of a bonding type is never its own partner.
     std::vector<char> bonding(static_cast<std::size_t>(typeCount) + 1, 0);
     for (const BondLaw& bond : bonds) bonding[bond.type] = 1;
-    std::vector<float> targets, partners;
-    std::vector<int> typeOf;  // per partner
-    int selfStart = -1;       // the partner number of the first target atom, when it bonds to its own type
     const bool search = radius > 0 && std::isfinite(radius);
-    std::size_t partnerRoom = 0;
-    for (int type = 1; type <= typeCount; ++type)
-        if (bonding[type]) partnerRoom += static_cast<std::size_t>(std::max(ends[type - 1] - first(type), 0));
-    targets.reserve(3 * static_cast<std::size_t>(targetCount));
-    partners.reserve(3 * partnerRoom);
-    typeOf.reserve(partnerRoom);
+    const int threadCount = PairSearch::Threads(threads);
+    // Each atom's place among the targets and the partners is known from the type ranges,
+    // so the copies are made on all the threads.
+    struct Range {
+        int type, firstAtom, atoms, target, partner;  // target, partner: first place, or -1
+    };
+    std::vector<Range> ranges;
+    int selfStart = -1;  // the partner number of the first target atom, when it bonds to its own type
+    int partnerCount = 0;
     for (int type = 1; type <= typeCount; ++type) {
         const bool isTarget = type == targetType;
         if (!isTarget && !bonding[type]) continue;
-        if (isTarget && bonding[type]) selfStart = static_cast<int>(typeOf.size());
-        for (int atom = first(type); atom < ends[type - 1]; ++atom) {
+        const int atoms = std::max(ends[type - 1] - first(type), 0);
+        if (isTarget && bonding[type]) selfStart = partnerCount;
+        ranges.push_back({type, first(type), atoms, isTarget ? 0 : -1, bonding[type] ? partnerCount : -1});
+        if (bonding[type]) partnerCount += atoms;
+    }
+    std::vector<float> targets(3 * static_cast<std::size_t>(targetCount)), partners(3 * static_cast<std::size_t>(partnerCount));
+    std::vector<int> typeOf(static_cast<std::size_t>(partnerCount));  // per partner
+    int firstNotFinite = std::numeric_limits<int>::max();  // the lowest atom with a coordinate that is not finite
+    for (const Range& range : ranges) {
+#pragma omp parallel for num_threads(threadCount) schedule(static) reduction(min : firstNotFinite)
+        for (int k = 0; k < range.atoms; ++k) {
+            const int atom = range.firstAtom + k;
             const float* x = positions.data() + static_cast<std::size_t>(atom) * leadingDimension;
-            for (int k = 0; k < 3 && search; ++k)
-                if (!std::isfinite(x[k]))
-                    ErrorStop("Atom " + std::to_string(atom + 1) +
-                              " has a coordinate that is not a finite number");
-            if (isTarget) targets.insert(targets.end(), {x[0], x[1], x[2]});
-            if (bonding[type]) {
-                partners.insert(partners.end(), {x[0], x[1], x[2]});
-                typeOf.push_back(type);
+            if (search && !(std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2])))
+                firstNotFinite = std::min(firstNotFinite, atom);
+            if (range.target >= 0) std::copy(x, x + 3, &targets[3 * static_cast<std::size_t>(range.target + k)]);
+            if (range.partner >= 0) {
+                std::copy(x, x + 3, &partners[3 * static_cast<std::size_t>(range.partner + k)]);
+                typeOf[range.partner + k] = range.type;
             }
         }
     }
-    const int partnerCount = static_cast<int>(typeOf.size());
+    if (firstNotFinite != std::numeric_limits<int>::max())
+        ErrorStop("Atom " + std::to_string(firstNotFinite + 1) + " has a coordinate that is not a finite number");
 
     // Each target atom's bonds within the radius, by the test and the distance of the
     // neighbour search (r2 < radius^2 measured from the target atom), summed by bonding type
@@ -95,7 +105,7 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
     std::vector<int> bondCount(static_cast<std::size_t>(targetCount), 0);
     std::vector<int> lawBonds(trace ? static_cast<std::size_t>(targetCount) * lawCount : 0);  // for the trace
     if (search && partnerCount > 0) {
-        const PairSearch cells(partners, partnerCount, metric, truncated, radius * 1.0001f + 1e-6f);
+        const PairSearch cells(partners, partnerCount, metric, truncated, radius * 1.0001f + 1e-6f, threads);
         cells.VisitAround(
             targets, targetCount, Gathered{},
             [&](Gathered& local, int t, int partner, const float* position) {

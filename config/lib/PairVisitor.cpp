@@ -4,6 +4,51 @@
 
 #include <string>
 
+namespace pair_search_detail {
+
+void SortByCell(std::span<const int> cellOf, int cellCount, int threads, Buffer<int>& start, Buffer<int>& order)
+{
+    const std::size_t items = cellOf.size();
+    start.resize(static_cast<std::size_t>(cellCount) + 1);
+    order.resize(items);
+    start[0] = 0;
+    const int teamLimit = std::max(1, std::min(threads, cellCount));
+    std::vector<int> placed(static_cast<std::size_t>(teamLimit) + 1, 0);  // items per range of cells
+#pragma omp parallel num_threads(teamLimit)
+    {
+#ifdef _OPENMP
+        const int team = omp_get_num_threads(), t = omp_get_thread_num();
+#else
+        const int team = 1, t = 0;
+#endif
+        const int lo = static_cast<int>(static_cast<long long>(cellCount) * t / team);
+        const int hi = static_cast<int>(static_cast<long long>(cellCount) * (t + 1) / team);
+        const unsigned width = static_cast<unsigned>(hi - lo);
+        auto mine = [&](int c) { return static_cast<unsigned>(c - lo) < width; };
+        // Counts first, at start[c + 1]; then the first slot of each cell, counted within the range.
+        for (int c = lo; c < hi; ++c) start[c + 1] = 0;
+        for (std::size_t i = 0; i < items; ++i)
+            if (mine(cellOf[i])) ++start[cellOf[i] + 1];
+        int sum = 0;
+        for (int c = lo; c < hi; ++c) {
+            const int count = start[c + 1];
+            start[c + 1] = sum;
+            sum += count;
+        }
+        placed[t + 1] = sum;
+#pragma omp barrier
+        int offset = 0;
+        for (int k = 0; k <= t; ++k) offset += placed[k];
+        for (int c = lo; c < hi; ++c) start[c + 1] += offset;
+        // Placing an item moves its cell's entry on by one: it ends as the cell's end, which is
+        // the next cell's start.
+        for (std::size_t i = 0; i < items; ++i)
+            if (mine(cellOf[i])) order[start[cellOf[i] + 1]++] = static_cast<int>(i);
+    }
+}
+
+}  // namespace pair_search_detail
+
 namespace {
 
 // An upper-triangular U with U^T U = G: Cartesian coordinates whose plain distances are the
@@ -42,7 +87,7 @@ bool ReducedReach(const Matrix3& metric, std::array<double, 3>& reach)
 }  // namespace
 
 PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, const Matrix3& metric, bool truncated,
-                       float cutoff)
+                       float cutoff, int threads)
     : atoms_(particleCount), metric_(metric), truncated_(truncated), cutoff_(cutoff)
 {
     using pair_search_detail::Wrapped;
@@ -57,26 +102,34 @@ PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, co
     if (coordinates.size() < 3 * static_cast<std::size_t>(atoms_))
         ErrorStop("Pair search: " + std::to_string(atoms_) + " particles but only " +
                   std::to_string(coordinates.size()) + " coordinates");
+    const int threadCount = Threads(threads);
+    const int atoms = atoms_;
     bool inRange = true;
-    for (int i = 0; i < atoms_; ++i)
+    int firstNotFinite = atoms;  // the lowest particle with a coordinate that is not finite
+#pragma omp parallel for num_threads(threadCount) schedule(static) reduction(&& : inRange) reduction(min : firstNotFinite)
+    for (int i = 0; i < atoms; ++i)
         for (int k = 0; k < 3; ++k) {
             const float x = coordinates[3 * static_cast<std::size_t>(i) + k];
-            if (!std::isfinite(x))
-                ErrorStop("Particle " + std::to_string(i + 1) + " has a coordinate that is not a finite number");
+            if (!std::isfinite(x)) firstNotFinite = std::min(firstNotFinite, i);
             if (!(std::fabs(x) <= 2.0f)) inRange = false;
         }
+    if (firstNotFinite < atoms)
+        ErrorStop("Particle " + std::to_string(firstNotFinite + 1) + " has a coordinate that is not a finite number");
     // Pairs beyond the cut-off are left to the caller; a cut-off that is not a positive
     // finite number, a box without a Cartesian factor, or positions far outside the box
-    // take the plain loop.
+    // take the plain loop, whose slots are the particles themselves.
     const double rc = static_cast<double>(cutoff);
     std::array<double, 3> unitReach{};
-    // The plain loop's slots are the particles themselves.
-    index_.resize(atoms_);
-    for (int i = 0; i < atoms_; ++i) index_[i] = i;
-    reduced_.assign(coordinates.begin(), coordinates.begin() + 3 * static_cast<std::size_t>(atoms_));
+    auto plainSlots = [&] {
+        index_.resize(atoms_);
+        for (int i = 0; i < atoms_; ++i) index_[i] = i;
+        reduced_.assign(coordinates.begin(), coordinates.begin() + 3 * static_cast<std::size_t>(atoms_));
+    };
     if (!inRange || !(rc > 0) || !std::isfinite(rc) || !CartesianFactor(metric, u_) ||
-        !ReducedReach(metric, unitReach))
+        !ReducedReach(metric, unitReach)) {
+        plainSlots();
         return;
+    }
 
     // A bound on the difference between the two ways of measuring a pair: single-precision
     // coordinates of a box of this size (absolute) and of the distance (relative), with a
@@ -104,7 +157,10 @@ PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, co
         if (2 * reach_[k] + 1 < n_[k]) wholeBox = false;
         if (n_[k] >= 4 * reach_[k] + 3) separate = true;  // the two windows of a truncated box cannot meet
     }
-    if (wholeBox && !truncated) return;
+    if (wholeBox && !truncated) {
+        plainSlots();
+        return;
+    }
     plain_ = false;
     // With windows that wrap onto themselves or meet, a cell can be reached through two
     // images; then every pair found is measured exactly, without the Cartesian filter.
@@ -113,31 +169,29 @@ PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, co
         if (2 * reach_[k] + 1 > n_[k]) filter_ = false;
     halfShell_ = filter_ && !truncated;
 
-    // Particles sorted by cell, original index ascending within a cell.
+    // Particles sorted by cell, original index ascending within a cell; every array is
+    // written once, on all the threads.
     const int* n = n_;
     const int cellCount = n[0] * n[1] * n[2];
     auto cellCoordinate = [&](float w, int k) {
         return std::min(static_cast<int>((w + 1.0f) * 0.5f * static_cast<float>(n[k])), n[k] - 1);
     };
-    std::vector<int> cellOf(static_cast<std::size_t>(atoms_));
-    start_.assign(static_cast<std::size_t>(cellCount) + 1, 0);
-    for (int i = 0; i < atoms_; ++i) {
+    pair_search_detail::Buffer<int> cellOf(static_cast<std::size_t>(atoms_));
+#pragma omp parallel for num_threads(threadCount) schedule(static)
+    for (int i = 0; i < atoms; ++i) {
         const float* x = &coordinates[3 * static_cast<std::size_t>(i)];
-        const int c = (cellCoordinate(Wrapped(x[0]), 0) * n[1] + cellCoordinate(Wrapped(x[1]), 1)) * n[2] +
-                      cellCoordinate(Wrapped(x[2]), 2);
-        cellOf[i] = c;
-        ++start_[c + 1];
+        cellOf[i] = (cellCoordinate(Wrapped(x[0]), 0) * n[1] + cellCoordinate(Wrapped(x[1]), 1)) * n[2] +
+                    cellCoordinate(Wrapped(x[2]), 2);
     }
-    for (int c = 0; c < cellCount; ++c) start_[c + 1] += start_[c];
+    pair_search_detail::SortByCell(cellOf, cellCount, threadCount, start_, index_);
+    reduced_.resize(3 * static_cast<std::size_t>(atoms_));
     cx_.resize(atoms_);
     cy_.resize(atoms_);
     cz_.resize(atoms_);
     const auto& u = u_;
-    std::vector<int> fill(start_.begin(), start_.end() - 1);
-    for (int i = 0; i < atoms_; ++i) {
-        const float* x = &coordinates[3 * static_cast<std::size_t>(i)];
-        const int slot = fill[cellOf[i]]++;
-        index_[slot] = i;
+#pragma omp parallel for num_threads(threadCount) schedule(static)
+    for (int slot = 0; slot < atoms; ++slot) {
+        const float* x = &coordinates[3 * static_cast<std::size_t>(index_[slot])];
         const double w0 = Wrapped(x[0]), w1 = Wrapped(x[1]), w2 = Wrapped(x[2]);
         for (int k = 0; k < 3; ++k) reduced_[3 * static_cast<std::size_t>(slot) + k] = x[k];
         cx_[slot] = static_cast<float>(u[0] * w0 + u[1] * w1 + u[2] * w2);
