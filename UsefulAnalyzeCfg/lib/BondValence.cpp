@@ -76,8 +76,40 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
         ranges.push_back({type, first(type), atoms, isTarget ? 0 : -1, bonding[type] ? partnerCount : -1});
         if (bonding[type]) partnerCount += atoms;
     }
-    std::vector<float> targets(3 * static_cast<std::size_t>(targetCount)), partners(3 * static_cast<std::size_t>(partnerCount));
-    std::vector<int> typeOf(static_cast<std::size_t>(partnerCount));  // per partner
+    // Rows of three values in one run of atoms are searched where they lie; other layouts
+    // are copied, on all the threads.
+    bool partnersInOneRun = true;
+    for (std::size_t r = 1; r < ranges.size(); ++r)
+        if (ranges[r].partner >= 0 && ranges[r - 1].partner >= 0 &&
+            ranges[r].firstAtom != ranges[r - 1].firstAtom + ranges[r - 1].atoms)
+            partnersInOneRun = false;
+    std::vector<float> targetCopy, partnerCopy;
+    std::span<const float> targets, partners;
+    std::vector<int> typeOf;  // per partner, when the partners have more than one type
+    int partnerType = 0;      // else their type
+    int partnerRuns = 0;
+    for (const Range& range : ranges)
+        if (range.partner >= 0) {
+            ++partnerRuns;
+            partnerType = range.type;
+        }
+    const bool rows = leadingDimension == 3;
+    if (rows) {
+        targets = positions.subspan(3 * static_cast<std::size_t>(targetFirst), 3 * static_cast<std::size_t>(targetCount));
+    } else {
+        targetCopy.resize(3 * static_cast<std::size_t>(targetCount));
+        targets = targetCopy;
+    }
+    if (rows && partnersInOneRun) {
+        for (const Range& range : ranges)
+            if (range.partner == 0)
+                partners = positions.subspan(3 * static_cast<std::size_t>(range.firstAtom),
+                                             3 * static_cast<std::size_t>(partnerCount));
+    } else {
+        partnerCopy.resize(3 * static_cast<std::size_t>(partnerCount));
+        partners = partnerCopy;
+    }
+    if (partnerRuns > 1) typeOf.resize(static_cast<std::size_t>(partnerCount));
     int firstNotFinite = std::numeric_limits<int>::max();  // the lowest atom with a coordinate that is not finite
     for (const Range& range : ranges) {
 #pragma omp parallel for num_threads(threadCount) schedule(static) reduction(min : firstNotFinite)
@@ -86,10 +118,12 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
             const float* x = positions.data() + static_cast<std::size_t>(atom) * leadingDimension;
             if (search && !(std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2])))
                 firstNotFinite = std::min(firstNotFinite, atom);
-            if (range.target >= 0) std::copy(x, x + 3, &targets[3 * static_cast<std::size_t>(range.target + k)]);
+            if (range.target >= 0 && !targetCopy.empty())
+                std::copy(x, x + 3, &targetCopy[3 * static_cast<std::size_t>(range.target + k)]);
             if (range.partner >= 0) {
-                std::copy(x, x + 3, &partners[3 * static_cast<std::size_t>(range.partner + k)]);
-                typeOf[range.partner + k] = range.type;
+                if (!partnerCopy.empty())
+                    std::copy(x, x + 3, &partnerCopy[3 * static_cast<std::size_t>(range.partner + k)]);
+                if (!typeOf.empty()) typeOf[range.partner + k] = range.type;
             }
         }
     }
@@ -112,7 +146,7 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
                 if (selfStart >= 0 && partner == selfStart + t) return;
                 const float r2 =
                     MinimumImageSquare(metric, truncated, &targets[3 * static_cast<std::size_t>(t)], position);
-                if (r2 < rc2) local.bonds.push_back({typeOf[partner], r2});
+                if (r2 < rc2) local.bonds.push_back({typeOf.empty() ? partnerType : typeOf[partner], r2});
             },
             [&](Gathered& local, int t) {
                 std::vector<FoundBond>& found = local.bonds;
