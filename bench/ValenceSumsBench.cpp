@@ -15,6 +15,7 @@
 #include "UsefulAnalyzeCfg/BondValence.h"
 #include "config/Box.h"
 #include "config/NeighbourGrid.h"
+#include "config/PairVisitor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,6 +168,7 @@ int main(int argc, char** argv)
 #else
     const int cores = 1;
 #endif
+    KeepFreedMemory();  // as the program does
     const ValenceBins bins{0.01f, 0.0f, 301};
     const BondLaw naCl{2, kExponentialLaw, 2.15f, 0.37f}, clNa{1, kPowerLaw, 2.15f, 6.0f};
     std::printf("ValenceSums' bond search on rock salt (a %.2f A, cut-off %.1f A, both targets), best of 5, %d cores\n",
