@@ -79,10 +79,12 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
     // Rows of three values in one run of atoms are searched where they lie; other layouts
     // are copied, on all the threads.
     bool partnersInOneRun = true;
-    for (std::size_t r = 1; r < ranges.size(); ++r)
-        if (ranges[r].partner >= 0 && ranges[r - 1].partner >= 0 &&
-            ranges[r].firstAtom != ranges[r - 1].firstAtom + ranges[r - 1].atoms)
-            partnersInOneRun = false;
+    int partnerEnd = -1;  // the atom after the partners so far
+    for (const Range& range : ranges) {
+        if (range.partner < 0) continue;
+        if (partnerEnd >= 0 && range.firstAtom != partnerEnd) partnersInOneRun = false;
+        partnerEnd = range.firstAtom + range.atoms;
+    }
     std::vector<float> targetCopy, partnerCopy;
     std::span<const float> targets, partners;
     std::vector<int> typeOf;  // per partner, when the partners have more than one type

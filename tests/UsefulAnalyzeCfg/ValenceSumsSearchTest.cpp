@@ -86,11 +86,12 @@ TEST_P(ValenceSumSearch, SameAsThePlainLoopOnAnyThreads)
     const ValenceBins bins{0.01f, 0.0f, 200001};
     // Target 1 over type 2 (power law), its own type (exponential) and type 3 (a law that
     // counts bonds only); target 2 over types 1 and 2; target 3 over types 3 and 1, which are
-    // not next to each other in the file.
+    // not next to each other in the file; target 2 over types 1 and 3, on either side of it.
     const std::vector<std::pair<int, std::vector<BondLaw>>> targets{
         {1, {{2, kPowerLaw, 2.0f, 3.0f}, {1, kExponentialLaw, 2.1f, 0.37f}, {3, 0, 1.0f, 1.0f}}},
         {2, {{1, kPowerLaw, 1.9f, 5.0f}, {2, kPowerLaw, 1.5f, 2.0f}}},
         {3, {{3, kPowerLaw, 2.2f, 4.0f}, {1, kExponentialLaw, 1.8f, 0.4f}}},
+        {2, {{3, kPowerLaw, 2.0f, 5.0f}, {1, kPowerLaw, 1.7f, 3.0f}}},
     };
     // The same positions in rows of four values, as a configuration with a spare column holds them.
     std::vector<float> rowsOfFour;
