@@ -76,6 +76,10 @@ using Buffer = std::vector<T, UnclearedAllocator<T>>;
 // in increasing item number, whatever the number of threads (each thread takes a range of
 // cells and places its items in item order). `start` gets cellCount + 1 entries.
 void SortByCell(std::span<const int> cellOf, int cellCount, int threads, Buffer<int>& start, Buffer<int>& order);
+// The same, called by every thread of a team: `start` holds cellCount + 1 entries, `order` one
+// per item, `placed` one more than the team's threads.
+void SortByCellInTeam(std::span<const int> cellOf, int cellCount, std::span<int> start, std::span<int> order,
+                      std::span<int> placed);
 }  // namespace pair_search_detail
 
 // A pair offered by the search, given by the two slots of its particles in the search's
@@ -429,24 +433,9 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
             visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
         done(local, point);
     };
-    bool inRange = !plain_;
-    if (inRange) {
-        const long long values = 3 * static_cast<long long>(pointCount);
-#pragma omp parallel for num_threads(threadCount) schedule(static) reduction(&& : inRange)
-        for (long long k = 0; k < values; ++k)
-            inRange = inRange && std::fabs(points[static_cast<std::size_t>(k)]) <= 2.0f;
-    }
-    if (!inRange) {
-#pragma omp parallel num_threads(threadCount)
-        {
-            Local& local = perThread[pair_search_detail::ThreadNumber()];
-#pragma omp for schedule(dynamic, 64)
-            for (int point = 0; point < pointCount; ++point) all(local, point);
-        }
-        return perThread;
-    }
-
-    // The points sorted by the cells of the particles, with their wrapped Cartesian positions.
+    // One team of threads: the points checked and the cell of each found, then either every
+    // particle around each point (points beyond [-2, 2], or no cells) or the points sorted by
+    // cell and searched cell by cell.
     const int* n = n_;
     const int* reach = reach_;
     const int cellCount = n[0] * n[1] * n[2];
@@ -454,113 +443,133 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
     auto cellCoordinate = [&](float w, int k) {
         return std::min(static_cast<int>((w + 1.0f) * 0.5f * static_cast<float>(n[k])), n[k] - 1);
     };
-    pair_search_detail::Buffer<int> pointStart, order, cellOf(static_cast<std::size_t>(pointCount));
-#pragma omp parallel for num_threads(threadCount) schedule(static)
-    for (int p = 0; p < pointCount; ++p) {
-        const float* x = &points[3 * static_cast<std::size_t>(p)];
-        cellOf[p] = (cellCoordinate(Wrapped(x[0]), 0) * n[1] + cellCoordinate(Wrapped(x[1]), 1)) * n[2] +
-                    cellCoordinate(Wrapped(x[2]), 2);
+    pair_search_detail::Buffer<int> pointStart, order, cellOf;
+    if (!plain_) {
+        pointStart.resize(static_cast<std::size_t>(cellCount) + 1);
+        order.resize(static_cast<std::size_t>(pointCount));
+        cellOf.resize(static_cast<std::size_t>(pointCount));
     }
-    pair_search_detail::SortByCell(cellOf, cellCount, threadCount, pointStart, order);
+    std::vector<int> placed(static_cast<std::size_t>(threadCount) + 1, 0);
     const float limit = limit_;
+    bool inRange = !plain_;
 
 #pragma omp parallel num_threads(threadCount)
     {
         Local& local = perThread[pair_search_detail::ThreadNumber()];
-        // One window never holds a cell twice; only the two windows of a truncated box can meet.
-        std::vector<int> visited(truncated_ ? static_cast<std::size_t>(cellCount) : 0, -1);
-        int stamp = 0;
-        std::vector<CellVisit> homeVisits, visits;
-        std::vector<int> near;
-        auto window = [&](const int centre[3], int image, std::vector<CellVisit>& out) {
-            int count[3], wrapped[3][kMaxCellsPerEdge];
-            double shift[3][kMaxCellsPerEdge];
-            for (int k = 0; k < 3; ++k) {
-                // A window exactly the box's width keeps its images: the filter needs their shifts.
-                const bool whole = 2 * reach[k] + 1 > n[k];
-                const int lo = whole ? 0 : centre[k] - reach[k];
-                count[k] = whole ? n[k] : 2 * reach[k] + 1;
-                for (int m = 0; m < count[k]; ++m) {
-                    const int q = pair_search_detail::FloorDivide(lo + m, n[k]);
-                    wrapped[k][m] = lo + m - q * n[k];
-                    shift[k][m] = 2.0 * q - image;
+        if (!plain_) {
+#pragma omp for schedule(static) reduction(&& : inRange)
+            for (int p = 0; p < pointCount; ++p) {
+                const float* x = &points[3 * static_cast<std::size_t>(p)];
+                if (!(std::fabs(x[0]) <= 2.0f && std::fabs(x[1]) <= 2.0f && std::fabs(x[2]) <= 2.0f)) {
+                    inRange = false;
+                    continue;
                 }
+                cellOf[p] = (cellCoordinate(Wrapped(x[0]), 0) * n[1] + cellCoordinate(Wrapped(x[1]), 1)) * n[2] +
+                            cellCoordinate(Wrapped(x[2]), 2);
             }
-            for (int a = 0; a < count[0]; ++a)
-                for (int b = 0; b < count[1]; ++b)
-                    for (int c = 0; c < count[2]; ++c) {
-                        const int cell = (wrapped[0][a] * n[1] + wrapped[1][b]) * n[2] + wrapped[2][c];
-                        if (truncated_) {
-                            if (visited[cell] == stamp) continue;
-                            visited[cell] = stamp;
-                        }
-                        const double s0 = shift[0][a], s1 = shift[1][b], s2 = shift[2][c];
-                        out.push_back({cell, static_cast<float>(u[0] * s0 + u[1] * s1 + u[2] * s2),
-                                       static_cast<float>(u[4] * s1 + u[5] * s2), static_cast<float>(u[8] * s2)});
+        }
+        // The reduction is complete for every thread after the loop's barrier.
+        if (!inRange) {
+#pragma omp for schedule(dynamic, 64)
+            for (int point = 0; point < pointCount; ++point) all(local, point);
+        } else {
+            pair_search_detail::SortByCellInTeam(cellOf, cellCount, pointStart, order, placed);
+            // One window never holds a cell twice; only the two windows of a truncated box can meet.
+            std::vector<int> visited(truncated_ ? static_cast<std::size_t>(cellCount) : 0, -1);
+            int stamp = 0;
+            std::vector<CellVisit> homeVisits, visits;
+            std::vector<int> near;
+            auto window = [&](const int centre[3], int image, std::vector<CellVisit>& out) {
+                int count[3], wrapped[3][kMaxCellsPerEdge];
+                double shift[3][kMaxCellsPerEdge];
+                for (int k = 0; k < 3; ++k) {
+                    // A window exactly the box's width keeps its images: the filter needs their shifts.
+                    const bool whole = 2 * reach[k] + 1 > n[k];
+                    const int lo = whole ? 0 : centre[k] - reach[k];
+                    count[k] = whole ? n[k] : 2 * reach[k] + 1;
+                    for (int m = 0; m < count[k]; ++m) {
+                        const int q = pair_search_detail::FloorDivide(lo + m, n[k]);
+                        wrapped[k][m] = lo + m - q * n[k];
+                        shift[k][m] = 2.0 * q - image;
                     }
-        };
+                }
+                for (int a = 0; a < count[0]; ++a)
+                    for (int b = 0; b < count[1]; ++b)
+                        for (int c = 0; c < count[2]; ++c) {
+                            const int cell = (wrapped[0][a] * n[1] + wrapped[1][b]) * n[2] + wrapped[2][c];
+                            if (truncated_) {
+                                if (visited[cell] == stamp) continue;
+                                visited[cell] = stamp;
+                            }
+                            const double s0 = shift[0][a], s1 = shift[1][b], s2 = shift[2][c];
+                            out.push_back({cell, static_cast<float>(u[0] * s0 + u[1] * s1 + u[2] * s2),
+                                           static_cast<float>(u[4] * s1 + u[5] * s2), static_cast<float>(u[8] * s2)});
+                        }
+            };
 
 #pragma omp for schedule(guided)
-        for (int home = 0; home < cellCount; ++home) {
-            if (pointStart[home] == pointStart[home + 1]) continue;
-            const int centre0[3] = {home / (n[1] * n[2]), (home / n[2]) % n[1], home % n[2]};
-            ++stamp;
-            homeVisits.clear();
-            window(centre0, 0, homeVisits);
-            int lastCentre1[3] = {-1 << 30, 0, 0};
-            const std::vector<CellVisit>& around = truncated_ ? visits : homeVisits;
-            for (int k = pointStart[home]; k < pointStart[home + 1]; ++k) {
-                const int point = order[k];
-                const float* xi = &points[3 * static_cast<std::size_t>(point)];
-                if (truncated_) {
-                    int centre1[3];
-                    for (int d = 0; d < 3; ++d) {
-                        const float v = Wrapped(xi[d]) + 1.0f;
-                        centre1[d] = static_cast<int>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(n[d])));
+            for (int home = 0; home < cellCount; ++home) {
+                if (pointStart[home] == pointStart[home + 1]) continue;
+                const int centre0[3] = {home / (n[1] * n[2]), (home / n[2]) % n[1], home % n[2]};
+                ++stamp;
+                homeVisits.clear();
+                window(centre0, 0, homeVisits);
+                int lastCentre1[3] = {-1 << 30, 0, 0};
+                const std::vector<CellVisit>& around = truncated_ ? visits : homeVisits;
+                for (int k = pointStart[home]; k < pointStart[home + 1]; ++k) {
+                    const int point = order[k];
+                    const float* xi = &points[3 * static_cast<std::size_t>(point)];
+                    if (truncated_) {
+                        int centre1[3];
+                        for (int d = 0; d < 3; ++d) {
+                            const float v = Wrapped(xi[d]) + 1.0f;
+                            centre1[d] = static_cast<int>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(n[d])));
+                        }
+                        if (centre1[0] != lastCentre1[0] || centre1[1] != lastCentre1[1] ||
+                            centre1[2] != lastCentre1[2]) {
+                            std::copy(centre1, centre1 + 3, lastCentre1);
+                            ++stamp;
+                            visits = homeVisits;
+                            for (const CellVisit& v : visits) visited[v.cell] = stamp;
+                            window(centre1, 1, visits);
+                        }
                     }
-                    if (centre1[0] != lastCentre1[0] || centre1[1] != lastCentre1[1] ||
-                        centre1[2] != lastCentre1[2]) {
-                        std::copy(centre1, centre1 + 3, lastCentre1);
-                        ++stamp;
-                        visits = homeVisits;
-                        for (const CellVisit& v : visits) visited[v.cell] = stamp;
-                        window(centre1, 1, visits);
-                    }
-                }
-                if (filter_) {
-                    const double w0 = Wrapped(xi[0]), w1 = Wrapped(xi[1]), w2 = Wrapped(xi[2]);
-                    const float x = static_cast<float>(u[0] * w0 + u[1] * w1 + u[2] * w2);
-                    const float y = static_cast<float>(u[4] * w1 + u[5] * w2);
-                    const float z = static_cast<float>(u[8] * w2);
-                    // The near slots of a crowded cell are gathered without branching, then
-                    // visited; a cell of a few is visited as it is measured.
-                    for (const CellVisit& target : around) {
-                        const float px = x - target.sx, py = y - target.sy, pz = z - target.sz;
-                        const int begin = start_[target.cell], end = start_[target.cell + 1];
-                        if (end - begin < kCrowdedCell) {
+                    if (filter_) {
+                        const double w0 = Wrapped(xi[0]), w1 = Wrapped(xi[1]), w2 = Wrapped(xi[2]);
+                        const float x = static_cast<float>(u[0] * w0 + u[1] * w1 + u[2] * w2);
+                        const float y = static_cast<float>(u[4] * w1 + u[5] * w2);
+                        const float z = static_cast<float>(u[8] * w2);
+                        // The near slots of a crowded cell are gathered without branching, then
+                        // visited; a cell of a few is visited as it is measured.
+                        for (const CellVisit& target : around) {
+                            const float px = x - target.sx, py = y - target.sy, pz = z - target.sz;
+                            const int begin = start_[target.cell], end = start_[target.cell + 1];
+                            if (end - begin < kCrowdedCell) {
+                                for (int slot = begin; slot < end; ++slot) {
+                                    const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
+                                    if (dx * dx + dy * dy + dz * dz <= limit)
+                                        visit(local, point, index_[slot],
+                                              &reduced_[3 * static_cast<std::size_t>(slot)]);
+                                }
+                                continue;
+                            }
+                            if (near.size() < static_cast<std::size_t>(end - begin)) near.resize(end - begin);
+                            int found = 0;
                             for (int slot = begin; slot < end; ++slot) {
                                 const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
-                                if (dx * dx + dy * dy + dz * dz <= limit)
-                                    visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
+                                near[found] = slot;
+                                found += dx * dx + dy * dy + dz * dz <= limit;
                             }
-                            continue;
+                            for (int k = 0; k < found; ++k)
+                                visit(local, point, index_[near[k]], &reduced_[3 * static_cast<std::size_t>(near[k])]);
                         }
-                        if (near.size() < static_cast<std::size_t>(end - begin)) near.resize(end - begin);
-                        int found = 0;
-                        for (int slot = begin; slot < end; ++slot) {
-                            const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
-                            near[found] = slot;
-                            found += dx * dx + dy * dy + dz * dz <= limit;
-                        }
-                        for (int k = 0; k < found; ++k)
-                            visit(local, point, index_[near[k]], &reduced_[3 * static_cast<std::size_t>(near[k])]);
+                    } else {
+                        for (const CellVisit& target : around)
+                            for (int slot = start_[target.cell]; slot < start_[target.cell + 1]; ++slot)
+                                visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
                     }
-                } else {
-                    for (const CellVisit& target : around)
-                        for (int slot = start_[target.cell]; slot < start_[target.cell + 1]; ++slot)
-                            visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
+                    done(local, point);
                 }
-                done(local, point);
             }
         }
     }

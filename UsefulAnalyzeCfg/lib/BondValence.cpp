@@ -97,7 +97,8 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
         }
     const bool rows = leadingDimension == 3;
     if (rows) {
-        targets = positions.subspan(3 * static_cast<std::size_t>(targetFirst), 3 * static_cast<std::size_t>(targetCount));
+        targets = positions.subspan(3 * static_cast<std::size_t>(targetFirst),
+                                    3 * static_cast<std::size_t>(targetCount));
     } else {
         targetCopy.resize(3 * static_cast<std::size_t>(targetCount));
         targets = targetCopy;
@@ -113,8 +114,9 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
     }
     if (partnerRuns > 1) typeOf.resize(static_cast<std::size_t>(partnerCount));
     int firstNotFinite = std::numeric_limits<int>::max();  // the lowest atom with a coordinate that is not finite
+#pragma omp parallel num_threads(threadCount) reduction(min : firstNotFinite)
     for (const Range& range : ranges) {
-#pragma omp parallel for num_threads(threadCount) schedule(static) reduction(min : firstNotFinite)
+#pragma omp for schedule(static) nowait
         for (int k = 0; k < range.atoms; ++k) {
             const int atom = range.firstAtom + k;
             const float* x = positions.data() + static_cast<std::size_t>(atom) * leadingDimension;

@@ -95,7 +95,8 @@ TEST_P(ValenceSumSearch, SameAsThePlainLoopOnAnyThreads)
     };
     // The same positions in rows of four values, as a configuration with a spare column holds them.
     std::vector<float> rowsOfFour;
-    for (std::size_t k = 0; k < xyz.size(); k += 3) rowsOfFour.insert(rowsOfFour.end(), {xyz[k], xyz[k + 1], xyz[k + 2], 9.0f});
+    for (std::size_t k = 0; k < xyz.size(); k += 3)
+        rowsOfFour.insert(rowsOfFour.end(), {xyz[k], xyz[k + 1], xyz[k + 2], 9.0f});
     for (const auto& [target, bonds] : targets) {
         const ValenceSumResult plain =
             PlainSums(xyz, metric.metric, row.truncated, ends, target, radius, bonds, bins);
