@@ -156,6 +156,17 @@ ValenceSumResult Grid(const Crystal& c, const Matrix3& box, const Matrix3& metri
     return result;
 }
 
+// The machine's load (the first line of /proc/loadavg), printed beside the figures.
+void PrintLoad(const char* when)
+{
+    char line[128] = "unknown";
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fgets(line, sizeof line, file) == nullptr) std::snprintf(line, sizeof line, "unknown\n");
+        std::fclose(file);
+    }
+    std::printf("load average %s: %s", when, line);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -173,6 +184,7 @@ int main(int argc, char** argv)
     const BondLaw naCl{2, kExponentialLaw, 2.15f, 0.37f}, clNa{1, kPowerLaw, 2.15f, 6.0f};
     std::printf("ValenceSums' bond search on rock salt (a %.2f A, cut-off %.1f A, both targets), best of 5, %d cores\n",
                 kLattice, kCutoff, cores);
+    PrintLoad("before");
     std::printf("%9s %6s | %9s %9s %6s | %9s %9s %6s | %9s %6s\n", "atoms", "edge", "1 thread", "tight", "ratio",
                 "all cores", "tight", "ratio", "grid", "grid/1t");
     struct Run {
@@ -239,6 +251,7 @@ int main(int argc, char** argv)
                     std::log(runs[b].seconds[2] / runs[a].seconds[2]) / atoms,
                     std::log(runs[b].seconds[3] / runs[a].seconds[3]) / atoms);
     };
+    PrintLoad("after");
     for (std::size_t k = 1; k < runs.size(); ++k) exponents(k - 1, k);
     for (std::size_t k = 0; k + 2 < runs.size(); ++k)
         if (runs[k].atoms >= 100000) {
