@@ -4,6 +4,7 @@
 #include "UsefulAnalyzeCfg/BondValence.h"
 #include "config/Box.h"
 #include "config/ConfigurationSeries.h"
+#include "config/PairVisitor.h"
 #include "config/PlotFile.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -172,6 +173,7 @@ std::filesystem::path Resolved(const std::string& name)
 
 void RunValenceSums()
 {
+    KeepFreedMemory();
     DialogueChannels dialogue;
     SetupDialogue(dialogue);
     const ValenceBins bins = AskBins(dialogue);

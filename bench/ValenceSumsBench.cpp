@@ -6,13 +6,16 @@
 //     cut-off, the 27 cells around each target atom, its bonds sorted and summed), and
 //   - the neighbour grid of the configuration library that the program searched before
 //     (4 A cells, at most 20 per edge), on the smaller boxes,
-// each on one thread and on all cores, and prints the ratios and the time exponent of the
-// routine between the two largest sizes. Usage: ValenceSumsBench [cells per edge ...]
+// each on one thread and on all cores (best of 5), and prints the ratios, whether the routine's
+// results on all cores are those of one thread, and the time exponents of the routine and of
+// the tight loop between sizes (and from the first size of at least 100,000 atoms to the
+// largest). Usage: ValenceSumsBench [cells per edge ...]
 // (default 15 24 36 50: 27,000, 110,592, 373,248 and 1,000,000 atoms)
 #include "bench/BenchSupport.h"
 #include "UsefulAnalyzeCfg/BondValence.h"
 #include "config/Box.h"
 #include "config/NeighbourGrid.h"
+#include "config/PairVisitor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,6 +156,17 @@ ValenceSumResult Grid(const Crystal& c, const Matrix3& box, const Matrix3& metri
     return result;
 }
 
+// The machine's load (the first line of /proc/loadavg), printed beside the figures.
+void PrintLoad(const char* when)
+{
+    char line[128] = "unknown";
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fgets(line, sizeof line, file) == nullptr) std::snprintf(line, sizeof line, "unknown\n");
+        std::fclose(file);
+    }
+    std::printf("load average %s: %s", when, line);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -165,13 +179,19 @@ int main(int argc, char** argv)
 #else
     const int cores = 1;
 #endif
+    KeepFreedMemory();  // as the program does
     const ValenceBins bins{0.01f, 0.0f, 301};
     const BondLaw naCl{2, kExponentialLaw, 2.15f, 0.37f}, clNa{1, kPowerLaw, 2.15f, 6.0f};
-    std::printf("ValenceSums' bond search on rock salt (a %.2f A, cut-off %.1f A, both targets), best of 3, %d cores\n",
+    std::printf("ValenceSums' bond search on rock salt (a %.2f A, cut-off %.1f A, both targets), best of 5, %d cores\n",
                 kLattice, kCutoff, cores);
+    PrintLoad("before");
     std::printf("%9s %6s | %9s %9s %6s | %9s %9s %6s | %9s %6s\n", "atoms", "edge", "1 thread", "tight", "ratio",
                 "all cores", "tight", "ratio", "grid", "grid/1t");
-    std::vector<std::pair<int, double>> oneThread;
+    struct Run {
+        int atoms;
+        double seconds[4];  // routine and tight loop on one thread, then on all cores
+    };
+    std::vector<Run> runs;
     for (int cells : sizes) {
         const Crystal c = RockSalt(cells, 7 + cells);
         const int atoms = static_cast<int>(c.xyz.size() / 3);
@@ -181,14 +201,19 @@ int main(int argc, char** argv)
         // Results: the routine against the tight loop, whose Cartesian distances round a little
         // differently (the bonds found should agree to a few).
         long bondDifference = 0;
+        bool sameOnAllCores = true;
         for (int t : {1, 2}) {
             const BondLaw& bond = t == 1 ? naCl : clNa;
             const ValenceSumResult r = SumBondValences(c.xyz, 3, false, metric.metric, c.ends, t, kCutoff,
                                                        std::span<const BondLaw>(&bond, 1), bins, {}, 0);
+            const ValenceSumResult one = SumBondValences(c.xyz, 3, false, metric.metric, c.ends, t, kCutoff,
+                                                         std::span<const BondLaw>(&bond, 1), bins, {}, 1);
+            sameOnAllCores = sameOnAllCores && r.histogram == one.histogram && r.atoms == one.atoms &&
+                             r.bonds == one.bonds && r.mean == one.mean && r.rms == one.rms;
             const ValenceSumResult tight = Tight(c, t, bond, bins, cores);
             bondDifference += std::labs(static_cast<long>(r.bonds) - tight.bonds);
         }
-        auto time = [&](auto&& run) { return BestSeconds(run, 3); };
+        auto time = [&](auto&& run) { return BestSeconds(run, 5); };
         auto both = [&](auto&& one) {
             return time([&] {
                 for (int t : {1, 2}) one(t, t == 1 ? naCl : clNa);
@@ -210,15 +235,28 @@ int main(int argc, char** argv)
             for (int t : {1, 2}) Grid(c, box, metric.metric, t, t == 1 ? naCl : clNa, bins);
             grid = Seconds(t0, Clock::now());
         }
-        oneThread.emplace_back(atoms, mine1);
-        std::printf("%9d %6.1f | %9.4f %9.4f %6.2f | %9.4f %9.4f %6.2f | %9.3f %6.1f (bonds %+ld against the tight loop)\n",
+        runs.push_back({atoms, {mine1, tight1, mineAll, tightAll}});
+        std::printf("%9d %6.1f | %9.4f %9.4f %6.2f | %9.4f %9.4f %6.2f | %9.3f %6.1f (bonds %+ld against the tight loop; "
+                    "all cores %s one thread)\n",
                     atoms, 2 * c.half, mine1, tight1, mine1 / tight1, mineAll, tightAll, mineAll / tightAll, grid,
-                    grid / mine1, bondDifference);
+                    grid / mine1, bondDifference, sameOnAllCores ? "same as" : "DIFFERENT FROM");
         std::fflush(stdout);
     }
-    for (std::size_t k = 1; k < oneThread.size(); ++k)
-        std::printf("time exponent %d -> %d atoms (1 thread): %.2f\n", oneThread[k - 1].first, oneThread[k].first,
-                    std::log(oneThread[k].second / oneThread[k - 1].second) /
-                        std::log(static_cast<double>(oneThread[k].first) / oneThread[k - 1].first));
+    // Time exponents: routine and tight loop, one thread and all cores.
+    auto exponents = [&](std::size_t a, std::size_t b) {
+        const double atoms = std::log(static_cast<double>(runs[b].atoms) / runs[a].atoms);
+        std::printf("time exponent %7d -> %7d atoms: 1 thread %.2f (tight %.2f), all cores %.2f (tight %.2f)\n",
+                    runs[a].atoms, runs[b].atoms, std::log(runs[b].seconds[0] / runs[a].seconds[0]) / atoms,
+                    std::log(runs[b].seconds[1] / runs[a].seconds[1]) / atoms,
+                    std::log(runs[b].seconds[2] / runs[a].seconds[2]) / atoms,
+                    std::log(runs[b].seconds[3] / runs[a].seconds[3]) / atoms);
+    };
+    PrintLoad("after");
+    for (std::size_t k = 1; k < runs.size(); ++k) exponents(k - 1, k);
+    for (std::size_t k = 0; k + 2 < runs.size(); ++k)
+        if (runs[k].atoms >= 100000) {
+            exponents(k, runs.size() - 1);
+            break;
+        }
     return 0;
 }

@@ -21,7 +21,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 #ifdef _OPENMP
 #include <omp.h>
@@ -33,6 +37,50 @@ inline float PairDistance(const float* first, const float* second, const Matrix3
 {
     return std::sqrt(MinimumImageSquare(metric, truncated, second, first));
 }
+
+// Keeps the memory that searches free for the next search of the run instead of giving it back
+// to the system: the arrays of a search over a large box would otherwise come back as fresh
+// pages, whose faults cost about a fifth of the search. For programs that search one large
+// configuration after another.
+void KeepFreedMemory();
+
+namespace pair_search_detail {
+// Leaves the elements of a resized vector unwritten: the search's large arrays are written
+// once, by the threads that fill them, instead of being cleared first on one thread.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using Buffer = std::vector<T, UnclearedAllocator<T>>;
+
+// Items sorted by cell: the items of cell c are order[start[c]] .. order[start[c + 1] - 1],
+// in increasing item number, whatever the number of threads (each thread takes a range of
+// cells and places its items in item order). `start` gets cellCount + 1 entries.
+void SortByCell(std::span<const int> cellOf, int cellCount, int threads, Buffer<int>& start, Buffer<int>& order);
+// The same, called by every thread of a team: `start` holds cellCount + 1 entries, `order` one
+// per item, `placed` one more than the team's threads.
+void SortByCellInTeam(std::span<const int> cellOf, int cellCount, std::span<int> start, std::span<int> order,
+                      std::span<int> placed);
+}  // namespace pair_search_detail
 
 // A pair offered by the search, given by the two slots of its particles in the search's
 // own order (PairSearch::BySlot puts per-particle data in that order). `square` is the
@@ -76,8 +124,9 @@ public:
     // Coordinates that are not finite end the program with a message; coordinates beyond
     // [-2, 2] are measured by the plain loop over all pairs (the cells of such positions
     // cannot be found by reducing them the way the minimum-image rule reduces differences).
+    // The cells are filled on `threads` threads (0: all cores), always in the same order.
     PairSearch(std::span<const float> coordinates, int particleCount, const Matrix3& metric, bool truncated,
-               float cutoff);
+               float cutoff, int threads = 0);
 
     // Thread count for a request (0: all cores).
     static int Threads(int requested);
@@ -154,10 +203,10 @@ private:
     bool filter_ = false;
     int n_[3] = {1, 1, 1}, reach_[3] = {0, 0, 0};
     std::array<double, 9> u_{};  // upper-triangular U with U^T U = G
-    std::vector<int> start_;
-    std::vector<int> index_;       // particle of each slot (slots are sorted by cell)
-    std::vector<float> reduced_;   // coordinates of each slot, as given
-    std::vector<float> cx_, cy_, cz_;  // Cartesian, of the wrapped position of each slot
+    pair_search_detail::Buffer<int> start_;
+    pair_search_detail::Buffer<int> index_;       // particle of each slot (slots are sorted by cell)
+    pair_search_detail::Buffer<float> reduced_;   // coordinates of each slot, as given
+    pair_search_detail::Buffer<float> cx_, cy_, cz_;  // Cartesian, of the wrapped position of each slot
     float limit_ = 0;  // squared Cartesian distance beyond which no pair lies within the cut-off
     float tolerance_ = 0;
     std::vector<std::array<int, 3>> offsets_;
@@ -384,20 +433,9 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
             visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
         done(local, point);
     };
-    bool inRange = !plain_;
-    for (std::size_t k = 0; inRange && k < 3 * static_cast<std::size_t>(pointCount); ++k)
-        if (!(std::fabs(points[k]) <= 2.0f)) inRange = false;
-    if (!inRange) {
-#pragma omp parallel num_threads(threadCount)
-        {
-            Local& local = perThread[pair_search_detail::ThreadNumber()];
-#pragma omp for schedule(dynamic, 64)
-            for (int point = 0; point < pointCount; ++point) all(local, point);
-        }
-        return perThread;
-    }
-
-    // The points sorted by the cells of the particles, with their wrapped Cartesian positions.
+    // One team of threads: the points checked and the cell of each found, then either every
+    // particle around each point (points beyond [-2, 2], or no cells) or the points sorted by
+    // cell and searched cell by cell.
     const int* n = n_;
     const int* reach = reach_;
     const int cellCount = n[0] * n[1] * n[2];
@@ -405,117 +443,133 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
     auto cellCoordinate = [&](float w, int k) {
         return std::min(static_cast<int>((w + 1.0f) * 0.5f * static_cast<float>(n[k])), n[k] - 1);
     };
-    std::vector<int> pointStart(static_cast<std::size_t>(cellCount) + 1, 0), cellOf(pointCount), order(pointCount);
-    for (int p = 0; p < pointCount; ++p) {
-        const float* x = &points[3 * static_cast<std::size_t>(p)];
-        cellOf[p] = (cellCoordinate(Wrapped(x[0]), 0) * n[1] + cellCoordinate(Wrapped(x[1]), 1)) * n[2] +
-                    cellCoordinate(Wrapped(x[2]), 2);
-        ++pointStart[cellOf[p] + 1];
+    pair_search_detail::Buffer<int> pointStart, order, cellOf;
+    if (!plain_) {
+        pointStart.resize(static_cast<std::size_t>(cellCount) + 1);
+        order.resize(static_cast<std::size_t>(pointCount));
+        cellOf.resize(static_cast<std::size_t>(pointCount));
     }
-    for (int c = 0; c < cellCount; ++c) pointStart[c + 1] += pointStart[c];
-    {
-        std::vector<int> fill(pointStart.begin(), pointStart.end() - 1);
-        for (int p = 0; p < pointCount; ++p) order[fill[cellOf[p]]++] = p;
-    }
+    std::vector<int> placed(static_cast<std::size_t>(threadCount) + 1, 0);
     const float limit = limit_;
+    bool inRange = !plain_;
 
 #pragma omp parallel num_threads(threadCount)
     {
         Local& local = perThread[pair_search_detail::ThreadNumber()];
-        // One window never holds a cell twice; only the two windows of a truncated box can meet.
-        std::vector<int> visited(truncated_ ? static_cast<std::size_t>(cellCount) : 0, -1);
-        int stamp = 0;
-        std::vector<CellVisit> homeVisits, visits;
-        std::vector<int> near;
-        auto window = [&](const int centre[3], int image, std::vector<CellVisit>& out) {
-            int count[3], wrapped[3][kMaxCellsPerEdge];
-            double shift[3][kMaxCellsPerEdge];
-            for (int k = 0; k < 3; ++k) {
-                // A window exactly the box's width keeps its images: the filter needs their shifts.
-                const bool whole = 2 * reach[k] + 1 > n[k];
-                const int lo = whole ? 0 : centre[k] - reach[k];
-                count[k] = whole ? n[k] : 2 * reach[k] + 1;
-                for (int m = 0; m < count[k]; ++m) {
-                    const int q = pair_search_detail::FloorDivide(lo + m, n[k]);
-                    wrapped[k][m] = lo + m - q * n[k];
-                    shift[k][m] = 2.0 * q - image;
+        if (!plain_) {
+#pragma omp for schedule(static) reduction(&& : inRange)
+            for (int p = 0; p < pointCount; ++p) {
+                const float* x = &points[3 * static_cast<std::size_t>(p)];
+                if (!(std::fabs(x[0]) <= 2.0f && std::fabs(x[1]) <= 2.0f && std::fabs(x[2]) <= 2.0f)) {
+                    inRange = false;
+                    continue;
                 }
+                cellOf[p] = (cellCoordinate(Wrapped(x[0]), 0) * n[1] + cellCoordinate(Wrapped(x[1]), 1)) * n[2] +
+                            cellCoordinate(Wrapped(x[2]), 2);
             }
-            for (int a = 0; a < count[0]; ++a)
-                for (int b = 0; b < count[1]; ++b)
-                    for (int c = 0; c < count[2]; ++c) {
-                        const int cell = (wrapped[0][a] * n[1] + wrapped[1][b]) * n[2] + wrapped[2][c];
-                        if (truncated_) {
-                            if (visited[cell] == stamp) continue;
-                            visited[cell] = stamp;
-                        }
-                        const double s0 = shift[0][a], s1 = shift[1][b], s2 = shift[2][c];
-                        out.push_back({cell, static_cast<float>(u[0] * s0 + u[1] * s1 + u[2] * s2),
-                                       static_cast<float>(u[4] * s1 + u[5] * s2), static_cast<float>(u[8] * s2)});
+        }
+        // The reduction is complete for every thread after the loop's barrier.
+        if (!inRange) {
+#pragma omp for schedule(dynamic, 64)
+            for (int point = 0; point < pointCount; ++point) all(local, point);
+        } else {
+            pair_search_detail::SortByCellInTeam(cellOf, cellCount, pointStart, order, placed);
+            // One window never holds a cell twice; only the two windows of a truncated box can meet.
+            std::vector<int> visited(truncated_ ? static_cast<std::size_t>(cellCount) : 0, -1);
+            int stamp = 0;
+            std::vector<CellVisit> homeVisits, visits;
+            std::vector<int> near;
+            auto window = [&](const int centre[3], int image, std::vector<CellVisit>& out) {
+                int count[3], wrapped[3][kMaxCellsPerEdge];
+                double shift[3][kMaxCellsPerEdge];
+                for (int k = 0; k < 3; ++k) {
+                    // A window exactly the box's width keeps its images: the filter needs their shifts.
+                    const bool whole = 2 * reach[k] + 1 > n[k];
+                    const int lo = whole ? 0 : centre[k] - reach[k];
+                    count[k] = whole ? n[k] : 2 * reach[k] + 1;
+                    for (int m = 0; m < count[k]; ++m) {
+                        const int q = pair_search_detail::FloorDivide(lo + m, n[k]);
+                        wrapped[k][m] = lo + m - q * n[k];
+                        shift[k][m] = 2.0 * q - image;
                     }
-        };
+                }
+                for (int a = 0; a < count[0]; ++a)
+                    for (int b = 0; b < count[1]; ++b)
+                        for (int c = 0; c < count[2]; ++c) {
+                            const int cell = (wrapped[0][a] * n[1] + wrapped[1][b]) * n[2] + wrapped[2][c];
+                            if (truncated_) {
+                                if (visited[cell] == stamp) continue;
+                                visited[cell] = stamp;
+                            }
+                            const double s0 = shift[0][a], s1 = shift[1][b], s2 = shift[2][c];
+                            out.push_back({cell, static_cast<float>(u[0] * s0 + u[1] * s1 + u[2] * s2),
+                                           static_cast<float>(u[4] * s1 + u[5] * s2), static_cast<float>(u[8] * s2)});
+                        }
+            };
 
 #pragma omp for schedule(guided)
-        for (int home = 0; home < cellCount; ++home) {
-            if (pointStart[home] == pointStart[home + 1]) continue;
-            const int centre0[3] = {home / (n[1] * n[2]), (home / n[2]) % n[1], home % n[2]};
-            ++stamp;
-            homeVisits.clear();
-            window(centre0, 0, homeVisits);
-            int lastCentre1[3] = {-1 << 30, 0, 0};
-            const std::vector<CellVisit>& around = truncated_ ? visits : homeVisits;
-            for (int k = pointStart[home]; k < pointStart[home + 1]; ++k) {
-                const int point = order[k];
-                const float* xi = &points[3 * static_cast<std::size_t>(point)];
-                if (truncated_) {
-                    int centre1[3];
-                    for (int d = 0; d < 3; ++d) {
-                        const float v = Wrapped(xi[d]) + 1.0f;
-                        centre1[d] = static_cast<int>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(n[d])));
+            for (int home = 0; home < cellCount; ++home) {
+                if (pointStart[home] == pointStart[home + 1]) continue;
+                const int centre0[3] = {home / (n[1] * n[2]), (home / n[2]) % n[1], home % n[2]};
+                ++stamp;
+                homeVisits.clear();
+                window(centre0, 0, homeVisits);
+                int lastCentre1[3] = {-1 << 30, 0, 0};
+                const std::vector<CellVisit>& around = truncated_ ? visits : homeVisits;
+                for (int k = pointStart[home]; k < pointStart[home + 1]; ++k) {
+                    const int point = order[k];
+                    const float* xi = &points[3 * static_cast<std::size_t>(point)];
+                    if (truncated_) {
+                        int centre1[3];
+                        for (int d = 0; d < 3; ++d) {
+                            const float v = Wrapped(xi[d]) + 1.0f;
+                            centre1[d] = static_cast<int>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(n[d])));
+                        }
+                        if (centre1[0] != lastCentre1[0] || centre1[1] != lastCentre1[1] ||
+                            centre1[2] != lastCentre1[2]) {
+                            std::copy(centre1, centre1 + 3, lastCentre1);
+                            ++stamp;
+                            visits = homeVisits;
+                            for (const CellVisit& v : visits) visited[v.cell] = stamp;
+                            window(centre1, 1, visits);
+                        }
                     }
-                    if (centre1[0] != lastCentre1[0] || centre1[1] != lastCentre1[1] ||
-                        centre1[2] != lastCentre1[2]) {
-                        std::copy(centre1, centre1 + 3, lastCentre1);
-                        ++stamp;
-                        visits = homeVisits;
-                        for (const CellVisit& v : visits) visited[v.cell] = stamp;
-                        window(centre1, 1, visits);
-                    }
-                }
-                if (filter_) {
-                    const double w0 = Wrapped(xi[0]), w1 = Wrapped(xi[1]), w2 = Wrapped(xi[2]);
-                    const float x = static_cast<float>(u[0] * w0 + u[1] * w1 + u[2] * w2);
-                    const float y = static_cast<float>(u[4] * w1 + u[5] * w2);
-                    const float z = static_cast<float>(u[8] * w2);
-                    // The near slots of a crowded cell are gathered without branching, then
-                    // visited; a cell of a few is visited as it is measured.
-                    for (const CellVisit& target : around) {
-                        const float px = x - target.sx, py = y - target.sy, pz = z - target.sz;
-                        const int begin = start_[target.cell], end = start_[target.cell + 1];
-                        if (end - begin < kCrowdedCell) {
+                    if (filter_) {
+                        const double w0 = Wrapped(xi[0]), w1 = Wrapped(xi[1]), w2 = Wrapped(xi[2]);
+                        const float x = static_cast<float>(u[0] * w0 + u[1] * w1 + u[2] * w2);
+                        const float y = static_cast<float>(u[4] * w1 + u[5] * w2);
+                        const float z = static_cast<float>(u[8] * w2);
+                        // The near slots of a crowded cell are gathered without branching, then
+                        // visited; a cell of a few is visited as it is measured.
+                        for (const CellVisit& target : around) {
+                            const float px = x - target.sx, py = y - target.sy, pz = z - target.sz;
+                            const int begin = start_[target.cell], end = start_[target.cell + 1];
+                            if (end - begin < kCrowdedCell) {
+                                for (int slot = begin; slot < end; ++slot) {
+                                    const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
+                                    if (dx * dx + dy * dy + dz * dz <= limit)
+                                        visit(local, point, index_[slot],
+                                              &reduced_[3 * static_cast<std::size_t>(slot)]);
+                                }
+                                continue;
+                            }
+                            if (near.size() < static_cast<std::size_t>(end - begin)) near.resize(end - begin);
+                            int found = 0;
                             for (int slot = begin; slot < end; ++slot) {
                                 const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
-                                if (dx * dx + dy * dy + dz * dz <= limit)
-                                    visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
+                                near[found] = slot;
+                                found += dx * dx + dy * dy + dz * dz <= limit;
                             }
-                            continue;
+                            for (int k = 0; k < found; ++k)
+                                visit(local, point, index_[near[k]], &reduced_[3 * static_cast<std::size_t>(near[k])]);
                         }
-                        if (near.size() < static_cast<std::size_t>(end - begin)) near.resize(end - begin);
-                        int found = 0;
-                        for (int slot = begin; slot < end; ++slot) {
-                            const float dx = cx_[slot] - px, dy = cy_[slot] - py, dz = cz_[slot] - pz;
-                            near[found] = slot;
-                            found += dx * dx + dy * dy + dz * dz <= limit;
-                        }
-                        for (int k = 0; k < found; ++k)
-                            visit(local, point, index_[near[k]], &reduced_[3 * static_cast<std::size_t>(near[k])]);
+                    } else {
+                        for (const CellVisit& target : around)
+                            for (int slot = start_[target.cell]; slot < start_[target.cell + 1]; ++slot)
+                                visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
                     }
-                } else {
-                    for (const CellVisit& target : around)
-                        for (int slot = start_[target.cell]; slot < start_[target.cell + 1]; ++slot)
-                            visit(local, point, index_[slot], &reduced_[3 * static_cast<std::size_t>(slot)]);
+                    done(local, point);
                 }
-                done(local, point);
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "fileio_WIN/Dialogue.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 int ValenceBin(float v, const ValenceBins& bins)
@@ -57,34 +58,81 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
     // type; a target atom that is also of a bonding type is never its own partner.
     std::vector<char> bonding(static_cast<std::size_t>(typeCount) + 1, 0);
     for (const BondLaw& bond : bonds) bonding[bond.type] = 1;
-    std::vector<float> targets, partners;
-    std::vector<int> typeOf;  // per partner
-    int selfStart = -1;       // the partner number of the first target atom, when it bonds to its own type
     const bool search = radius > 0 && std::isfinite(radius);
-    std::size_t partnerRoom = 0;
-    for (int type = 1; type <= typeCount; ++type)
-        if (bonding[type]) partnerRoom += static_cast<std::size_t>(std::max(ends[type - 1] - first(type), 0));
-    targets.reserve(3 * static_cast<std::size_t>(targetCount));
-    partners.reserve(3 * partnerRoom);
-    typeOf.reserve(partnerRoom);
+    const int threadCount = PairSearch::Threads(threads);
+    // Each atom's place among the targets and the partners is known from the type ranges,
+    // so the copies are made on all the threads.
+    struct Range {
+        int type, firstAtom, atoms, target, partner;  // target, partner: first place, or -1
+    };
+    std::vector<Range> ranges;
+    int selfStart = -1;  // the partner number of the first target atom, when it bonds to its own type
+    int partnerCount = 0;
     for (int type = 1; type <= typeCount; ++type) {
         const bool isTarget = type == targetType;
         if (!isTarget && !bonding[type]) continue;
-        if (isTarget && bonding[type]) selfStart = static_cast<int>(typeOf.size());
-        for (int atom = first(type); atom < ends[type - 1]; ++atom) {
+        const int atoms = std::max(ends[type - 1] - first(type), 0);
+        if (isTarget && bonding[type]) selfStart = partnerCount;
+        ranges.push_back({type, first(type), atoms, isTarget ? 0 : -1, bonding[type] ? partnerCount : -1});
+        if (bonding[type]) partnerCount += atoms;
+    }
+    // Rows of three values in one run of atoms are searched where they lie; other layouts
+    // are copied, on all the threads.
+    bool partnersInOneRun = true;
+    int partnerEnd = -1;  // the atom after the partners so far
+    for (const Range& range : ranges) {
+        if (range.partner < 0) continue;
+        if (partnerEnd >= 0 && range.firstAtom != partnerEnd) partnersInOneRun = false;
+        partnerEnd = range.firstAtom + range.atoms;
+    }
+    std::vector<float> targetCopy, partnerCopy;
+    std::span<const float> targets, partners;
+    std::vector<int> typeOf;  // per partner, when the partners have more than one type
+    int partnerType = 0;      // else their type
+    int partnerRuns = 0;
+    for (const Range& range : ranges)
+        if (range.partner >= 0) {
+            ++partnerRuns;
+            partnerType = range.type;
+        }
+    const bool rows = leadingDimension == 3;
+    if (rows) {
+        targets = positions.subspan(3 * static_cast<std::size_t>(targetFirst),
+                                    3 * static_cast<std::size_t>(targetCount));
+    } else {
+        targetCopy.resize(3 * static_cast<std::size_t>(targetCount));
+        targets = targetCopy;
+    }
+    if (rows && partnersInOneRun) {
+        for (const Range& range : ranges)
+            if (range.partner == 0)
+                partners = positions.subspan(3 * static_cast<std::size_t>(range.firstAtom),
+                                             3 * static_cast<std::size_t>(partnerCount));
+    } else {
+        partnerCopy.resize(3 * static_cast<std::size_t>(partnerCount));
+        partners = partnerCopy;
+    }
+    if (partnerRuns > 1) typeOf.resize(static_cast<std::size_t>(partnerCount));
+    int firstNotFinite = std::numeric_limits<int>::max();  // the lowest atom with a coordinate that is not finite
+#pragma omp parallel num_threads(threadCount) reduction(min : firstNotFinite)
+    for (const Range& range : ranges) {
+#pragma omp for schedule(static) nowait
+        for (int k = 0; k < range.atoms; ++k) {
+            const int atom = range.firstAtom + k;
             const float* x = positions.data() + static_cast<std::size_t>(atom) * leadingDimension;
-            for (int k = 0; k < 3 && search; ++k)
-                if (!std::isfinite(x[k]))
-                    ErrorStop("Atom " + std::to_string(atom + 1) +
-                              " has a coordinate that is not a finite number");
-            if (isTarget) targets.insert(targets.end(), {x[0], x[1], x[2]});
-            if (bonding[type]) {
-                partners.insert(partners.end(), {x[0], x[1], x[2]});
-                typeOf.push_back(type);
+            if (search && !(std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2])))
+                firstNotFinite = std::min(firstNotFinite, atom);
+            if (range.target >= 0 && !targetCopy.empty())
+                std::copy(x, x + 3, &targetCopy[3 * static_cast<std::size_t>(range.target + k)]);
+            if (range.partner >= 0) {
+                if (!partnerCopy.empty())
+                    std::copy(x, x + 3, &partnerCopy[3 * static_cast<std::size_t>(range.partner + k)]);
+                if (!typeOf.empty()) typeOf[range.partner + k] = range.type;
             }
         }
     }
-    const int partnerCount = static_cast<int>(typeOf.size());
+    if (firstNotFinite != std::numeric_limits<int>::max())
+        ErrorStop("Atom " + std::to_string(firstNotFinite + 1) + " has a coordinate that is not a finite number");
 
     // Each target atom's bonds within the radius, by the test and the distance of the
     // neighbour search (r2 < radius^2 measured from the target atom), summed by bonding type
@@ -95,14 +143,14 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
     std::vector<int> bondCount(static_cast<std::size_t>(targetCount), 0);
     std::vector<int> lawBonds(trace ? static_cast<std::size_t>(targetCount) * lawCount : 0);  // for the trace
     if (search && partnerCount > 0) {
-        const PairSearch cells(partners, partnerCount, metric, truncated, radius * 1.0001f + 1e-6f);
+        const PairSearch cells(partners, partnerCount, metric, truncated, radius * 1.0001f + 1e-6f, threads);
         cells.VisitAround(
             targets, targetCount, Gathered{},
             [&](Gathered& local, int t, int partner, const float* position) {
                 if (selfStart >= 0 && partner == selfStart + t) return;
                 const float r2 =
                     MinimumImageSquare(metric, truncated, &targets[3 * static_cast<std::size_t>(t)], position);
-                if (r2 < rc2) local.bonds.push_back({typeOf[partner], r2});
+                if (r2 < rc2) local.bonds.push_back({typeOf.empty() ? partnerType : typeOf[partner], r2});
             },
             [&](Gathered& local, int t) {
                 std::vector<FoundBond>& found = local.bonds;

@@ -4,6 +4,68 @@
 
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void KeepFreedMemory()
+{
+#if defined(__GLIBC__) && defined(M_TRIM_THRESHOLD) && defined(M_MMAP_THRESHOLD)
+    // Blocks up to 32 MB (the largest the heap serves) from the heap, and its top kept.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
+
+namespace pair_search_detail {
+
+void SortByCellInTeam(std::span<const int> cellOf, int cellCount, std::span<int> start, std::span<int> order,
+                      std::span<int> placed)
+{
+#ifdef _OPENMP
+    const int team = omp_get_num_threads(), t = omp_get_thread_num();
+#else
+    const int team = 1, t = 0;
+#endif
+    const std::size_t items = cellOf.size();
+    const int lo = static_cast<int>(static_cast<long long>(cellCount) * t / team);
+    const int hi = static_cast<int>(static_cast<long long>(cellCount) * (t + 1) / team);
+    const unsigned width = static_cast<unsigned>(hi - lo);
+    auto mine = [&](int c) { return static_cast<unsigned>(c - lo) < width; };
+    // Counts first, at start[c + 1]; then the first slot of each cell, counted within the range.
+    if (t == 0) start[0] = 0;
+    for (int c = lo; c < hi; ++c) start[c + 1] = 0;
+    for (std::size_t i = 0; i < items; ++i)
+        if (mine(cellOf[i])) ++start[cellOf[i] + 1];
+    int sum = 0;
+    for (int c = lo; c < hi; ++c) {
+        const int count = start[c + 1];
+        start[c + 1] = sum;
+        sum += count;
+    }
+    placed[t + 1] = sum;
+#pragma omp barrier
+    int offset = 0;
+    for (int k = 1; k <= t; ++k) offset += placed[k];
+    for (int c = lo; c < hi; ++c) start[c + 1] += offset;
+    // Placing an item moves its cell's entry on by one: it ends as the cell's end, which is
+    // the next cell's start.
+    for (std::size_t i = 0; i < items; ++i)
+        if (mine(cellOf[i])) order[start[cellOf[i] + 1]++] = static_cast<int>(i);
+#pragma omp barrier
+}
+
+void SortByCell(std::span<const int> cellOf, int cellCount, int threads, Buffer<int>& start, Buffer<int>& order)
+{
+    start.resize(static_cast<std::size_t>(cellCount) + 1);
+    order.resize(cellOf.size());
+    std::vector<int> placed(static_cast<std::size_t>(std::max(threads, 1)) + 1, 0);
+#pragma omp parallel num_threads(std::max(threads, 1))
+    SortByCellInTeam(cellOf, cellCount, start, order, placed);
+}
+
+}  // namespace pair_search_detail
+
 namespace {
 
 // An upper-triangular U with U^T U = G: Cartesian coordinates whose plain distances are the
@@ -42,7 +104,7 @@ bool ReducedReach(const Matrix3& metric, std::array<double, 3>& reach)
 }  // namespace
 
 PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, const Matrix3& metric, bool truncated,
-                       float cutoff)
+                       float cutoff, int threads)
     : atoms_(particleCount), metric_(metric), truncated_(truncated), cutoff_(cutoff)
 {
     using pair_search_detail::Wrapped;
@@ -57,93 +119,124 @@ PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, co
     if (coordinates.size() < 3 * static_cast<std::size_t>(atoms_))
         ErrorStop("Pair search: " + std::to_string(atoms_) + " particles but only " +
                   std::to_string(coordinates.size()) + " coordinates");
-    bool inRange = true;
-    for (int i = 0; i < atoms_; ++i)
-        for (int k = 0; k < 3; ++k) {
-            const float x = coordinates[3 * static_cast<std::size_t>(i) + k];
-            if (!std::isfinite(x))
-                ErrorStop("Particle " + std::to_string(i + 1) + " has a coordinate that is not a finite number");
-            if (!(std::fabs(x) <= 2.0f)) inRange = false;
-        }
+    const int threadCount = Threads(threads);
+    const int atoms = atoms_;
     // Pairs beyond the cut-off are left to the caller; a cut-off that is not a positive
     // finite number, a box without a Cartesian factor, or positions far outside the box
-    // take the plain loop.
+    // take the plain loop, whose slots are the particles themselves.
     const double rc = static_cast<double>(cutoff);
     std::array<double, 3> unitReach{};
-    // The plain loop's slots are the particles themselves.
-    index_.resize(atoms_);
-    for (int i = 0; i < atoms_; ++i) index_[i] = i;
-    reduced_.assign(coordinates.begin(), coordinates.begin() + 3 * static_cast<std::size_t>(atoms_));
-    if (!inRange || !(rc > 0) || !std::isfinite(rc) || !CartesianFactor(metric, u_) ||
-        !ReducedReach(metric, unitReach))
-        return;
+    const bool measurable =
+        rc > 0 && std::isfinite(rc) && CartesianFactor(metric, u_) && ReducedReach(metric, unitReach);
+    double reachRadius = 0;
+    bool cells = measurable;
+    if (measurable) {
+        // A bound on the difference between the two ways of measuring a pair: single-precision
+        // coordinates of a box of this size (absolute) and of the distance (relative), with a
+        // wide safety factor. The cells and the Cartesian filter reach that much farther, so
+        // that no pair within the cut-off is lost to rounding.
+        const double extent = 2.0 * (std::fabs(u_[0]) + std::fabs(u_[1]) + std::fabs(u_[2]) + std::fabs(u_[4]) +
+                                     std::fabs(u_[5]) + std::fabs(u_[8]));
+        tolerance_ = static_cast<float>(4e-6 * extent);
+        reachRadius = (rc + tolerance_) * (1.0 + 2.0 * relativeTolerance());
 
-    // A bound on the difference between the two ways of measuring a pair: single-precision
-    // coordinates of a box of this size (absolute) and of the distance (relative), with a
-    // wide safety factor. The cells and the Cartesian filter reach that much farther, so that
-    // no pair within the cut-off is lost to rounding.
-    const double extent = 2.0 * (std::fabs(u_[0]) + std::fabs(u_[1]) + std::fabs(u_[2]) + std::fabs(u_[4]) +
-                                 std::fabs(u_[5]) + std::fabs(u_[8]));
-    tolerance_ = static_cast<float>(4e-6 * extent);
-    const double reachRadius = (rc + tolerance_) * (1.0 + 2.0 * relativeTolerance());
+        // Cells half a window wide keep the candidates close to the sphere where windows are
+        // crowded; in a sparse box (few particles to a window-wide cell) most of them would be
+        // empty, and cells a window wide cost less.
+        double windowCells = 1;
+        for (int k = 0; k < 3; ++k) windowCells *= std::max(1.0, std::floor(2.0 / (reachRadius * unitReach[k])));
+        const double cellsPerWindow = atoms_ < 8 * windowCells ? 2.0 : 4.0;
 
-    // Cells half a window wide keep the candidates close to the sphere where windows are
-    // crowded; in a sparse box (few particles to a window-wide cell) most of them would be
-    // empty, and cells a window wide cost less.
-    double windowCells = 1;
-    for (int k = 0; k < 3; ++k) windowCells *= std::max(1.0, std::floor(2.0 / (reachRadius * unitReach[k])));
-    const double cellsPerWindow = atoms_ < 8 * windowCells ? 2.0 : 4.0;
-
-    bool wholeBox = true, separate = !truncated;
-    for (int k = 0; k < 3; ++k) {
-        const double window = reachRadius * unitReach[k];  // a pair within reach differs by at most this
-        const double cells = std::floor(cellsPerWindow / window);
-        n_[k] = cells >= kMaxCellsPerEdge ? kMaxCellsPerEdge : std::max(1, static_cast<int>(cells));
-        const double cellReach = std::floor(window / (2.0 / n_[k])) + 1;
-        reach_[k] = cellReach > kMaxCellsPerEdge ? kMaxCellsPerEdge : static_cast<int>(cellReach);
-        if (2 * reach_[k] + 1 < n_[k]) wholeBox = false;
-        if (n_[k] >= 4 * reach_[k] + 3) separate = true;  // the two windows of a truncated box cannot meet
+        bool wholeBox = true, separate = !truncated;
+        for (int k = 0; k < 3; ++k) {
+            const double window = reachRadius * unitReach[k];  // a pair within reach differs by at most this
+            const double count = std::floor(cellsPerWindow / window);
+            n_[k] = count >= kMaxCellsPerEdge ? kMaxCellsPerEdge : std::max(1, static_cast<int>(count));
+            const double cellReach = std::floor(window / (2.0 / n_[k])) + 1;
+            reach_[k] = cellReach > kMaxCellsPerEdge ? kMaxCellsPerEdge : static_cast<int>(cellReach);
+            if (2 * reach_[k] + 1 < n_[k]) wholeBox = false;
+            if (n_[k] >= 4 * reach_[k] + 3) separate = true;  // the two windows of a truncated box cannot meet
+        }
+        if (wholeBox && !truncated) cells = false;
+        // With windows that wrap onto themselves or meet, a cell can be reached through two
+        // images; then every pair found is measured exactly, without the Cartesian filter.
+        filter_ = separate;
+        for (int k = 0; k < 3; ++k)
+            if (2 * reach_[k] + 1 > n_[k]) filter_ = false;
+        halfShell_ = filter_ && !truncated;
     }
-    if (wholeBox && !truncated) return;
-    plain_ = false;
-    // With windows that wrap onto themselves or meet, a cell can be reached through two
-    // images; then every pair found is measured exactly, without the Cartesian filter.
-    filter_ = separate;
-    for (int k = 0; k < 3; ++k)
-        if (2 * reach_[k] + 1 > n_[k]) filter_ = false;
-    halfShell_ = filter_ && !truncated;
 
-    // Particles sorted by cell, original index ascending within a cell.
+    // In one team of threads: the coordinates checked and the cell of each particle found;
+    // then, when every particle can be filed, the particles sorted by cell (original index
+    // ascending within a cell) and their coordinates put in that order. Every array is
+    // written once.
     const int* n = n_;
     const int cellCount = n[0] * n[1] * n[2];
     auto cellCoordinate = [&](float w, int k) {
         return std::min(static_cast<int>((w + 1.0f) * 0.5f * static_cast<float>(n[k])), n[k] - 1);
     };
-    std::vector<int> cellOf(static_cast<std::size_t>(atoms_));
-    start_.assign(static_cast<std::size_t>(cellCount) + 1, 0);
-    for (int i = 0; i < atoms_; ++i) {
-        const float* x = &coordinates[3 * static_cast<std::size_t>(i)];
-        const int c = (cellCoordinate(Wrapped(x[0]), 0) * n[1] + cellCoordinate(Wrapped(x[1]), 1)) * n[2] +
-                      cellCoordinate(Wrapped(x[2]), 2);
-        cellOf[i] = c;
-        ++start_[c + 1];
+    pair_search_detail::Buffer<int> cellOf;
+    if (cells) {
+        cellOf.resize(atoms_);
+        start_.resize(static_cast<std::size_t>(cellCount) + 1);
+        index_.resize(atoms_);
+        reduced_.resize(3 * static_cast<std::size_t>(atoms_));
+        cx_.resize(atoms_);
+        cy_.resize(atoms_);
+        cz_.resize(atoms_);
     }
-    for (int c = 0; c < cellCount; ++c) start_[c + 1] += start_[c];
-    cx_.resize(atoms_);
-    cy_.resize(atoms_);
-    cz_.resize(atoms_);
+    std::vector<int> placed(static_cast<std::size_t>(threadCount) + 1, 0);
+    bool inRange = true;
+    int firstNotFinite = atoms;  // the lowest particle with a coordinate that is not finite
     const auto& u = u_;
-    std::vector<int> fill(start_.begin(), start_.end() - 1);
-    for (int i = 0; i < atoms_; ++i) {
-        const float* x = &coordinates[3 * static_cast<std::size_t>(i)];
-        const int slot = fill[cellOf[i]]++;
-        index_[slot] = i;
-        const double w0 = Wrapped(x[0]), w1 = Wrapped(x[1]), w2 = Wrapped(x[2]);
-        for (int k = 0; k < 3; ++k) reduced_[3 * static_cast<std::size_t>(slot) + k] = x[k];
-        cx_[slot] = static_cast<float>(u[0] * w0 + u[1] * w1 + u[2] * w2);
-        cy_[slot] = static_cast<float>(u[4] * w1 + u[5] * w2);
-        cz_[slot] = static_cast<float>(u[8] * w2);
+#pragma omp parallel num_threads(threadCount)
+    {
+#pragma omp for schedule(static) reduction(&& : inRange) reduction(min : firstNotFinite)
+        for (int i = 0; i < atoms; ++i) {
+            const float* x = &coordinates[3 * static_cast<std::size_t>(i)];
+            if (!(std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]))) {
+                firstNotFinite = std::min(firstNotFinite, i);
+                inRange = false;
+                continue;
+            }
+            if (!(std::fabs(x[0]) <= 2.0f && std::fabs(x[1]) <= 2.0f && std::fabs(x[2]) <= 2.0f)) inRange = false;
+            if (cells)
+                cellOf[i] = (cellCoordinate(Wrapped(x[0]), 0) * n[1] + cellCoordinate(Wrapped(x[1]), 1)) * n[2] +
+                            cellCoordinate(Wrapped(x[2]), 2);
+        }
+        // The reductions are complete for every thread after the loop's barrier.
+        if (cells && inRange) {
+            pair_search_detail::SortByCellInTeam(cellOf, cellCount, start_, index_, placed);
+#pragma omp for schedule(static)
+            for (int slot = 0; slot < atoms; ++slot) {
+                const float* x = &coordinates[3 * static_cast<std::size_t>(index_[slot])];
+                const double w0 = Wrapped(x[0]), w1 = Wrapped(x[1]), w2 = Wrapped(x[2]);
+                for (int k = 0; k < 3; ++k) reduced_[3 * static_cast<std::size_t>(slot) + k] = x[k];
+                cx_[slot] = static_cast<float>(u[0] * w0 + u[1] * w1 + u[2] * w2);
+                cy_[slot] = static_cast<float>(u[4] * w1 + u[5] * w2);
+                cz_[slot] = static_cast<float>(u[8] * w2);
+            }
+        }
     }
+    if (firstNotFinite < atoms)
+        ErrorStop("Particle " + std::to_string(firstNotFinite + 1) + " has a coordinate that is not a finite number");
+    if (!cells || !inRange) {
+        if (!inRange) {  // measured as given, with no cells at all
+            u_.fill(0);
+            tolerance_ = 0;
+            for (int k = 0; k < 3; ++k) n_[k] = 1, reach_[k] = 0;
+        }
+        start_ = {};
+        cx_ = {};
+        cy_ = {};
+        cz_ = {};
+        index_.resize(atoms_);
+        for (int i = 0; i < atoms_; ++i) index_[i] = i;
+        reduced_.assign(coordinates.begin(), coordinates.begin() + 3 * static_cast<std::size_t>(atoms_));
+        filter_ = halfShell_ = false;
+        return;
+    }
+    plain_ = false;
     limit_ = static_cast<float>(reachRadius * reachRadius * 1.000001 + 1e-6);
 
     if (halfShell_) {

@@ -86,11 +86,18 @@ TEST_P(ValenceSumSearch, SameAsThePlainLoopOnAnyThreads)
     const float radius = std::min(row.radius, metric.inscribedRadius);
     const ValenceBins bins{0.01f, 0.0f, 200001};
     // Target 1 over type 2 (power law), its own type (exponential) and type 3 (a law that
-    // counts bonds only); target 2 over types 1 and 2.
+    // counts bonds only); target 2 over types 1 and 2; target 3 over types 3 and 1, which are
+    // not next to each other in the file; target 2 over types 1 and 3, on either side of it.
     const std::vector<std::pair<int, std::vector<BondLaw>>> targets{
         {1, {{2, kPowerLaw, 2.0f, 3.0f}, {1, kExponentialLaw, 2.1f, 0.37f}, {3, 0, 1.0f, 1.0f}}},
         {2, {{1, kPowerLaw, 1.9f, 5.0f}, {2, kPowerLaw, 1.5f, 2.0f}}},
+        {3, {{3, kPowerLaw, 2.2f, 4.0f}, {1, kExponentialLaw, 1.8f, 0.4f}}},
+        {2, {{3, kPowerLaw, 2.0f, 5.0f}, {1, kPowerLaw, 1.7f, 3.0f}}},
     };
+    // The same positions in rows of four values, as a configuration with a spare column holds them.
+    std::vector<float> rowsOfFour;
+    for (std::size_t k = 0; k < xyz.size(); k += 3)
+        rowsOfFour.insert(rowsOfFour.end(), {xyz[k], xyz[k + 1], xyz[k + 2], 9.0f});
     for (const auto& [target, bonds] : targets) {
         const ValenceSumResult plain =
             PlainSums(xyz, metric.metric, row.truncated, ends, target, radius, bonds, bins);
@@ -103,6 +110,11 @@ TEST_P(ValenceSumSearch, SameAsThePlainLoopOnAnyThreads)
             EXPECT_EQ(r.histogram, plain.histogram) << target << ", " << threads << " threads";
             EXPECT_EQ(r.mean, plain.mean) << target << ", " << threads << " threads";
             EXPECT_EQ(r.rms, plain.rms) << target << ", " << threads << " threads";
+            const ValenceSumResult rows = SumBondValences(rowsOfFour, 4, row.truncated, metric.metric, ends, target,
+                                                          radius, bonds, bins, {}, threads);
+            EXPECT_EQ(rows.bonds, plain.bonds) << target << ", rows of four, " << threads << " threads";
+            EXPECT_EQ(rows.histogram, plain.histogram) << target << ", rows of four, " << threads << " threads";
+            EXPECT_EQ(rows.mean, plain.mean) << target << ", rows of four, " << threads << " threads";
         }
     }
 }

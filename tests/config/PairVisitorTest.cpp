@@ -154,6 +154,82 @@ TEST_P(PairSearchBoxes, VisitAroundOffersEveryParticleWithinTheCutoffOfEachPoint
     }
 }
 
+// The slots and every candidate, in the order offered, do not depend on the number of threads
+// that filled the cells.
+TEST_P(PairSearchBoxes, FilledTheSameWayOnAnyThreads)
+{
+    const BoxCase& c = GetParam();
+    const std::vector<float> xyz = RandomReduced(c, 91);
+    const int atoms = static_cast<int>(xyz.size() / 3);
+    const Matrix3 metric = MetricOf(c.halfEdges);
+    std::vector<int> particles(atoms);
+    for (int i = 0; i < atoms; ++i) particles[i] = i;
+    using Offered = std::tuple<int, int, float, bool>;
+    auto fill = [&](int threads) {
+        const PairSearch search(xyz, atoms, metric, c.truncated, c.cutoff, threads);
+        const auto offered = search.VisitCandidates(
+            std::vector<Offered>{},
+            [](std::vector<Offered>& local, const PairCandidate& pair) {
+                local.emplace_back(pair.slotA, pair.slotB, pair.square, pair.exact);
+            },
+            1);
+        return std::make_pair(search.BySlot<int>(particles), offered.at(0));
+    };
+    const auto one = fill(1);
+    ASSERT_GT(one.second.size(), 200u);
+    for (int threads : {2, 3, 8}) EXPECT_TRUE(fill(threads) == one) << threads << " threads";
+}
+
+struct CellSortCase {
+    const char* name;
+    int cells;
+    std::vector<int> cellOf;
+};
+
+void PrintTo(const CellSortCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<int> RandomCells(int items, int cells, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> cell(0, cells - 1);
+    std::vector<int> cellOf(items);
+    for (int& c : cellOf) c = cell(random);
+    return cellOf;
+}
+
+class CellSort : public testing::TestWithParam<CellSortCase> {};
+
+// The counting sort against a stable sort of the item numbers by cell.
+TEST_P(CellSort, StableOrderAndCellStartsOnAnyThreads)
+{
+    const CellSortCase& c = GetParam();
+    std::vector<int> expected(c.cellOf.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return c.cellOf[a] < c.cellOf[b]; });
+    std::vector<int> expectedStart(static_cast<std::size_t>(c.cells) + 1, 0);
+    for (int cell : c.cellOf) ++expectedStart[cell + 1];
+    for (int k = 0; k < c.cells; ++k) expectedStart[k + 1] += expectedStart[k];
+    for (int threads : {1, 2, 3, 8}) {
+        pair_search_detail::Buffer<int> start, order;
+        pair_search_detail::SortByCell(c.cellOf, c.cells, threads, start, order);
+        EXPECT_EQ(std::vector<int>(order.begin(), order.end()), expected) << threads << " threads";
+        EXPECT_EQ(std::vector<int>(start.begin(), start.end()), expectedStart) << threads << " threads";
+    }
+}
+
+const CellSortCase kCellSorts[] = {
+    {"crowded_cells", 40, RandomCells(5000, 40, 3)},
+    {"mostly_empty_cells", 20000, RandomCells(3000, 20000, 5)},
+    {"all_in_one_cell", 64, std::vector<int>(500, 17)},
+    {"all_in_the_last_cell", 9, std::vector<int>(100, 8)},
+    {"fewer_cells_than_threads", 2, RandomCells(300, 2, 7)},
+    {"no_items", 27, {}},
+    {"one_cell", 1, std::vector<int>(50, 0)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Distributions, CellSort, testing::ValuesIn(kCellSorts),
+                         [](const testing::TestParamInfo<CellSortCase>& info) { return std::string(info.param.name); });
+
 TEST(PairSearch, VisitAroundOffersASingleParticle)
 {
     const std::vector<float> one{0.5f, -0.25f, 0.9f}, points{0.45f, -0.2f, 0.95f, -0.9f, 0.0f, 0.0f};
