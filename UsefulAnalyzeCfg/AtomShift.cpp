@@ -53,9 +53,7 @@ void RunAtomShift()
     WriteFormatted(kScreenUnit, "(/,' CALCULATES AVERAGE RMS MOVE',/)");
     const std::string output = AskFile(dialogue, "Output file [.avm] > ");
     if (Trimmed(output).empty()) ErrorStop("No output file name was given");
-    const std::string path = NameWithExtension(output, ".avm");
-    const int out = FreeUnit();
-    if (OpenWrite(out, output, ".avm") != 0) ErrorStop("Cannot open output file " + path);
+    const int out = OpenOutput(output, ".avm");
 
     ForEachSet(dialogue, [&](int) {
         SetFiles files;
@@ -104,7 +102,7 @@ void RunAtomShift()
         // The set is finished: a later set that stops the run leaves its lines in place.
         KeepWritten(out);
     });
-    if (!CloseUnit(out)) ErrorStop("Error writing file " + path);
+    CloseUnit(out);
 }
 
 }  // namespace

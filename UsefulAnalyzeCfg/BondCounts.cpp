@@ -98,13 +98,10 @@ void RunBondCounts()
             if (atomsOfType[t - 1] == 0)
                 WriteFree(kScreenUnit, "Type " + std::to_string(t) + " has no atoms: its blocks have no rows");
 
-        const int unit = FreeUnit();
-        const std::string report = NameWithExtension(output, ".nbs");
-        if (OpenWrite(unit, output, ".nbs") != 0) ErrorStop("Cannot open output file " + report);
+        const int unit = OpenOutput(output, ".nbs");
         WriteReport(unit, name, typeCount, minimum, maximum, atomsOfType, table);
-        CloseOutput(unit, "Error writing file " + report);
+        CloseUnit(unit);
     });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 
 }  // namespace

@@ -95,13 +95,10 @@ void RunCellDensity()
     WriteFree(kScreenUnit, "Maximum nr of atoms in a bin is ", maximum);
     WriteFree(kScreenUnit, "Total number of atoms in box is ", counts.total);
     const std::string output = AskFile(dialogue, "Output file [.dns] > ");
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
     if (Trimmed(output).empty()) ErrorStop("No output file name was given");
     if (maximum == 0) ErrorStop("No atom of type " + std::to_string(type) + " falls in the plotted box: nothing is written");
 
-    const std::string path = NameWithExtension(output, ".dns");
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, output, ".dns") != 0) ErrorStop("Cannot open output file " + path);
+    const int unit = OpenOutput(output, ".dns");
     WriteFree(unit, box.bins[2], box.bins[1], box.bins[0]);
     const Matrix3& cell = configuration.box;  // of the last file read
     for (int bx = 1; bx <= box.bins[0]; ++bx)
@@ -119,7 +116,7 @@ void RunCellDensity()
                     for (int a = 0; a < 3; ++a) x[i] += 2.0f * g[a] * cell(i, a);
                 WriteFree(unit, x[0], x[1], x[2], value);
             }
-    if (!CloseUnit(unit)) ErrorStop("Error writing file " + path);
+    CloseUnit(unit);
     WriteFormatted(kScreenUnit, "(1X,A)", "Press ENTER to quit");
     FlushUnit(kScreenUnit);
     std::string ignored;

@@ -75,7 +75,6 @@ void RunConfigDiff()
         WriteFree(kScreenUnit);
         WriteLengths(difference.all, generated, "% of all atoms moved.");
     }
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 
 }  // namespace

@@ -119,7 +119,6 @@ void RunMoleculePairs()
     }
 
     const std::string output = AskFile(dialogue, "Output file > ");
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
     if (Trimmed(output).empty()) ErrorStop("No output file name was given");
 
     const int binCount = setup.binCount;
@@ -143,9 +142,7 @@ void RunMoleculePairs()
             for (float v : column)
                 if (!std::isfinite(v)) ErrorStop("The results are not finite numbers: nothing is written");
 
-    const int unit = FreeUnit();
-    const std::string path = NameWithExtension(output, ".grs");
-    if (OpenWrite(unit, output, ".grs") != 0) ErrorStop("Cannot open output file " + path);
+    const int unit = OpenOutput(output, ".grs");
     PlotFileWriter writer(unit);
     writer.Title(configuration.title);
     writer.Block("r, g(r)", "PLOTS", r, g, "");
@@ -153,7 +150,7 @@ void RunMoleculePairs()
         writer.EndGroup();
         writer.Block("Q, S(Q)", "PLOTS", q, transforms, "");
     }
-    if (!CloseUnit(unit)) ErrorStop("Error writing file " + path);
+    CloseUnit(unit);
 }
 
 }  // namespace

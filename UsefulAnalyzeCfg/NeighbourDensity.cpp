@@ -76,15 +76,12 @@ void RunNeighbourDensity()
         ReadSeries<AtomicConfiguration>({&series, 1}, configuration, steps);
 
         const std::string name = AskFile(dialogue, "Set output file [.g3d] > ");
-        const std::string path = NameWithExtension(name, ".g3d");
         const DensityGrid density = PairVectorDensity(counts, grid, configuration.box, series.read,
                                                       std::string(Trimmed(configuration.title)));
-        const int unit = FreeUnit();
-        if (OpenWrite(unit, name, ".g3d") != 0) ErrorStop("Cannot open output file " + path);
+        const int unit = OpenOutput(name, ".g3d");
         WriteDensityGrid(unit, density);
-        CloseOutput(unit, "Error writing file " + path);
+        CloseUnit(unit);
     });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 
 }  // namespace

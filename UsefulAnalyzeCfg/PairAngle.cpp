@@ -90,9 +90,7 @@ void RunPairAngle()
     for (const std::string& note : notes) WriteFree(kScreenUnit, note);
 
     const std::string output = AskFile(dialogue, "Output file                     [.grt] > ");
-    const int unit = FreeUnit();
-    const std::string path = NameWithExtension(output, ".grt");
-    if (OpenWrite(unit, output, ".grt") != 0) ErrorStop("Cannot open output file " + path);
+    const int unit = OpenOutput(output, ".grt");
     const int nr = setup.rBins, nt = setup.cosinePoints;
     WriteFree(unit, "Output from PairAngle");
     WriteFree(unit, "TITLE");
@@ -104,7 +102,7 @@ void RunPairAngle()
         for (int k = 0; k < nt; ++k)
             WriteFree(unit, static_cast<float>(ir) * dr, -1.0f + static_cast<float>(k) * setup.cosineSpacing,
                       g[static_cast<std::size_t>(ir - 1) * nt + k]);
-    CloseOutput(unit, "Error writing file " + path);
+    CloseUnit(unit);
 }
 
 }  // namespace

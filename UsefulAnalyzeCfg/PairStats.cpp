@@ -106,7 +106,6 @@ void RunPairStats()
     ReadSeries<AtomicConfiguration>({&series, 1}, configuration, steps);
 
     const std::string output = AskFile(dialogue, "Output file [.grs] > ");
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
     if (Trimmed(output).empty()) ErrorStop("No output file name was given");
     if (configuration.atomCount < 1) ErrorStop("The configurations hold no atoms: there is nothing to normalise");
 
@@ -151,9 +150,7 @@ void RunPairStats()
     for (const auto* table : {&g, &transforms}) StopUnlessFinite(*table);
     StopUnlessFinite({r, q, total.G, total.rho, total.T, f, normalised});
 
-    const int unit = FreeUnit();
-    const std::string path = NameWithExtension(output, ".grs");
-    if (OpenWrite(unit, output, ".grs") != 0) ErrorStop("Cannot open output file " + path);
+    const int unit = OpenOutput(output, ".grs");
     PlotFileWriter writer(unit);
     writer.Title(configuration.title);
     writer.Block("r, g(r)", "PLOTS", r, g, "(1X,40G14.6)");
@@ -169,7 +166,7 @@ void RunPairStats()
             writer.Block("Q, Skzq(Q), Sfz(Q)", "PLOTS", q, {f, normalised}, "");
         }
     }
-    if (!CloseUnit(unit)) ErrorStop("Error writing file " + path);
+    CloseUnit(unit);
 }
 
 }  // namespace

@@ -85,9 +85,7 @@ void RunPartialPeaks()
     }
 
     const std::string output = AskFile(dialogue, "Output file [.dat] > ");
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, output, ".dat") != 0)
-        ErrorStop("Cannot open output file " + NameWithExtension(output, ".dat"));
+    const int unit = OpenOutput(output, ".dat");
     PlotFileWriter writer(unit);
 
     ForEachSet(dialogue, [&](int) {
@@ -165,11 +163,9 @@ void RunPartialPeaks()
         // The set is finished: a later set that stops the run leaves its lines in place.
         KeepWritten(unit);
     });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
-    // The output is opened before the configurations are read: one of them may bear its name.
-    const std::string path = NameWithExtension(output, ".dat");
-    if (IsProgramInput(UnitPath(unit))) ErrorStop("Output file " + path + " is an input of this run: it is not replaced");
-    CloseOutput(unit, "Error writing file " + path);
+    // The output is opened before the configurations are read; CloseUnit refuses it when one
+    // of them bears its name.
+    CloseUnit(unit);
 }
 
 }  // namespace

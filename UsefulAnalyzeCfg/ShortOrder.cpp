@@ -102,11 +102,9 @@ void RunShortOrder()
                                                " lie below -1.05: they are counted at -1.0");
         }
 
-        const int unit = FreeUnit();
-        const std::string path = NameWithExtension(output, ".nei");
-        if (OpenWrite(unit, output, ".nei") != 0) ErrorStop("Cannot open output file " + path);
+        const int unit = OpenOutput(output, ".nei");
         WriteShortOrder(unit, configuration, atomsOfType, distances, tables, means);
-        CloseOutput(unit, "Error writing file " + path);
+        CloseUnit(unit);
     });
 }
 

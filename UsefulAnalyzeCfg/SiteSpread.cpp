@@ -29,18 +29,6 @@ constexpr const char* kErrors = "(1X,21X,E11.4,3F11.5,/,10X,6F11.4)";
 constexpr const char* kMatrixRow = "(4X,3F13.9)";
 constexpr const char* kEigenRow = "(4X,F13.9,2X,3F13.9)";
 
-// A line: blank keeps the default, anything else is read as a logical.
-bool AskLogicalLine(const DialogueChannels& dialogue, const std::string& question, bool defaultValue)
-{
-    const std::string line = AskText(dialogue, question);
-    if (Trimmed(line).empty()) return defaultValue;
-    bool value = defaultValue;
-    if (ReadFreeFromString(line, value) != 0)
-        ErrorStop("Cannot read the answer to \"" + std::string(Trimmed(question)) + "\" as T or F: " +
-                  TextForMessage(Trimmed(line)));
-    return value;
-}
-
 struct Site {
     int type = 0, flag = 0;
     float maxDisplacement = 0;
@@ -87,10 +75,10 @@ Answers AskQuestions(const DialogueChannels& dialogue)
     } else {
         for (int j = 0; j < 3; ++j) a.mapping.K(j, j) = static_cast<float>(a.mapping.cells[j]);
     }
-    a.fitOffset = AskLogicalLine(dialogue, "Fit lattice offset ? [T]/F > ", true);
-    a.fits = AskLogicalLine(dialogue, "Do Gaussian fits ? [T]/F > ", true);
-    if (a.fits) a.check = AskLogicalLine(dialogue, "Check iterations ? T/[F] > ", false);
-    a.histograms = AskLogicalLine(dialogue, "Output histogram(s) ? T/[F] > ", false);
+    a.fitOffset = AskLogicalOrDefault(dialogue, "Fit lattice offset ?", true, "[T]/F");
+    a.fits = AskLogicalOrDefault(dialogue, "Do Gaussian fits ?", true, "[T]/F");
+    if (a.fits) a.check = AskLogicalOrDefault(dialogue, "Check iterations ?", false, "T/[F]");
+    a.histograms = AskLogicalOrDefault(dialogue, "Output histogram(s) ?", false, "T/[F]");
     int ns = 0;
     Ask(dialogue, "No. of sites > ", ns);
     if (ns < 1) ErrorStop("The number of sites must be at least 1 (it was " + std::to_string(ns) + ")");
@@ -109,7 +97,7 @@ Answers AskQuestions(const DialogueChannels& dialogue)
         ParseWyckoffSite(label, a.group, site.wyckoff, site.position);
         a.sites.push_back(site);
     }
-    a.pairs = AskLogicalLine(dialogue, "Calculate g(r) ? [T]/F > ", true);
+    a.pairs = AskLogicalOrDefault(dialogue, "Calculate g(r) ?", true, "[T]/F");
     if (a.pairs) {
         a.largest.assign(static_cast<std::size_t>(ns) * (ns + 1) / 2, 0.0f);
         Ask(dialogue, "Max. pair distance of all partials  > ", a.largest);
@@ -123,20 +111,13 @@ Answers AskQuestions(const DialogueChannels& dialogue)
     return a;
 }
 
-int OpenOutput(const std::string& name)
+// Opens an output and writes its heading.
+int StartOutput(const std::string& name)
 {
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, name, "") != 0) ErrorStop("Cannot open output file " + name);
+    const int unit = OpenOutput(name, "");
     WriteFree(unit, "Results from SiteSpread");
     WriteFree(unit, "TITLE");
     return unit;
-}
-
-void CloseOutputFile(int unit)
-{
-    const std::string path = UnitPath(unit);
-    if (IsProgramInput(path)) ErrorStop("Output file " + path + " is an input of this run: it is not replaced");
-    CloseOutput(unit, "Error writing file " + path);
 }
 
 void WriteMatrix(int unit, const std::string& heading, const Matrix3& m)
@@ -265,13 +246,13 @@ void RunSiteSpread()
     const int ns = static_cast<int>(answers.sites.size());
     const int sets = AskSetCount(dialogue);
     int general = -1;
-    if (sets >= 2) general = OpenOutput(NameWithExtension(AskFile(dialogue, "General output file [.dit] > "), ".dit"));
+    if (sets >= 2) general = StartOutput(NameWithExtension(AskFile(dialogue, "General output file [.dit] > "), ".dit"));
     ParameterTies ties;  // kept from site to site
 
     for (int set = 1; set <= sets; ++set) {
         const std::string base = AskFile(dialogue, "Set output file [.dis] > ");
-        const int out = OpenOutput(OutputName(base, ".dis"));
-        const int plot = answers.histograms ? OpenOutput(OutputName(base, ".dpl")) : -1;
+        const int out = StartOutput(OutputName(base, ".dis"));
+        const int plot = answers.histograms ? StartOutput(OutputName(base, ".dpl")) : -1;
         const int summary = sets >= 2 ? general : out;
         ConfigurationSeries series = AskSeries(dialogue, "Input configuration file(s) [.cfg*] > ");
         std::vector<std::vector<SiteValues>> values(static_cast<std::size_t>(ns));
@@ -401,7 +382,7 @@ void RunSiteSpread()
             }
         };
         ReadSeries<AtomicConfiguration>({&series, 1}, configuration, steps);
-        if (plot >= 0) CloseOutputFile(plot);
+        if (plot >= 0) CloseUnit(plot);
 
         WriteLine(summary, "");
         WriteFormatted(summary, "(4X,A)", "Isotropic (fitted and total) msd and average position");
@@ -461,10 +442,9 @@ void RunSiteSpread()
                 }
             }
         }
-        CloseOutputFile(out);
+        CloseUnit(out);
     }
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
-    if (general >= 0) CloseOutputFile(general);
+    if (general >= 0) CloseUnit(general);
 }
 
 }  // namespace

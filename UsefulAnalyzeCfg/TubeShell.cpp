@@ -48,18 +48,6 @@ struct Answers {
     float width = 0;
 };
 
-// "No. of types to use [CR=all] > ": an empty line means all types.
-int AskTypesOrAll(const DialogueChannels& dialogue)
-{
-    constexpr const char* question = "No. of types to use [CR=all] > ";
-    const std::string line = AskText(dialogue, question);
-    if (Trimmed(line).empty()) return 0;
-    int count = 0;
-    if (ReadFreeFromString(line, count) != 0)
-        ErrorStop("Cannot read the answer to \"No. of types to use [CR=all] >\": " + TextForMessage(Trimmed(line)));
-    return count;
-}
-
 void CheckValues(const std::vector<float>& values, const std::string& what)
 {
     for (float v : values)
@@ -92,7 +80,7 @@ Answers AskQuestions(const DialogueChannels& dialogue)
             ErrorStop("With displacements or totals the types must be given: the number of types to use must be at "
                       "least 1 (it was " + std::to_string(nu) + ")");
     } else {
-        nu = AskTypesOrAll(dialogue);
+        nu = AskIntegerOrDefault(dialogue, "No. of types to use", 0, "[CR=all]");  // 0: all types
         if (nu < 0) ErrorStop("The number of types to use must not be negative (it was " + std::to_string(nu) + ")");
     }
     if (nu >= 1) {
@@ -312,9 +300,7 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a)
         StopUnlessFinite(*table);
     StopUnlessFinite({r, q, total, structureFactor});
 
-    const int unit = FreeUnit();
-    const std::string path = NameWithExtension(output, ".grs");
-    if (OpenWrite(unit, output, ".grs") != 0) ErrorStop("Cannot open output file " + path);
+    const int unit = OpenOutput(output, ".grs");
     PlotFileWriter writer(unit);
     writer.Title(configuration.title);
     writer.Block("r, g(r)", "PLOTS", r, first, kRowFormat);
@@ -336,7 +322,7 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a)
             writer.Block("Q, S(Q)", "PLOTS", q, {structureFactor}, "");
         }
     }
-    if (!CloseUnit(unit)) ErrorStop("Error writing file " + path);
+    CloseUnit(unit);
 }
 
 void RunTubeShell() { RunSetsWithAnswers(AskQuestions, RunSet); }

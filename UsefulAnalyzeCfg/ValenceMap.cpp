@@ -104,12 +104,9 @@ void RunValenceMap()
                   std::to_string(setup.bonds.size()) + " (it was " + std::to_string(setup.coordinationPosition) + ")");
 
     int volumeUnit = -1;
-    std::string volumePath;
     if (setup.volumeMode()) {
         const std::string name = AskFile(dialogue, "Volume output file [.dat] > ");
-        volumePath = NameWithExtension(name, ".dat");
-        volumeUnit = FreeUnit();
-        if (OpenWrite(volumeUnit, name, ".dat") != 0) ErrorStop("Cannot open output file " + volumePath);
+        volumeUnit = OpenOutput(name, ".dat");
     }
 
     std::vector<float> grid;
@@ -171,7 +168,6 @@ void RunValenceMap()
             return;
         }
         const std::string name = AskFile(dialogue, "Set output file [.g3d] > ");
-        const std::string path = NameWithExtension(name, ".g3d");
         DensityGrid map;
         map.title = title;
         map.flag = kPlainGrid;
@@ -179,13 +175,11 @@ void RunValenceMap()
         for (int k = 0; k < 3; ++k)
             for (int c = 0; c < 3; ++c) map.edges[k][c] = setup.width[k] * configuration.box(c, k);
         map.values = FinishMap(grid, state, read);
-        const int unit = FreeUnit();
-        if (OpenWrite(unit, name, ".g3d") != 0) ErrorStop("Cannot open output file " + path);
+        const int unit = OpenOutput(name, ".g3d");
         WriteDensityGrid(unit, map);
-        CloseOutput(unit, "Error writing file " + path);
+        CloseUnit(unit);
     });
-    if (volumeUnit >= 0) CloseOutput(volumeUnit, "Error writing file " + volumePath);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
+    if (volumeUnit >= 0) CloseUnit(volumeUnit);
 }
 
 }  // namespace

@@ -187,8 +187,7 @@ void RunValenceSums()
 
     const std::string overall = AskFile(dialogue, "Overall output file     [.bvs] > ");
     const std::string overallPath = NameWithExtension(overall, ".bvs");
-    const int overallUnit = FreeUnit();
-    if (OpenWrite(overallUnit, overall, ".bvs") != 0) ErrorStop("Cannot open output file " + overallPath);
+    const int overallUnit = OpenOutput(overall, ".bvs");
 
     ForEachSet(dialogue, [&](int) {
         ConfigurationSeries series = AskSeries(dialogue, "Input configuration file(s) [.cfg*] > ");
@@ -251,15 +250,13 @@ void RunValenceSums()
         // Two units on one name would leave only the file closed last.
         if (Resolved(setPath) == Resolved(overallPath))
             ErrorStop("The set output file " + setPath + " is the overall output file: give it another name");
-        const int unit = FreeUnit();
-        if (OpenWrite(unit, setName, ".bvs") != 0) ErrorStop("Cannot open output file " + setPath);
+        const int unit = OpenOutput(setName, ".bvs");
         WriteSetFile(unit, title, series.read, targets, sums, bins);
-        CloseOutput(unit, "Error writing file " + setPath);
+        CloseUnit(unit);
         // The set is finished: a later set that stops the run leaves its lines in place.
         KeepWritten(overallUnit);
     });
-    CloseOutput(overallUnit, "Error writing file " + overallPath);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
+    CloseUnit(overallUnit);
 }
 
 }  // namespace

@@ -74,19 +74,17 @@ void RunSpinAngles()
     const std::string base = AskFile(dialogue, "Output file          [.sp1/2/o] > ");
     for (int t = 0; t < types; ++t) {
         const std::string name = OutputName(base, ".sp" + std::to_string(t + 1));
-        const int unit = FreeUnit();
-        if (OpenWrite(unit, name, "") != 0) ErrorStop("Cannot open output file " + name);
+        const int unit = OpenOutput(name, "");
         for (int i = 1; i <= o.polarBins; ++i)
             for (int j = 1; j <= o.azimuthBins; ++j)
                 WriteFormatted(unit, "(3E14.5)", AzimuthCentre(j, o.azimuthBins), PolarCentre(i, o.polarBins),
                                static_cast<float>(counts[(static_cast<std::size_t>(t) * o.polarBins + i - 1) *
                                                              o.azimuthBins + j - 1]));
-        if (!CloseUnit(unit)) ErrorStop("Error writing file " + name);
+        CloseUnit(unit);
     }
 
     const std::string name = OutputName(base, ".spo");
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, name, "") != 0) ErrorStop("Cannot open output file " + name);
+    const int unit = OpenOutput(name, "");
     WriteFree(unit, "TITLE");
     WriteFree(unit, spins.title.substr(0, 80));
     WriteFree(unit, "Spin distribution results");
@@ -124,8 +122,7 @@ void RunSpinAngles()
     block(azimuths, &AngleStatistics::meanCosine);
     block(azimuths, &AngleStatistics::meanSquareCosine);
     WriteFree(unit, "ENDGROUP");
-    if (!CloseUnit(unit)) ErrorStop("Error writing file " + name);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
+    CloseUnit(unit);
 }
 
 }  // namespace

@@ -39,11 +39,9 @@ void RunSpinDirection()
     // As the question says: no angle, no list.
     if (!(angle > 0)) return;
     const std::string output = AskFile(dialogue, "Output file [.lst] > ");
-    const int out = FreeUnit();
-    if (OpenWrite(out, output, ".lst") != 0) ErrorStop("Cannot open output file " + NameWithExtension(output, ".lst"));
+    const int out = OpenOutput(output, ".lst");
     WriteAtomIndexList(out, selected);
-    if (!CloseUnit(out)) ErrorStop("Error writing file " + NameWithExtension(output, ".lst"));
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
+    CloseUnit(out);
 }
 
 }  // namespace

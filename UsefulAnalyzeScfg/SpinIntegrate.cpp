@@ -51,14 +51,11 @@ void RunSpinIntegrate()
     }
 
     const std::string output = AskFile(dialogue, "Output file            [.scfg] > ");
-    const std::string path = NameWithExtension(output, ".scfg");
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, output, ".scfg") != 0) ErrorStop("Cannot open output file " + path);
+    const int unit = OpenOutput(output, ".scfg");
     WriteAtomicConfiguration(m.atoms.title, m.atoms.movesGenerated, m.atoms.movesTried, m.atoms.movesAccepted,
                              m.atoms.configurationsSaved, m.atoms.truncated, m.spins.box, m.spins.atomCount,
                              m.spins.typeCount, m.spins.atomsOfType, rows, unit);
-    if (!CloseUnit(unit)) ErrorStop("Error writing file " + path);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
+    CloseUnit(unit);
 }
 
 }  // namespace

@@ -58,8 +58,7 @@ void RunSet(const DialogueChannels& dialogue, int bins, int general, const std::
     const std::string path = NameWithExtension(output, ".mod");
     if (SameFile(path, generalPath))
         ErrorStop("The distribution file " + path + " would replace the general output file");
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, output, ".mod") != 0) ErrorStop("Cannot open output file " + path);
+    const int unit = OpenOutput(output, ".mod");
     WriteFree(unit, "TITLE");
     WriteFree(unit, member.title);
     WriteFree(unit, "Spin module distributions");
@@ -74,7 +73,7 @@ void RunSet(const DialogueChannels& dialogue, int bins, int general, const std::
         }
         WriteFormatted(unit, "(1X,21F9.5)", row);
     }
-    if (!CloseUnit(unit)) ErrorStop("Error writing file " + path);
+    CloseUnit(unit);
 }
 
 void RunSpinModules()
@@ -86,8 +85,7 @@ void RunSpinModules()
     while (bins < 1 || bins > kMaxModuleBins);
     const std::string generalName = AskFile(dialogue, "General output file [.mod] > ");
     const std::string generalPath = NameWithExtension(generalName, ".mod");
-    const int general = FreeUnit();
-    if (OpenWrite(general, generalName, ".mod") != 0) ErrorStop("Cannot open output file " + generalPath);
+    const int general = OpenOutput(generalName, ".mod");
     WriteFree(general, "Spin module results");
     WriteFree(general, "Type,mutot,mutot2");
     int sets = 0;
@@ -97,8 +95,7 @@ void RunSpinModules()
         // The set is finished: a later set that stops the run leaves its lines in place.
         KeepWritten(general);
     }
-    if (!CloseUnit(general)) ErrorStop("Error writing file " + generalPath);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
+    CloseUnit(general);
 }
 
 }  // namespace

@@ -112,8 +112,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
 
     const std::string answer = AskFile(dialogue, "Output file [.mu] > ");
     const std::string name = OutputName(answer, ".mu");
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, name, "") != 0) ErrorStop("Cannot open output file " + name);
+    const int unit = OpenOutput(name, "");
     PlotFileWriter writer(unit);
     writer.Text("Magnetisation functions");
     writer.Title(member.atoms.title);
@@ -128,7 +127,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
         for (std::size_t c = 0; c < columns.size(); ++c) row[c + 1] = columns[c][t];
         WriteFormatted(unit, kRowFormat, row);
     }
-    if (!CloseUnit(unit)) ErrorStop("Error writing file " + name);
+    CloseUnit(unit);
 }
 
 void RunSpinMoments() { RunSetsWithAnswers(AskQuestions, RunSet); }

@@ -75,8 +75,7 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a, int summary)
 
     const std::string answer = AskFile(dialogue, "Set output file(s) [.spn/.lst] > ");
     const std::string name = OutputName(answer, ".spn");
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, name, "") != 0) ErrorStop("Cannot open output file " + name);
+    const int unit = OpenOutput(name, "");
     WriteFree(unit, "NN spin-spin correlation from", a.options.rmin, "to", a.options.rmax, " A");
     PlotFileWriter writer(unit);
     writer.Title(member.spins.title);
@@ -88,15 +87,14 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a, int summary)
         for (std::size_t c = 0; c < columns.size(); ++c) row[c + 1] = columns[c][e];
         WriteFormatted(unit, "(1X,20F15.5)", row);
     }
-    if (!CloseUnit(unit)) ErrorStop("Error writing file " + name);
+    CloseUnit(unit);
 
     if (a.angle > 0) {
         WriteFree(kScreenUnit, "Nr of non-aligned spins is ", static_cast<int>(list.size()));
         const std::string listName = OutputName(answer, ".lst");
-        const int out = FreeUnit();
-        if (OpenWrite(out, listName, "") != 0) ErrorStop("Cannot open output file " + listName);
+        const int out = OpenOutput(listName, "");
         WriteAtomIndexList(out, list, a.angle);
-        if (!CloseUnit(out)) ErrorStop("Error writing file " + listName);
+        CloseUnit(out);
     }
 }
 
@@ -106,14 +104,11 @@ void RunSpinNeighbours()
     SetupDialogue(dialogue);
     const Answers answers = AskQuestions(dialogue);
     const std::string output = AskFile(dialogue, "General output file [.spn] > ");
-    const std::string path = NameWithExtension(output, ".spn");
-    const int summary = FreeUnit();
-    if (OpenWrite(summary, output, ".spn") != 0) ErrorStop("Cannot open output file " + path);
+    const int summary = OpenOutput(output, ".spn");
     WriteFree(summary, "Types <cos> d<cos> <cos^2> d<cos^2>");
     // A finished set stays in the report when a later one stops the run.
     ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers, summary); KeepWritten(summary); });
-    if (!CloseUnit(summary)) ErrorStop("Error writing file " + path);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
+    CloseUnit(summary);
 }
 
 }  // namespace

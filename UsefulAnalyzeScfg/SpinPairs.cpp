@@ -153,8 +153,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
     const std::string title = member.atoms.title;
     for (const char* extension : {".mm", ".gg"}) {
         const std::string name = OutputName(answer, extension);
-        const int unit = FreeUnit();
-        if (OpenWrite(unit, name, "") != 0) ErrorStop("Cannot open output file " + name);
+        const int unit = OpenOutput(name, "");
         PlotFileWriter writer(unit);
         if (extension == std::string(".mm")) {
             writer.Text("Spin-spin correlation functions");
@@ -166,7 +165,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
             writer.Title(title);
             WriteBlock(unit, r, g, all);
         }
-        if (!CloseUnit(unit)) ErrorStop("Error writing file " + name);
+        CloseUnit(unit);
     }
 }
 

@@ -82,9 +82,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
         centre[e] = (static_cast<float>(e + 1) - 0.5f) * 2.0f / static_cast<float>(a.bins) - 1.0f;
 
     const std::string answer = AskFile(dialogue, "Set output file [.spn] > ");
-    const std::string name = NameWithExtension(answer, ".spn");
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, answer, ".spn") != 0) ErrorStop("Cannot open output file " + name);
+    const int unit = OpenOutput(answer, ".spn");
     WriteFree(unit, "NN spin-spin correlation from", a.rmin, "to", a.rmax, " A");
     PlotFileWriter writer(unit);
     writer.Title(member.spins.title);
@@ -119,7 +117,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
             }
             WriteFormatted(unit, "(1X,60F12.5)", row);
         }
-    if (!CloseUnit(unit)) ErrorStop("Error writing file " + name);
+    CloseUnit(unit);
 }
 
 void RunSpinShells() { RunSetsWithAnswers(AskQuestions, RunSet); }

@@ -57,9 +57,7 @@ void RunSpinShift()
     WriteFormatted(kScreenUnit, "(/,' CALCULATES AVERAGE SPIN MOVES',/)");
     const std::string output = AskFile(dialogue, "Output file [.avr] > ");
     if (Trimmed(output).empty()) ErrorStop("No output file name was given");
-    const std::string path = NameWithExtension(output, ".avr");
-    const int out = FreeUnit();
-    if (OpenWrite(out, output, ".avr") != 0) ErrorStop("Cannot open output file " + path);
+    const int out = OpenOutput(output, ".avr");
 
     int sets = 0;
     Ask(dialogue, "No. of sets > ", sets);
@@ -118,7 +116,7 @@ void RunSpinShift()
             KeepWritten(out);
         }
     }
-    if (!CloseUnit(out)) ErrorStop("Error writing file " + path);
+    CloseUnit(out);
 }
 
 }  // namespace

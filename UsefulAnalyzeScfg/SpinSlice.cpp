@@ -114,16 +114,14 @@ void RunSpinSlice()
     }
 
     const std::string output = AskText(keyboard, "Output file                [.spm]  > ");
-    const std::string path = NameWithExtension(output, ".spm");
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, output, ".spm") != 0) ErrorStop("Cannot open output file " + path);
+    const int unit = OpenOutput(output, ".spm");
     WriteFormatted(unit, "(A,I0)", " 1 1 ", static_cast<int>(written.size()));
     for (std::size_t w = 0; w < written.size(); ++w) {
         const int i = written[w];
         const float* d = &display[3 * static_cast<std::size_t>(i)];
         WriteFree(unit, positions[w][0], positions[w][1], positions[w][2], d[0], d[1], d[2], value[i]);
     }
-    if (!CloseUnit(unit)) ErrorStop("Error writing file " + path);
+    CloseUnit(unit);
 }
 
 }  // namespace

@@ -140,10 +140,9 @@ SetSummary RunSet(const DialogueChannels& dialogue, const Answers& a, int out)
         // The list never takes the spin file's place: an extension typed with the base is
         // replaced by ".lst".
         const std::string name = OutputName(series[0].base, ".lst");
-        const int unit = FreeUnit();
-        if (OpenWrite(unit, name, "") != 0) ErrorStop("Cannot open output file " + name);
+        const int unit = OpenOutput(name, "");
         WriteAtomIndexList(unit, list);
-        if (!CloseUnit(unit)) ErrorStop("Error writing file " + name);
+        CloseUnit(unit);
     }
     return summary;
 }
@@ -154,9 +153,7 @@ void RunSublatticeMoments()
     SetupDialogue(dialogue);
     const Answers answers = AskQuestions(dialogue);
     const std::string output = AskFile(dialogue, "Output file [.mut] > ");
-    const std::string path = NameWithExtension(output, ".mut");
-    const int out = FreeUnit();
-    if (OpenWrite(out, output, ".mut") != 0) ErrorStop("Cannot open output file " + path);
+    const int out = OpenOutput(output, ".mut");
 
     std::vector<SetSummary> sets;
     // A finished set stays in the report when a later one stops the run.
@@ -184,8 +181,7 @@ void RunSublatticeMoments()
                            static_cast<float>(a.square), static_cast<float>(a.fourth - a.square * a.square));
         }
     }
-    if (!CloseUnit(out)) ErrorStop("Error writing file " + path);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
+    CloseUnit(out);
 }
 
 }  // namespace

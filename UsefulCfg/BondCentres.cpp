@@ -38,7 +38,6 @@ void RunBondCentres()
     centres.atomsOfType = {centres.atomCount};
     centres.coordinates = bonds.centres;
     AskAndWriteAtomic(dialogue, "Output configuration file             > ", centres);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 
 }  // namespace

@@ -74,7 +74,6 @@ void RunCoordinationFill()
         Ask(dialogue, "Add more atoms (T/F)                     : ", more);
     }
     AskAndWriteAtomic(dialogue, "Output file                              : ", c);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 
 }  // namespace

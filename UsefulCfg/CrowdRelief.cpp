@@ -84,7 +84,6 @@ void RunCrowdRelief()
     } while (changeCutoffs);
 
     WriteBuiltAtomic(output, path, c);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 
 }  // namespace

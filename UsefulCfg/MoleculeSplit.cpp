@@ -56,7 +56,6 @@ void RunMoleculeSplit()
     AtomicConfiguration split = SplitMolecules(molecules);
     split.title = title;
     AskAndWriteAtomic(dialogue, "Output file > ", split);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 
 }  // namespace

@@ -63,7 +63,6 @@ void RunRandomFill()
         Ask(dialogue, "Add more atoms> (T/F) : ", more);
     }
     AskAndWriteAtomic(dialogue, "Output file           : ", c);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 
 }  // namespace

@@ -46,13 +46,11 @@ void WriteResults(int report, int type, const SiteResult& result)
 
 void WriteIndexList(const std::string& name, const SiteResult& result)
 {
-    const std::string path = NameWithExtension(name, ".lst");
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, name, ".lst") != 0) ErrorStop("Cannot open output file " + path);
+    const int unit = OpenOutput(name, ".lst");
     WriteFree(unit, static_cast<int>(result.found.size()));
     WriteFree(unit, "Atom indices from SiteLocator");
     for (const auto& [atom, position] : result.found) WriteFree(unit, atom);
-    CloseOutput(unit, "Error writing file " + path);
+    CloseUnit(unit);
 }
 
 // Folds the configuration into the cell the answers choose and returns the matrix that takes a
@@ -155,7 +153,6 @@ void RunSiteLocator()
             Ask(dialogue, "Another type/site (T/F) > ", another);
         }
     }
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
     CloseBuiltOutput(report, reportPath);
 }
 

@@ -97,7 +97,6 @@ void RunSwapTuner()
     } while (changeLimits);
 
     WriteBuiltAtomic(output, path, c);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 
 }  // namespace

@@ -47,7 +47,6 @@ void RunThermalJitter()
         first = last + 1;
     }
     AskAndWriteAtomic(dialogue, "Output file  [.cfg] : ", c);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 
 }  // namespace

@@ -75,7 +75,6 @@ void RunVectorAdd()
     WriteAtomicConfiguration(c.title, c.movesGenerated, c.movesTried, c.movesAccepted, c.configurationsSaved,
                              c.truncated, c.box, c.atomCount, c.typeCount, c.atomsOfType, c.coordinates, out);
     CloseBuiltOutput(out, path);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 
 }  // namespace

@@ -68,7 +68,6 @@ void RunWeightedMerge()
     merged.title = inputs.back().title;
     merged.truncated = inputs.back().truncated;
     AskAndWriteAtomic(dialogue, "Output file  [.cfg] : ", merged);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ void RunColumnArithmetic()
         const int unit = FreeUnit();
         if (OpenUnit(unit, path, OpenMode::WriteReplace) != 0) ErrorStop("Cannot rewrite file " + name);
         WriteColumnFile(unit, table);
-        CloseOutput(unit, "Error writing file " + name);
+        CloseUnit(unit);
     }
 }
 

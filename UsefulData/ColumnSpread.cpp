@@ -28,13 +28,12 @@ void RunColumnSpread()
     if (NamesNoFile(output)) ErrorStop("No output file named");
     if (std::filesystem::symlink_status(SystemPath(output), error).type() != std::filesystem::file_type::not_found)
         ErrorStop("Output file " + output + " exists already: it is not replaced");
-    const int outputUnit = FreeUnit();
-    if (OpenWrite(outputUnit, output, "") != 0) ErrorStop("Cannot open output file " + output);
+    const int outputUnit = OpenOutput(output, "");
     WriteLine(outputUnit, " " + table.title);
     WriteFormatted(outputUnit, "(I4)", static_cast<int>(table.rows.size()));
     for (const std::vector<float>& row : table.rows)
         WriteFormatted(outputUnit, "(1X,6F13.5)", row[0], row[1], row[0], 0.0f, 0.0f, 0.0f);
-    CloseOutput(outputUnit, "Error writing file " + output);
+    CloseUnit(outputUnit);
 }
 
 }  // namespace

@@ -26,10 +26,9 @@ void RunConstantFill()
         if (range[0] <= row[0] && row[0] <= range[1]) row[1] = constant[0];
 
     const std::string output = AskColumnName("Output file    : ");
-    const int outputUnit = FreeUnit();
-    if (OpenWrite(outputUnit, output, "") != 0) ErrorStop("Cannot open output file " + output);
+    const int outputUnit = OpenOutput(output, "");
     WriteColumnFile(outputUnit, table);
-    CloseOutput(outputUnit, "Error writing file " + output);
+    CloseUnit(outputUnit);
 }
 
 }  // namespace

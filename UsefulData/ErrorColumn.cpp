@@ -29,10 +29,9 @@ void RunErrorColumn()
     if (std::filesystem::symlink_status(SystemPath(output), error).type() != std::filesystem::file_type::not_found)
         ErrorStop("Output file " + output + " exists already: it is not replaced");
     for (std::vector<float>& row : table.rows) row.push_back(kErrorValue);
-    const int outputUnit = FreeUnit();
-    if (OpenWrite(outputUnit, output, "") != 0) ErrorStop("Cannot open output file " + output);
+    const int outputUnit = OpenOutput(output, "");
     WriteColumnFile(outputUnit, table);
-    CloseOutput(outputUnit, "Error writing file " + output);
+    CloseUnit(outputUnit);
 }
 
 }  // namespace

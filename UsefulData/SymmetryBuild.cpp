@@ -85,7 +85,6 @@ void RunSymmetryBuild()
                                                  static_cast<int>(base.centringVectors.size()), SiteLetter(w, siteCount)))
             WriteLine(unit, line);
     }
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
     CloseUnit(unit);
 }
 

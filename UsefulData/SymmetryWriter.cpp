@@ -34,9 +34,7 @@ void RunSymmetryWriter()
     if (openStatus != 0) ErrorStop("Cannot open input file " + NameWithExtension(input, ".dat"));
 
     const std::string output = AskName("Output file > ");
-    const int outputUnit = FreeUnit();
-    if (OpenWrite(outputUnit, output, ".dat") != 0)
-        ErrorStop("Cannot open output file " + NameWithExtension(output, ".dat"));
+    const int outputUnit = OpenOutput(output, ".dat");
 
     const SymmetryConversion conversion = ConvertSymmetryTable(inputUnit, outputUnit);
     if (conversion.stopLineNumber > 0)

@@ -1,8 +1,8 @@
 #pragma once
 // The frame of an analysis program whose questions are asked once and hold for every set:
 // the dialogue set up, ask(dialogue) once, "No. of sets > " and runSet(dialogue, answers)
-// for each set (it may keep what a set learns in the answers), the parameter file closed at
-// the end.
+// for each set (it may keep what a set learns in the answers); RunProgram closes the parameter
+// file.
 #include "config/ConfigurationSeries.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Units.h"
@@ -14,5 +14,4 @@ void RunSetsWithAnswers(Ask&& ask, RunSet&& runSet)
     SetupDialogue(dialogue);
     auto answers = ask(dialogue);
     ForEachSet(dialogue, [&](int) { runSet(dialogue, answers); });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }

@@ -72,6 +72,15 @@ std::string AskTextOrDefault(int indent, std::string_view text, std::string_view
 // A file name, hint "[." + extension + "]" (extension without its dot); blank when none is
 // given, which the caller takes as "no file". The name as typed (40 characters, no comment).
 std::string AskFileNameOrBlank(int indent, std::string_view text, std::string_view extension);
+// The same questions on the chosen channels, so that a parameter file answers them as the
+// keyboard does: the text, a blank, the hint and " > " written as Ask writes a question, one
+// line read (80 characters); an empty or blank answer takes the default. An answer that cannot
+// be read ends the program on either path (a parameter file cannot be asked again) with
+// "Cannot read the answer to "QUESTION >"" and the answer (" as T or F" for a logical).
+int AskIntegerOrDefault(const DialogueChannels& channels, std::string_view text, int defaultValue,
+                        std::string_view hint);
+bool AskLogicalOrDefault(const DialogueChannels& channels, std::string_view text, bool defaultValue,
+                         std::string_view hint);
 // The hint of a real default as AskRealOrDefault shows it.
 std::string RealDefaultHint(float defaultValue);
 

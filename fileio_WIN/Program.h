@@ -35,8 +35,8 @@ struct ProgramEnd {
 void SetCommandLine(std::vector<std::string> arguments);
 const std::vector<std::string>& CommandLine();
 
-// The common main: records the command line, runs the program, closes every unit and
-// returns the exit status (0 for a normal end, 1 for an unexpected failure). After a normal
+// The common main: records the command line, runs the program, closes every unit (the
+// parameter file among them: a program leaves it open) and returns the exit status (0 for a normal end, 1 for an unexpected failure). After a normal
 // end the outputs are put in place (an output that cannot be stored gives its message and
 // status 1); after any other end they are given up.
 int RunProgram(int argc, char** argv, void (*body)());

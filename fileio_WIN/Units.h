@@ -47,7 +47,10 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
 bool IsUnitOpen(int unit);
 // Closes the unit; a scratch unit's file disappears, a staged output is put in place. With
 // deleteFile the file is removed (a staged output is given up). A checked output that cannot
-// be stored ends the program; false then only while an exception is already under way.
+// be stored ends the program; false then only while an exception is already under way. An
+// output that has become an input of the run since it was opened (it was opened before the
+// inputs were read) is refused in the same way, with "Output file NAME is an input of this
+// run: it is not replaced"; its previous file, the input, stays.
 bool CloseUnit(int unit, bool deleteFile = false);
 // Closes an output, ending the program with `failureMessage` when it cannot be stored.
 bool CloseOutput(int unit, std::string_view failureMessage);

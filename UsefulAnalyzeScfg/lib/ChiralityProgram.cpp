@@ -89,16 +89,14 @@ void RunSet(const DialogueChannels& dialogue, const Answers& a)
         // that cannot be created or written leaves neither behind.
         const std::string atomsOut = OutputName(output, SeriesExtension(series[0].count, series[0].index, "cfg"));
         const std::string spinsOut = OutputName(output, SeriesExtension(series[0].count, series[0].index, "scfg"));
-        const int atomUnit = FreeUnit();
-        if (OpenWrite(atomUnit, atomsOut, "") != 0) ErrorStop("Cannot open output file " + atomsOut);
-        const int spinUnit = FreeUnit();
-        if (OpenWrite(spinUnit, spinsOut, "") != 0) ErrorStop("Cannot open output file " + spinsOut);
+        const int atomUnit = OpenOutput(atomsOut, "");
+        const int spinUnit = OpenOutput(spinsOut, "");
         WritePseudo(atomUnit, m.atoms, m.atoms.box, pseudo.xyz);
         WritePseudo(spinUnit, m.atoms, m.spins.box, pseudo.spins);
         if (!FlushUnit(atomUnit)) ErrorStop("Error writing file " + atomsOut);
         if (!FlushUnit(spinUnit)) ErrorStop("Error writing file " + spinsOut);
-        if (!CloseUnit(atomUnit)) ErrorStop("Error writing file " + atomsOut);
-        if (!CloseUnit(spinUnit)) ErrorStop("Error writing file " + spinsOut);
+        CloseUnit(atomUnit);
+        CloseUnit(spinUnit);
     };
     ReadSeries<SpinMember>(series, member, steps);
 }

@@ -81,9 +81,7 @@ void RunSpinMapProgram(SpinMapKind kind)
     const std::vector<int> h = CountSpinMap(a, o);
 
     const std::string answer = AskFile(dialogue, bond ? "Output file                 [.spn] > " : "Output file [.spn] > ");
-    const std::string name = std::string(Trimmed(NameWithExtension(answer, ".spn")));
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, answer, ".spn") != 0) ErrorStop("Cannot open output file " + name);
+    const int unit = OpenOutput(answer, ".spn");
     if (bond)
         WriteFree(unit, "NN spin-spin and coord. correlations within", o.rM, o.rC, " A");
     else
@@ -94,6 +92,5 @@ void RunSpinMapProgram(SpinMapKind kind)
     for (int b = 1; b <= o.nC; ++b)
         for (int j = 1; j <= o.nM; ++j)
             WriteFree(unit, MapX(o, b), CosineCentre(j, o.nM), h[static_cast<std::size_t>(b - 1) * o.nM + (j - 1)]);
-    if (!CloseUnit(unit)) ErrorStop("Error writing file " + name);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
+    CloseUnit(unit);
 }

@@ -17,9 +17,7 @@ int AskAndOpenOutput(const DialogueChannels& dialogue, std::string_view question
 {
     const std::string name = AskFile(dialogue, question);
     path = NameWithExtension(name, extension);
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, name, extension) != 0) ErrorStop("Cannot open output file " + path);
-    return unit;
+    return OpenOutput(name, extension);
 }
 
 void CloseBuiltOutput(int unit, const std::string& path) { CloseOutput(unit, "Error writing file " + path); }

@@ -38,5 +38,4 @@ void RunSupercell(SupercellKind kind)
         path);
     WriteConfiguration(output, unit);
     CloseBuiltOutput(unit, path);
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }

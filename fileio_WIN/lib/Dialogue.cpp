@@ -291,6 +291,34 @@ T AskValueOrDefault(int indent, std::string_view text, std::string_view hint, T 
 }
 }  // namespace
 
+namespace {
+template <class T>
+T AskOnChannelsOrDefault(const DialogueChannels& channels, std::string_view text, std::string_view hint,
+                         T defaultValue, std::string_view expected)
+{
+    const std::string question = std::string(Trimmed(text)) + " " + std::string(Trimmed(hint)) + " > ";
+    const std::string answer = AskText(channels, question);
+    if (Stripped(answer).empty()) return defaultValue;
+    T value = defaultValue;
+    if (ReadFreeFromString(answer, value) != 0)
+        ErrorStop("Cannot read the answer to \"" + std::string(Trimmed(question)) + "\"" + std::string(expected) +
+                  ": " + TextForMessage(Trimmed(answer)));
+    return value;
+}
+}  // namespace
+
+int AskIntegerOrDefault(const DialogueChannels& channels, std::string_view text, int defaultValue,
+                        std::string_view hint)
+{
+    return AskOnChannelsOrDefault(channels, text, hint, defaultValue, "");
+}
+
+bool AskLogicalOrDefault(const DialogueChannels& channels, std::string_view text, bool defaultValue,
+                         std::string_view hint)
+{
+    return AskOnChannelsOrDefault(channels, text, hint, defaultValue, " as T or F");
+}
+
 std::string RealDefaultHint(float defaultValue)
 {
     char buffer[64];

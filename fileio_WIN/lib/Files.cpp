@@ -1,5 +1,6 @@
 #include "fileio_WIN/Files.h"
 
+#include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Text.h"
@@ -85,6 +86,13 @@ int OpenWrite(int unit, std::string_view name, std::string_view extension)
         return kReplacesInput;
     }
     return OpenUnit(unit, path, OpenMode::WriteReplace);
+}
+
+int OpenOutput(std::string_view name, std::string_view extension)
+{
+    const int unit = FreeUnit();
+    if (OpenWrite(unit, name, extension) != 0) ErrorStop("Cannot open output file " + NameWithExtension(name, extension));
+    return unit;
 }
 
 int InputStatus(const std::string& path)

@@ -47,6 +47,8 @@ struct Unit {
     bool failureReturns = false;
     // The length of the finished part of a staged report (KeepWritten); -1 when none is.
     long long keptLength = -1;
+    // The output was allowed to replace an input of the run when it was opened (OpenWriteOver).
+    bool replacesInput = false;
 };
 
 // A file as the system knows it. The birth time tells a file from a later one that was given
@@ -292,10 +294,22 @@ void Forget(int unit, bool keepFinished = false)
 // name stays, and the program ends with the unit's message (unless an end is under way).
 bool failuresStop = true;
 
-void Fail(int unit)
+// An output opened before the inputs were read may bear the name of one of them: it is not
+// put in place.
+bool ReplacesLaterInput(const Unit& u)
+{
+    return !u.finalPath.empty() && !u.replacesInput && IsProgramInput(u.finalPath);
+}
+
+std::string ReplacesInputMessage(const Unit& u)
+{
+    return "Output file " + u.path + " is an input of this run: it is not replaced";
+}
+
+void Fail(int unit, const std::string& reason = {})
 {
     Unit* u = Table().units.count(unit) ? Table().units[unit].get() : nullptr;
-    const std::string message = u ? FailureMessage(*u) : std::string("Error writing file");
+    const std::string message = !reason.empty() ? reason : u ? FailureMessage(*u) : std::string("Error writing file");
     const bool returns = u && u->failureReturns;
     Forget(unit);
     if (failuresStop && !returns && std::uncaught_exceptions() == 0) ErrorStop(message);
@@ -418,6 +432,7 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
         std::string target;
         mode_t permissions = 0;
         if (mode == OpenMode::WriteReplace && !console && StagedTarget(path, target, permissions)) {
+            u->replacesInput = IsProgramInput(target);
             const int status = OpenStaged(*u, target, permissions);
             if (status != 0) {
                 // A directory that takes no new file may still hold a writable file of that name.
@@ -510,6 +525,10 @@ bool CloseUnit(int unit, bool deleteFile)
         if (!path.empty()) std::remove(path.c_str());
         return true;
     }
+    if (ReplacesLaterInput(u)) {
+        Fail(unit, ReplacesInputMessage(u));
+        return false;
+    }
     bool ok = true;
     if (!u.finalPath.empty()) {
         ok = CommitStaged(u);
@@ -553,7 +572,9 @@ void CloseAll(bool stopOnFailure)
             if (u->checked) checked.push_back(number);
         for (int number : checked) {
             auto it = units.find(number);
-            if (it != units.end() && !Settle(*it->second, !it->second->finalPath.empty())) Fail(number);
+            if (it == units.end()) continue;
+            if (ReplacesLaterInput(*it->second)) Fail(number, ReplacesInputMessage(*it->second));
+            else if (!Settle(*it->second, !it->second->finalPath.empty())) Fail(number);
         }
         while (!units.empty()) {
             auto it = units.begin();

@@ -411,6 +411,10 @@ std::vector<ErrorPath> Rows()
         {"ValenceMapVolumeCannotBeWritten", "ValenceMap", {"answers"},
          {{"answers.par", "3.5\n0 0 0\n\n4 4 4\n1\n2\n2\n2.119 0.37\n1 0.1\n1 0 3\nfull\n1\n1\nbox\n"}, kCrystal},
          {{"full.dat", "/dev/full"}}, "", {"Error writing file", "full.dat"}},
+        // The volume file is opened before the configurations are read.
+        {"ValenceMapVolumeNamesAConfiguration", "ValenceMap", {"answers"},
+         {{"answers.par", "3.5\n0 0 0\n\n4 4 4\n1\n2\n2\n2.119 0.37\n1 0.1\n1 0 3\nbox.cfg\n1\n1\nbox\n"}, kCrystal},
+         {}, "", {"Output file box.cfg is an input of this run: it is not replaced"}},
         // ---- CellDensity (bins, centre, fractions, no positions, one file)
         {"CellDensityMissingInput", "CellDensity", {"answers"},
          {{"answers.par", kCellDensityStart + "nothere\n"}}, {}, "", {"Cannot open input file nothere.cel"}},

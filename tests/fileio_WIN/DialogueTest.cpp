@@ -1,6 +1,7 @@
 // The dialogue as a user meets it: the test-only program DialogueDemo asks one question of
 // each kind through the library and prints what it got.
 #include "fileio_WIN/Dialogue.h"
+#include "fileio_WIN/Files.h"
 
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/TestSupport.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -252,6 +255,84 @@ TEST(DefaultQuestion, TheEndOfInputEndsTheProgramNamingTheQuestion)
     EXPECT_EQ(stop.status, 1);
     EXPECT_EQ(stop.output, "  Enter nr of smooth pts [9] > \n End of input at the question \"Enter nr of smooth pts\"\n");
 }
+
+// ---- the same questions answered from a parameter file or the keyboard ----
+
+struct ChannelDefaultCase {
+    std::string name;
+    bool parameterFile;  // the answers come from a parameter file, else from the keyboard
+    bool logical;        // "Calculate g(r) ? [T]/F > " (default T), else "No. of types to use [CR=all] > " (0)
+    std::string answers;
+    std::string value;    // what the question gives; empty when the program stops
+    std::string message;  // the stop's message
+};
+
+class ChannelDefaultQuestion : public testing::TestWithParam<ChannelDefaultCase> {};
+
+TEST_P(ChannelDefaultQuestion, BothPathsTakeTheSameAnswers)
+{
+    const ChannelDefaultCase& c = GetParam();
+    TempDirectory dir;
+    ConsoleCapture console(c.parameterFile ? "" : c.answers);
+    DialogueChannels channels;
+    if (c.parameterFile) {
+        dir.Write("answers.par", c.answers);
+        channels.manual = false;
+        channels.answerUnit = FreeUnit();
+        ASSERT_EQ(OpenUnit(channels.answerUnit, (dir / "answers.par").string(), OpenMode::ReadOld), 0);
+        channels.questionUnit = FreeUnit();
+        ASSERT_EQ(OpenUnit(channels.questionUnit, "", OpenMode::Scratch), 0);
+    }
+    std::string value;
+    const StopResult stop = CaptureStop(dir, [&] {
+        value = c.logical ? (AskLogicalOrDefault(channels, "Calculate g(r) ?", true, "[T]/F") ? "T" : "F")
+                          : std::to_string(AskIntegerOrDefault(channels, "No. of types to use", 0, "[CR=all]"));
+    });
+    if (c.parameterFile) {
+        CloseUnit(channels.answerUnit);
+        CloseUnit(channels.questionUnit);
+    }
+    const std::string question = c.logical ? " Calculate g(r) ? [T]/F > " : " No. of types to use [CR=all] > ";
+    // The keyboard sees the question as Ask writes it; a parameter file answers silently.
+    const std::string shown = c.parameterFile ? "" : question;
+    if (c.value.empty()) {
+        EXPECT_TRUE(stop.stopped);
+        EXPECT_EQ(stop.status, 1);
+        EXPECT_NE(stop.output.find(c.message), std::string::npos) << stop.output;
+    } else {
+        EXPECT_FALSE(stop.stopped) << stop.output;
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(stop.output, shown);
+    }
+    EXPECT_EQ(stop.output.rfind(shown, 0), 0u) << stop.output;
+}
+
+std::vector<ChannelDefaultCase> ChannelDefaultCases()
+{
+    std::vector<ChannelDefaultCase> cases;
+    for (const bool file : {true, false}) {
+        const std::string path = file ? "File" : "Keyboard";
+        const std::string end = file ? "The parameter file ends before the question \"Calculate g(r) ? [T]/F >\""
+                                     : "End of input at the question \"Calculate g(r) ? [T]/F >\"";
+        cases.push_back({path + "LogicalEmpty", file, true, "\n", "T", ""});
+        cases.push_back({path + "LogicalBlank", file, true, "   \n", "T", ""});
+        cases.push_back({path + "LogicalGiven", file, true, "f ! no pairs\n", "F", ""});
+        cases.push_back({path + "LogicalDotted", file, true, ".TRUE.\n", "T", ""});
+        cases.push_back({path + "LogicalUnreadable", file, true, "maybe\n", "",
+                         "Cannot read the answer to \"Calculate g(r) ? [T]/F >\" as T or F: maybe"});
+        cases.push_back({path + "LogicalEndOfAnswers", file, true, "", "", end});
+        cases.push_back({path + "IntegerEmpty", file, false, "\n", "0", ""});
+        cases.push_back({path + "IntegerGiven", file, false, " 2\n", "2", ""});
+        cases.push_back({path + "IntegerUnreadable", file, false, "all\n", "",
+                         "Cannot read the answer to \"No. of types to use [CR=all] >\": all"});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelDefaultQuestion, testing::ValuesIn(ChannelDefaultCases()),
+                         [](const testing::TestParamInfo<ChannelDefaultCase>& info) {
+                             return info.param.name;
+                         });
 
 // ---- the line an answer comes on ----
 

@@ -389,6 +389,102 @@ TEST_F(InDirectory, AFailedDirectWriteEndsTheProgram)
     EXPECT_EQ(stop.output, " Error writing file full.raw\n");
 }
 
+// ---- opening an output or stopping ----
+
+struct OpenOutputCase {
+    const char* name;
+    const char* answer;
+    const char* extension;
+    const char* screen;  // empty: the output opens
+};
+
+class OpenOutputStop : public InDirectory, public testing::WithParamInterface<OpenOutputCase> {};
+
+TEST_P(OpenOutputStop, OpensOnAFreeUnitOrStopsNamingTheFile)
+{
+    const OpenOutputCase& c = GetParam();
+    dir_.Write("model.cfg", "keep me\n");
+    ASSERT_EQ(OpenRead(11, "model", ".cfg"), 0);
+    int unit = -1;
+    const StopResult stop = CaptureStop(dir_, [&] {
+        unit = OpenOutput(c.answer, c.extension);
+        WriteLine(unit, "new");
+        CloseUnit(unit);
+    });
+    EXPECT_EQ(stop.output, c.screen);
+    EXPECT_EQ(dir_.Read("model.cfg"), "keep me\n");
+    if (std::string(c.screen).empty()) {
+        EXPECT_FALSE(stop.stopped);
+        EXPECT_EQ(unit, 12);  // the lowest unit above 10 that was free
+        EXPECT_EQ(dir_.Read("result.grs"), "new\n");
+    } else {
+        EXPECT_TRUE(stop.stopped);
+        EXPECT_EQ(stop.status, 1);
+        EXPECT_FALSE(fs::exists(dir_ / "result.grs"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenOutputStop,
+    testing::Values(OpenOutputCase{"Opens", "result", ".grs", ""},
+                    OpenOutputCase{"NoSuchFolder", "nowhere/result", ".grs",
+                                   " Cannot open output file nowhere/result.grs\n"},
+                    OpenOutputCase{"AnInputOfTheRun", "model.cfg", ".grs",
+                                   " Output file model.cfg is an input of this run: it is not replaced\n"
+                                   " Cannot open output file model.cfg\n"},
+                    OpenOutputCase{"NoName", "  ", ".grs",
+                                   " No name was given for the output file\n Cannot open output file .grs\n"}),
+    [](const testing::TestParamInfo<OpenOutputCase>& info) { return std::string(info.param.name); });
+
+// An output opened before the inputs are read (a set's results, then its configurations) may
+// bear the name of one of them: it is refused when it is put in place.
+struct LaterInputCase {
+    const char* name;
+    const char* end;  // "close": the program closes the output; "all": the normal end does
+};
+
+class OutputBecomesAnInput : public InDirectory, public testing::WithParamInterface<LaterInputCase> {};
+
+TEST_P(OutputBecomesAnInput, IsRefusedAndTheInputKept)
+{
+    dir_.Write("model.cfg", "keep me\n");
+    const std::string end = GetParam().end;
+    const StopResult stop = CaptureStop(dir_, [&] {
+        const int other = OpenOutput("other", ".txt");
+        WriteLine(other, "other output");
+        const int unit = OpenOutput("model", ".cfg");
+        WriteLine(unit, "results");
+        ASSERT_EQ(OpenRead(30, "model", ".cfg"), 0);
+        CloseUnit(30);
+        if (end == "close") CloseUnit(unit);
+        else CloseAllUnits();
+    });
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_EQ(stop.output, " Output file model.cfg is an input of this run: it is not replaced\n");
+    EXPECT_EQ(dir_.Read("model.cfg"), "keep me\n");
+    // At the normal end no other output is put in place before the refusal.
+    if (end == "all") {
+        EXPECT_FALSE(fs::exists(dir_ / "other.txt"));
+    }
+    DiscardOpenOutputs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputBecomesAnInput,
+                         testing::Values(LaterInputCase{"WhenClosed", "close"}, LaterInputCase{"AtTheNormalEnd", "all"}),
+                         [](const testing::TestParamInfo<LaterInputCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InDirectory, AnEditorStillSavesOverTheInputItReadWhole)
+{
+    dir_.Write("model.cfg", "old\n");
+    ASSERT_EQ(OpenRead(11, "model", ".cfg"), 0);
+    CloseUnit(11);
+    ASSERT_EQ(OpenWriteOver(12, "model", ".cfg", "model.cfg"), 0);
+    WriteLine(12, "edited");
+    EXPECT_TRUE(CloseUnit(12));
+    EXPECT_EQ(dir_.Read("model.cfg"), "edited\n");
+}
+
 // ---- names of outputs ----
 
 struct NoNameCase {

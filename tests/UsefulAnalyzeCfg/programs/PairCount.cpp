@@ -59,15 +59,12 @@ void RunPairCount()
             partial.push_back(static_cast<float>(p + 1));
             mean.push_back(static_cast<float>(static_cast<double>(sums[p]) / series.read));
         }
-        const int unit = FreeUnit();
-        const std::string path = NameWithExtension(output, ".pco");
-        if (OpenWrite(unit, output, ".pco") != 0) ErrorStop("Cannot open output file " + path);
+        const int unit = OpenOutput(output, ".pco");
         PlotFileWriter writer(unit);
         writer.Title(configuration.title);
         writer.Block("Partial, pairs within the largest distance", "PLOTS", partial, {mean}, "");
-        if (!CloseUnit(unit)) ErrorStop("Error writing file " + path);
+        CloseUnit(unit);
     });
-    if (!dialogue.manual) CloseUnit(dialogue.answerUnit);
 }
 
 }  // namespace
