@@ -58,7 +58,15 @@ struct RunOptions {
     // is a file holding `input`.
     bool terminal = false;
     int timeoutSeconds = 10;
+    // The program's address space is limited to this many bytes (0: no limit), as on a machine
+    // with little memory; a limit that cannot be set ends the run with status 126.
+    unsigned long long addressSpaceBytes = 0;
 };
+
+// Limits the address space of the calling process to `bytes` (what RunBuiltProgram does for
+// RunOptions::addressSpaceBytes, for a forked test process that runs a routine instead of a
+// program); false when the limit cannot be set.
+bool LimitAddressSpace(unsigned long long bytes);
 
 // Runs <program> of the build (bin/, else the test-only programs in test-bin/) in `directory`.
 // Environment entries with an empty value are removed from the inherited environment;
