@@ -88,6 +88,8 @@ void ExpectSameTokens(const std::string& actual, const std::string& expected, do
                       double absoluteTolerance = 0.0);
 
 std::string ReadWholeFile(const std::filesystem::path& path);
+// The text quoted for the shell (single quotes; a quote in it written as '\'').
+std::string ShellQuoted(const std::string& text);
 // The names in a folder (files and folders, without the path).
 std::set<std::string> DirectoryEntries(const std::filesystem::path& directory);
 std::vector<std::string> SplitLines(const std::string& text);

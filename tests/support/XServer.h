@@ -2,20 +2,14 @@
 // A private X server for the tests of the windowed programs. tests/support/with-x-server is
 // the one way the suite starts one (Xvfb picks a free display, so runs in parallel never meet,
 // and the server is ended by its pid when the script's command ends); these are its C++ front.
+#include "tests/support/TestSupport.h"
+
 #include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-// The text quoted for the shell (single quotes; a quote in it written as '\'').
-inline std::string ShellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 inline std::string XServerScript() { return std::string(HVZP_SOURCE_DIR) + "/tests/support/with-x-server"; }
 
