@@ -342,7 +342,7 @@ TEST_F(Switchboard, CommandFilesFromThePromptRunInConsoleWindows)
     const std::string input = "\n@jobs\nprintenv HVZPBATCH > prompt.txt\n";
     const std::string command =
         "cd " + ShellQuoted(start) + " && { printf " + ShellQuoted(input) +
-        "; n=0; while [ ! -f done ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done; sleep 0.2; printf 'EXIT\\n'; } | "
+        "; n=0; while [ ! -f done ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done; sleep 0.2; printf 'EXIT\\n'; } | " +
         LauncherStart(60, "/tmp") + " TERMINAL=" +
         ShellQuoted((dir / "terminal").string()) + " " + ShellQuoted(inst + "Switchboard") + " > ../output.txt 2>&1";
     const int status = std::system(command.c_str());

@@ -6,6 +6,7 @@
 // the points at the cell centres, 0 at the cell corners. The first index runs slowest, the
 // last fastest; rock salt lists type 1 (a + b + c even) first, then type 2 (odd). Every
 // expected value of the tests that use them rests on this order and on these coordinates.
+#include <array>
 #include <vector>
 
 namespace crystals {
@@ -62,24 +63,37 @@ inline std::vector<int> RockSaltCounts(int n)
     return {(sites + 1) / 2, sites / 2};
 }
 
-// Rock salt as cells^3 conventional cells: type 1 on the face-centred lattice (basis (0,0,0),
-// (0,1/2,1/2), (1/2,0,1/2), (1/2,1/2,0)), type 2 on it shifted by (1/2,0,0); atoms by type,
-// then cell (i, j, k, the last fastest), then basis point; a coordinate of 1 is folded to -1.
-// The cube's half edge is the cell edge times cells / 2.
-inline std::vector<float> RockSaltCellSites(int cells)
+// A point in units of the cubic cell edge.
+using CellPoint = std::array<double, 3>;
+// The face-centred cubic basis, in the two orders the tests use.
+constexpr std::array<CellPoint, 4> kFaceCentredBasis{{{0, 0, 0}, {0, .5, .5}, {.5, 0, .5}, {.5, .5, 0}}};
+constexpr std::array<CellPoint, 4> kFaceCentredBasisXYFirst{{{0, 0, 0}, {.5, .5, 0}, {.5, 0, .5}, {0, .5, .5}}};
+
+// Rock salt as cells^3 conventional cells, in units of the cell edge: type 1 on the
+// face-centred lattice, type 2 on it shifted by (1/2, 0, 0) (left out when types is 1); atoms
+// by type, then cell (i, j, k, the last fastest), then basis point. Every value is a multiple
+// of 1/2, exact in float and double.
+inline std::vector<CellPoint> RockSaltCellPoints(int cells, const std::array<CellPoint, 4>& basis, int types = 2)
 {
-    const float basis[4][3] = {{0, 0, 0}, {0, .5f, .5f}, {.5f, 0, .5f}, {.5f, .5f, 0}};
-    const float n = static_cast<float>(cells);
-    std::vector<float> xyz;
-    for (int type = 0; type < 2; ++type)
+    std::vector<CellPoint> points;
+    for (int type = 0; type < types; ++type)
         for (int i = 0; i < cells; ++i)
             for (int j = 0; j < cells; ++j)
                 for (int k = 0; k < cells; ++k)
-                    for (const auto& p : basis) {
-                        const float x = (static_cast<float>(i) + p[0] + (type == 1 ? 0.5f : 0.0f)) / n,
-                                    y = (static_cast<float>(j) + p[1]) / n, z = (static_cast<float>(k) + p[2]) / n;
-                        xyz.insert(xyz.end(), {2 * x - 1, 2 * y - 1, 2 * z - 1});
-                    }
+                    for (const CellPoint& b : basis)
+                        points.push_back({double(i) + b[0] + (type == 1 ? 0.5 : 0.0), double(j) + b[1], double(k) + b[2]});
+    return points;
+}
+
+// RockSaltCellPoints(cells, kFaceCentredBasis) as reduced coordinates of the cube of
+// `cells` cells per edge (half edge: the cell edge times cells / 2); a coordinate of 1 is
+// folded to -1.
+inline std::vector<float> RockSaltCellSites(int cells)
+{
+    const float n = static_cast<float>(cells);
+    std::vector<float> xyz;
+    for (const CellPoint& p : RockSaltCellPoints(cells, kFaceCentredBasis))
+        for (double v : p) xyz.push_back(2 * (static_cast<float>(v) / n) - 1);
     for (float& v : xyz)
         if (v >= 1.0f) v -= 2.0f;
     return xyz;
