@@ -4,8 +4,8 @@
 #include "UsefulAnalyzeCfg/CutPairs.h"
 #include "UsefulAnalyzeCfg/PairHistogram.h"
 #include "config/ConfigurationSeries.h"
-#include "tests/support/BoxFixtures.h"
 #include "tests/support/Crystals.h"
+#include "tests/support/BoxFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "UsefulAnalyzeScfg/SpinPairLoop.h"
 #include "config/ConfigurationSeries.h"
 
-#include "../UsefulAnalyzeCfg/CountsFixtures.h"
 #include "../support/Crystals.h"
+#include "../UsefulAnalyzeCfg/CountsFixtures.h"
 
 #include <gtest/gtest.h>
 
