@@ -7,6 +7,7 @@
 // last fastest; rock salt lists type 1 (a + b + c even) first, then type 2 (odd). Every
 // expected value of the tests that use them rests on this order and on these coordinates.
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace crystals {
