@@ -8,6 +8,7 @@
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Units.h"
 
+#include "../support/Crystals.h"
 #include "../support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,7 @@ inline Matrix3 CubicBox(float half)
 // coordinates 2 (a + 1/4)/n - 1.
 inline std::array<float, 3> GridPoint(int a, int b, int c, int n)
 {
-    auto r = [n](int k) { return 2.0f * (static_cast<float>(k) + 0.25f) / static_cast<float>(n) - 1.0f; };
-    return {r(a), r(b), r(c)};
+    return {crystals::GridCoordinate(a, n), crystals::GridCoordinate(b, n), crystals::GridCoordinate(c, n)};
 }
 
 // The n^3 grid points in a box of edge n, a slowest, c fastest, with the given atoms per type
@@ -55,12 +55,7 @@ inline TestAtoms SimpleCubic(int n, const std::vector<int>& atomsOfType)
 {
     TestAtoms t;
     t.box = CubicBox(0.5f * static_cast<float>(n));
-    for (int a = 0; a < n; ++a)
-        for (int b = 0; b < n; ++b)
-            for (int c = 0; c < n; ++c) {
-                const auto p = GridPoint(a, b, c, n);
-                t.xyz.insert(t.xyz.end(), p.begin(), p.end());
-            }
+    t.xyz = crystals::SimpleCubicSites(n);
     t.atomsOfType = atomsOfType;
     return t;
 }
@@ -84,18 +79,8 @@ inline TestAtoms RockSalt(int n)
 {
     TestAtoms t;
     t.box = CubicBox(0.5f * static_cast<float>(n));
-    for (int parity : {0, 1}) {
-        int count = 0;
-        for (int a = 0; a < n; ++a)
-            for (int b = 0; b < n; ++b)
-                for (int c = 0; c < n; ++c)
-                    if ((a + b + c) % 2 == parity) {
-                        const auto p = GridPoint(a, b, c, n);
-                        t.xyz.insert(t.xyz.end(), p.begin(), p.end());
-                        ++count;
-                    }
-        t.atomsOfType.push_back(count);
-    }
+    t.xyz = crystals::RockSaltSites(n);
+    t.atomsOfType = crystals::RockSaltCounts(n);
     return t;
 }
 

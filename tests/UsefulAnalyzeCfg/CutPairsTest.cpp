@@ -4,6 +4,7 @@
 #include "UsefulAnalyzeCfg/CutPairs.h"
 #include "UsefulAnalyzeCfg/PairHistogram.h"
 #include "config/ConfigurationSeries.h"
+#include "tests/support/Crystals.h"
 #include "tests/support/BoxFixtures.h"
 #include "tests/support/ThreadCounts.h"
 
@@ -146,15 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, FastCutCount, testing::ValuesIn(kFastCases),
 // ---- a simple cubic lattice counted by hand ----
 
 // 6 x 6 x 6 cells of edge 1 (box half-edge 3), one atom per cell.
-std::vector<float> SimpleCubic(int cells)
-{
-    std::vector<float> xyz;
-    for (int i = 0; i < cells; ++i)
-        for (int j = 0; j < cells; ++j)
-            for (int k = 0; k < cells; ++k)
-                for (int m : {i, j, k}) xyz.push_back(2.0f * (static_cast<float>(m) + 0.5f) / cells - 1.0f);
-    return xyz;
-}
+std::vector<float> SimpleCubic(int cells) { return crystals::SimpleCubicSites(cells, crystals::kCentredOffset); }
 
 struct LatticeCase {
     const char* name;

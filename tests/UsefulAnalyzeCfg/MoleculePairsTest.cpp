@@ -9,6 +9,7 @@
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Units.h"
 
+#include "../support/Crystals.h"
 #include "../support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -224,11 +225,10 @@ void WriteMolecular(const TempDirectory& dir, const std::string& name, const Mol
 // so that site 1 stands 0.5 A below the centre along y and site 2 0.5 A above.
 MolecularConfiguration Crystal()
 {
+    const std::vector<float> centres = crystals::SimpleCubicSites(4, crystals::kCentredOffset);
     std::vector<std::array<float, 6>> rows;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k)
-                rows.push_back({(i + 0.5f) / 2 - 1, (j + 0.5f) / 2 - 1, (k + 0.5f) / 2 - 1, kHalfPi, 0, 0});
+    for (std::size_t m = 0; m < centres.size(); m += 3)
+        rows.push_back({centres[m], centres[m + 1], centres[m + 2], kHalfPi, 0, 0});
     return Diatomics(10.0f, rows);
 }
 

@@ -6,6 +6,7 @@
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Units.h"
 
+#include "../support/Crystals.h"
 #include "../support/TestSupport.h"
 #include "../support/ThreadCounts.h"
 
@@ -15,17 +16,7 @@ namespace {
 
 // A 4 x 4 x 4 simple cubic lattice of spacing 1 (box edge 4) with the two types on
 // alternating sites (rock salt): type 1 on even x + y + z, type 2 on odd; atoms ordered by type.
-std::vector<float> RockSaltSites()
-{
-    std::vector<float> xyz;
-    for (int parity : {0, 1})
-        for (int a = 0; a < 4; ++a)
-            for (int b = 0; b < 4; ++b)
-                for (int c = 0; c < 4; ++c)
-                    if ((a + b + c) % 2 == parity)
-                        for (int k : {a, b, c}) xyz.push_back(2.0f * (k + 0.25f) / 4.0f - 1.0f);
-    return xyz;
-}
+std::vector<float> RockSaltSites() { return crystals::RockSaltSites(4); }
 
 Matrix3 CubeMetric(float half)
 {

@@ -9,6 +9,7 @@
 #include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"
 
+#include "../support/Crystals.h"
 #include "../support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,20 +73,13 @@ Crystal ShakenRockSalt(int cells, double a, double shake, bool salt, unsigned se
     c.half = static_cast<float>(0.5 * cells * a);
     std::mt19937 random(seed);
     std::normal_distribution<double> normal(0.0, shake);
-    const double fcc[4][3] = {{0, 0, 0}, {0.5, 0.5, 0}, {0.5, 0, 0.5}, {0, 0.5, 0.5}};
-    for (int type = 0; type < (salt ? 2 : 1); ++type) {
-        for (int i = 0; i < cells; ++i)
-            for (int j = 0; j < cells; ++j)
-                for (int k = 0; k < cells; ++k)
-                    for (const auto& s : fcc) {
-                        const double cell[3] = {double(i), double(j), double(k)};
-                        for (int e = 0; e < 3; ++e) {
-                            const double x = (cell[e] + s[e] + (type == 1 && e == 0 ? 0.5 : 0.0)) * a + normal(random);
-                            c.reduced.push_back(static_cast<float>(x / c.half - 1.0));
-                        }
-                    }
-        c.types.push_back(4 * cells * cells * cells);
-    }
+    const int types = salt ? 2 : 1;
+    for (const crystals::CellPoint& p : crystals::RockSaltCellPoints(cells, crystals::kFaceCentredBasisXYFirst, types))
+        for (int e = 0; e < 3; ++e) {
+            const double x = p[e] * a + normal(random);
+            c.reduced.push_back(static_cast<float>(x / c.half - 1.0));
+        }
+    c.types.assign(types, 4 * cells * cells * cells);
     return c;
 }
 

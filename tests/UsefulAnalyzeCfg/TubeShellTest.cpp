@@ -9,6 +9,7 @@
 
 #include "../support/TestSupport.h"
 #include "tests/support/BoxFixtures.h"
+#include "tests/support/Crystals.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +40,7 @@ void WriteBox(const TempDirectory& dir, const std::string& name, const std::arra
 // n1 x n2 x n3 cells of one atom each.
 std::vector<float> SimpleLattice(int n1, int n2, int n3)
 {
-    std::vector<float> xyz;
-    for (int i = 0; i < n1; ++i)
-        for (int j = 0; j < n2; ++j)
-            for (int k = 0; k < n3; ++k) {
-                xyz.push_back(2.0f * (static_cast<float>(i) + 0.5f) / n1 - 1.0f);
-                xyz.push_back(2.0f * (static_cast<float>(j) + 0.5f) / n2 - 1.0f);
-                xyz.push_back(2.0f * (static_cast<float>(k) + 0.5f) / n3 - 1.0f);
-            }
-    return xyz;
+    return crystals::LatticeSites(n1, n2, n3, crystals::kCentredOffset);
 }
 
 const std::map<std::string, std::string> kTables{

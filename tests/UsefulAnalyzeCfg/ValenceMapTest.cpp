@@ -9,6 +9,7 @@
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Units.h"
 
+#include "../support/Crystals.h"
 #include "../support/TestSupport.h"
 #include "../support/ThreadCounts.h"
 
@@ -29,17 +30,7 @@ Matrix3 CubeBox(float half)
 // Rock salt of 2 x 2 x 2 cells in a cube of half-edge 8 (a = 8, cation-anion distance 4):
 // sites at reduced -1 + 0.5 m, cations (type 1) where m1 + m2 + m3 is even, anions (type 2)
 // where it is odd.
-std::vector<float> RockSalt()
-{
-    std::vector<float> xyz;
-    for (int parity : {0, 1})
-        for (int a = 0; a < 4; ++a)
-            for (int b = 0; b < 4; ++b)
-                for (int c = 0; c < 4; ++c)
-                    if ((a + b + c) % 2 == parity)
-                        for (int m : {a, b, c}) xyz.push_back(-1.0f + 0.5f * static_cast<float>(m));
-    return xyz;
-}
+std::vector<float> RockSalt() { return crystals::RockSaltSites(4, crystals::kCornerOffset); }
 
 // The exponential law with R0 such that six anions at 4 give exactly 1: R0 = 4 + B ln(1/6).
 const float kB = 0.37f;

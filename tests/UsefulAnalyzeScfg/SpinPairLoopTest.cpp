@@ -5,6 +5,7 @@
 #include "UsefulAnalyzeScfg/SpinPairLoop.h"
 #include "config/ConfigurationSeries.h"
 
+#include "../support/Crystals.h"
 #include "../UsefulAnalyzeCfg/CountsFixtures.h"
 #include "../support/ThreadCounts.h"
 
@@ -33,11 +34,10 @@ SpinSites Lattice(Spins kind)
 {
     SpinSites s;
     s.entryCount = 1;
+    s.xyz = crystals::SimpleCubicSites(kEdge);
     for (int a = 0; a < kEdge; ++a)
         for (int b = 0; b < kEdge; ++b)
             for (int c = 0; c < kEdge; ++c) {
-                const auto p = GridPoint(a, b, c, kEdge);
-                s.xyz.insert(s.xyz.end(), p.begin(), p.end());
                 const float z = kind == Spins::Ferro || (a + b + c) % 2 == 0 ? 1.0f : -1.0f;
                 s.spins.insert(s.spins.end(), {0.0f, 0.0f, z});
                 s.entry.push_back(0);

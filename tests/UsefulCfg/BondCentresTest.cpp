@@ -3,6 +3,7 @@
 #include "UsefulCfg/BondCentres.h"
 
 #include "BuildingFixtures.h"
+#include "tests/support/Crystals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,14 +16,7 @@ using namespace building_fixtures;
 // rock-salt order: sites with even a + b + c first (type 1), then odd (type 2).
 std::vector<float> CubicSites(int n, bool rockSalt)
 {
-    std::vector<float> xyz;
-    for (int parity : rockSalt ? std::vector<int>{0, 1} : std::vector<int>{-1})
-        for (int a = 0; a < n; ++a)
-            for (int b = 0; b < n; ++b)
-                for (int c = 0; c < n; ++c)
-                    if (parity < 0 || (a + b + c) % 2 == parity)
-                        for (int k : {a, b, c}) xyz.push_back(2.0f * (static_cast<float>(k) + 0.25f) / n - 1.0f);
-    return xyz;
+    return rockSalt ? crystals::RockSaltSites(n) : crystals::SimpleCubicSites(n);
 }
 
 // The midpoints of the 3 n^3 bonds by hand: each site and its neighbour in +x, +y, +z, the

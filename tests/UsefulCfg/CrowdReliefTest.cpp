@@ -4,6 +4,7 @@
 #include "UsefulCfg/CrowdRelief.h"
 
 #include "BuildingFixtures.h"
+#include "tests/support/Crystals.h"
 
 #include <cmath>
 #include <map>
@@ -49,10 +50,7 @@ AtomicConfiguration CrowdedLattice()
     c.typeCount = 2;
     c.atomsOfType = {64, 3};
     c.atomCount = 67;
-    const float sites[] = {-3, -1, 1, 3};
-    for (float x : sites)
-        for (float y : sites)
-            for (float z : sites) c.coordinates.insert(c.coordinates.end(), {x / kHalf, y / kHalf, z / kHalf});
+    c.coordinates = crystals::SimpleCubicSites(4, crystals::kCentredOffset);  // -3, -1, 1, 3 over the half edge
     // 0.5 from their lattice atoms along a slant, more than 1.6 from every other atom.
     const float extras[3][3] = {{-2.7f, -2.6f, -3}, {1.3f, -0.6f, 3}, {3, 3.3f, 1.4f}};
     for (const auto& e : extras) c.coordinates.insert(c.coordinates.end(), {e[0] / kHalf, e[1] / kHalf, e[2] / kHalf});

@@ -1,6 +1,7 @@
 #pragma once
 // Crystals and a plain reference for the tests of the programs that add atoms.
 #include "BuildingFixtures.h"
+#include "tests/support/Crystals.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,28 +12,10 @@ namespace filling_fixtures {
 
 // An n x n x n simple cubic lattice of spacing 1 in a box of half edge n / 2, rock-salt
 // order: sites with even a + b + c first (type 1), then odd ones (type 2).
-inline std::vector<float> RockSalt(int n)
-{
-    std::vector<float> xyz;
-    for (int parity : {0, 1})
-        for (int a = 0; a < n; ++a)
-            for (int b = 0; b < n; ++b)
-                for (int c = 0; c < n; ++c)
-                    if ((a + b + c) % 2 == parity)
-                        for (int k : {a, b, c}) xyz.push_back(2.0f * (static_cast<float>(k) + 0.25f) / n - 1.0f);
-    return xyz;
-}
+inline std::vector<float> RockSalt(int n) { return crystals::RockSaltSites(n); }
 
 // An n x n x n simple cubic lattice of spacing 1 in a box of half edge n / 2, one type.
-inline std::vector<float> SimpleCubic(int n)
-{
-    std::vector<float> xyz;
-    for (int a = 0; a < n; ++a)
-        for (int b = 0; b < n; ++b)
-            for (int c = 0; c < n; ++c)
-                for (int k : {a, b, c}) xyz.push_back(2.0f * (static_cast<float>(k) + 0.25f) / n - 1.0f);
-    return xyz;
-}
+inline std::vector<float> SimpleCubic(int n) { return crystals::SimpleCubicSites(n); }
 
 // Cartesian minimum-image distance between two reduced points of a cube of half edge `half`,
 // folded by whole box lengths in double precision.

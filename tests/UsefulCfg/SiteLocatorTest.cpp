@@ -5,6 +5,7 @@
 #include "config/AtomIndexList.h"
 
 #include "BuildingFixtures.h"
+#include "tests/support/Crystals.h"
 #include "../support/ConsoleCapture.h"
 
 #include <algorithm>
@@ -219,23 +220,12 @@ TEST(SiteLocator, RefinementMovesEachPlaceByItsMeanLessTheOverallMean)
 // it shifted by (1/2, 0, 0).
 AtomicConfiguration RockSaltSupercell()
 {
-    const float f[4][3] = {{0, 0, 0}, {0, .5f, .5f}, {.5f, 0, .5f}, {.5f, .5f, 0}};
     AtomicConfiguration c;
     c.box = CubicBox(5.64f);
     c.typeCount = 2;
     c.atomsOfType = {32, 32};
     c.atomCount = 64;
-    for (int type = 0; type < 2; ++type)
-        for (int i = 0; i < 2; ++i)
-            for (int j = 0; j < 2; ++j)
-                for (int k = 0; k < 2; ++k)
-                    for (const auto& p : f) {
-                        const float x = (i + p[0] + (type == 1 ? 0.5f : 0.0f)) / 2, y = (j + p[1]) / 2, z = (k + p[2]) / 2;
-                        c.coordinates.insert(c.coordinates.end(), {2 * x - 1, 2 * y - 1, 2 * z - 1});
-                    }
-    // Fold coordinates of 1 back to -1.
-    for (float& v : c.coordinates)
-        if (v >= 1.0f) v -= 2.0f;
+    c.coordinates = crystals::RockSaltCellSites(2);
     return c;
 }
 

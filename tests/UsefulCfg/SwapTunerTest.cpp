@@ -4,6 +4,7 @@
 #include "UsefulCfg/SwapTuner.h"
 
 #include "BuildingFixtures.h"
+#include "tests/support/Crystals.h"
 
 #include <algorithm>
 #include <regex>
@@ -16,25 +17,6 @@ using namespace building_fixtures;
 // i, j, k in 0..3 at -3 + 2 i; type 1 where i + j + k is even, type 2 where it is odd.
 constexpr float kHalf = 4.0f;
 
-struct Site {
-    int i, j, k;
-};
-
-std::vector<Site> SitesOf(int parity)
-{
-    std::vector<Site> sites;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k)
-                if ((i + j + k) % 2 == parity) sites.push_back({i, j, k});
-    return sites;
-}
-
-void Append(std::vector<float>& xyz, const Site& s)
-{
-    xyz.insert(xyz.end(), {(-3 + 2 * s.i) / kHalf, (-3 + 2 * s.j) / kHalf, (-3 + 2 * s.k) / kHalf});
-}
-
 // The crystal, or with the type-1 atom at (0,0,0) and the type-2 atom at (2,2,1) exchanged;
 // the two sites share no neighbour.
 AtomicConfiguration RockSalt(bool antisite)
@@ -44,13 +26,16 @@ AtomicConfiguration RockSalt(bool antisite)
     c.typeCount = 2;
     c.atomsOfType = {32, 32};
     c.atomCount = 64;
-    for (int parity = 0; parity < 2; ++parity)
-        for (const Site& s : SitesOf(parity)) {
-            Site placed = s;
-            if (antisite && s.i == 0 && s.j == 0 && s.k == 0) placed = {2, 2, 1};
-            if (antisite && s.i == 2 && s.j == 2 && s.k == 1) placed = {0, 0, 0};
-            Append(c.coordinates, placed);
-        }
+    c.coordinates = crystals::RockSaltSites(4, crystals::kCentredOffset);
+    if (antisite) {
+        // Site (0,0,0) is the first atom of type 1; site (2,2,1) is found among type 2.
+        const float two = crystals::GridCoordinate(2, 4, crystals::kCentredOffset);
+        const float one = crystals::GridCoordinate(1, 4, crystals::kCentredOffset);
+        auto& xyz = c.coordinates;
+        for (std::size_t atom = 32; atom < 64; ++atom)
+            if (xyz[3 * atom] == two && xyz[3 * atom + 1] == two && xyz[3 * atom + 2] == one)
+                std::swap_ranges(xyz.begin(), xyz.begin() + 3, xyz.begin() + 3 * static_cast<long>(atom));
+    }
     return c;
 }
 

@@ -5,6 +5,7 @@
 
 #include "UsefulPlot/PeakShaper.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -77,9 +78,7 @@ TEST(PeakShaperOnAnXServer, MarksGivenAtTheWindowFitThePeakAndTheSavedFitIsInThe
                               static_cast<float>(ymax + 0.05 * (ymax - ymin))};
     dir.Write("drive.sh", DriveScript(std::string(HVZP_BIN_DIR) + "/PeakShaper", PixelOf(2.05, 2.6, window),
                                       PixelOf(7.95, 4.4, window)));
-    const std::string command = "cd '" + dir.path().string() + "' && HVZPBATCH=TRUE PGPLOT_DEV=/xw '" +
-                                HVZP_SOURCE_DIR + "/tests/support/with-x-server' bash drive.sh";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(RunOnXServer("cd '" + dir.path().string() + "' && HVZPBATCH=TRUE PGPLOT_DEV=/xw bash drive.sh"), 0);
     const std::string screen = dir.Read("screen");
     ASSERT_FALSE(dir.Exists("drive.log")) << dir.Read("drive.log");
     EXPECT_EQ(dir.Read("status"), "0\n") << screen;

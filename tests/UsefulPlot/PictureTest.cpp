@@ -5,6 +5,7 @@
 #include "PlotTestSupport.h"
 
 #include "UsefulPlot/CurveViewer.h"
+#include "tests/support/XServer.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -126,10 +127,8 @@ TEST_F(DrawnPicture, CurveViewerOnAnXServerWritesItsHardcopyToPng)
 {
     dir_.Write("lines.grs", " TITLE\n Lines\n x, y\n PLOTS\n 2 5\n 0 1 2 3 4 5\n 1 1 2 3 4 5\n");
     dir_.Write("answers", "lines.grs\nF\nT\ncopy.png/png\nF\nF\n\n");
-    const std::string command = "cd '" + dir_.path().string() + "' && HVZPBATCH=TRUE PGPLOT_DEV=/xw '" +
-                                HVZP_SOURCE_DIR + "/tests/support/with-x-server' '" + HVZP_BIN_DIR +
-                                "/CurveViewer' < answers > screen 2>&1";
-    const int status = std::system(command.c_str());
+    const int status = RunOnXServer("cd '" + dir_.path().string() + "' && HVZPBATCH=TRUE PGPLOT_DEV=/xw '" +
+                                    HVZP_BIN_DIR + "/CurveViewer' < answers > screen 2>&1");
     const std::string screen = dir_.Read("screen");
     ASSERT_TRUE(WIFEXITED(status)) << screen;
     EXPECT_EQ(WEXITSTATUS(status), 0) << screen;

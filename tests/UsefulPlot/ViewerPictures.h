@@ -5,6 +5,7 @@
 // (800 x 600); a view-surface fraction f lies at column 800 f and row 600 (1 - f).
 #include "Picture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XServer.h"
 #include "platform/Graphics.h"
 
 #include <gtest/gtest.h>
@@ -55,11 +56,10 @@ inline ViewerRun RunViewerOnXServer(const TempDirectory& dir, const std::string&
                "' screen 2>/dev/null && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; cp '" + file + "' 'first." +
                file + "'; cat rest )";
     const std::string command = "cd '" + dir.path().string() + "' && " + feed +
-                                " | HVZPBATCH=TRUE PGPLOT_DEV=/xw HVZP_FORMAT=TEXT '" + HVZP_SOURCE_DIR +
-                                "/tests/support/with-x-server' '" + HVZP_BIN_DIR + "/" + program +
+                                " | HVZPBATCH=TRUE PGPLOT_DEV=/xw HVZP_FORMAT=TEXT '" + HVZP_BIN_DIR + "/" + program +
                                 "' > screen 2>&1";
     ViewerRun run;
-    const int status = std::system(command.c_str());
+    const int status = RunOnXServer(command);
     run.screen = dir.Read("screen");
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     return run;

@@ -1221,31 +1221,9 @@ constexpr bool kAddressSanitizer = false;
 ProgramRun CheckUnderAddressLimit(const TempDirectory& directory, const std::vector<std::string>& arguments,
                                   rlim_t bytes)
 {
-    const std::string executable = BuiltProgramPath("ConfigurationCheck").string();
-    const std::string output = (directory / ".output").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const rlimit limit{bytes, bytes};
-        if (::chdir(directory.path().c_str()) != 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
-        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = ::open("/dev/null", O_RDONLY);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        std::vector<std::string> argv{executable};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> raw;
-        for (auto& a : argv) raw.push_back(a.data());
-        raw.push_back(nullptr);
-        ::execv(executable.c_str(), raw.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ProgramRun run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.output = ReadWholeFile(output);
-    return run;
+    RunOptions options;
+    options.addressSpaceBytes = bytes;
+    return RunBuiltProgram("ConfigurationCheck", arguments, "", directory.path(), {}, options);
 }
 
 TEST(ReadConfiguration, ASmallFileClaimingHugeCountsStopsWithinLittleMemory)

@@ -5,6 +5,7 @@
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/ThreadCounts.h"
 #include "tests/support/BoxFixtures.h"
+#include "tests/support/Crystals.h"
 
 #include <gtest/gtest.h>
 
@@ -329,11 +330,7 @@ TEST(PairSearch, NeighbourCountsOfASimpleCubicLattice)
     // 6 x 6 x 6 sites of spacing 1 in a cube of edge 6: within 1.05 six neighbours, within
     // 1.5 also the 12 face diagonals, within 1.8 also the 8 body diagonals.
     const int n = 6;
-    std::vector<float> xyz;
-    for (int a = 0; a < n; ++a)
-        for (int b = 0; b < n; ++b)
-            for (int c = 0; c < n; ++c)
-                for (int k : {a, b, c}) xyz.push_back(2.0f * (k + 0.5f) / n - 1.0f);
+    const std::vector<float> xyz = crystals::SimpleCubicSites(n, crystals::kCentredOffset);
     const Matrix3 metric = MetricOf({3, 0, 0, 0, 3, 0, 0, 0, 3});
     const std::pair<float, int> shells[] = {{1.05f, 6}, {1.5f, 18}, {1.8f, 26}};
     for (const auto& [cutoff, neighbours] : shells) {
@@ -369,11 +366,7 @@ class PairSearchLatticeCutoffs : public testing::TestWithParam<LatticeCutoff> {}
 TEST_P(PairSearchLatticeCutoffs, MatchThePlainLoop)
 {
     const int n = 20;  // spacing 1 in a cube of edge 20
-    std::vector<float> xyz;
-    for (int a = 0; a < n; ++a)
-        for (int b = 0; b < n; ++b)
-            for (int c = 0; c < n; ++c)
-                for (int k : {a, b, c}) xyz.push_back(2.0f * (k + 0.5f) / n - 1.0f);
+    const std::vector<float> xyz = crystals::SimpleCubicSites(n, crystals::kCentredOffset);
     const Matrix3 metric = MetricOf({10, 0, 0, 0, 10, 0, 0, 0, 10});
     const float cutoff = GetParam().cutoff;
     // The plain loop's pairs within the largest cut-off of the table, measured once (every row

@@ -5,6 +5,7 @@
 // adding its rows to Rows().
 #include "../reduction/RawRunWriter.h"
 #include "../support/TestSupport.h"
+#include "../support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -1251,53 +1252,6 @@ std::vector<ErrorPath> Rows()
     };
 }
 
-// A private X server (Xvfb) for the rows whose program needs a screen (environment DISPLAY
-// given as "@x"): started at the first such row, ended with the test process.
-class XServer {
-public:
-    static const std::string& Display()
-    {
-        static XServer server;
-        return server.display_;
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-    ~XServer()
-    {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    XServer()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 std::set<std::string> Listing(const fs::path& directory)
 {
     std::set<std::string> names;
@@ -1333,7 +1287,7 @@ TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
     environment.emplace("DISPLAY", "");
     environment.emplace("WAYLAND_DISPLAY", "");
     if (auto display = environment.find("DISPLAY"); display->second == "@x") {
-        display->second = XServer::Display();
+        display->second = SharedXServer::Display();  // one for the rows that ask for a screen
         ASSERT_FALSE(display->second.empty()) << "no X server (Xvfb) could be started";
     }
     pid_t driver = -1;

@@ -409,9 +409,7 @@ TEST(SpectrumClaims, AHundredMillionPointsInATinyFileFailBeforeAnythingIsSized)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(MappedBytes() + (256LL << 20));
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(90);
+        if (!LimitAddressSpace(static_cast<unsigned long long>(MappedBytes() + (256LL << 20)))) _exit(90);
         try {
             for (std::size_t i = 0; i < reads.size(); ++i) {
                 Spectrum s;

@@ -151,8 +151,7 @@ TEST_F(InstalledLayout, TheInstalledLauncherFindsItsProgramsByName)
     TempDirectory start;
     start.Write("input.txt", "\nfor p in SymmetryWriter PairStats RawGather; do command -v $p; done > where.txt\nEXIT\n");
     const std::string command = "cd '" + start.path().string() +
-                                "' && timeout 60 env -i HOME=/tmp PATH=/usr/bin:/bin EDIT=/bin/true ACROBAT=/bin/true" +
-                                SanitizerSettings() + " '" +
+                                "' && " + LauncherStart(60, "/tmp") + " '" +
                                 (prefix->path() / "Switchboard").string() + "' < input.txt > output.txt 2>&1";
     const int run = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(run) && WEXITSTATUS(run) == 0) << start.Read("output.txt");
@@ -194,8 +193,7 @@ TEST_P(ProgramsStartedFromThePrefix, ReadTheInstalledTables)
     start.Write("answers.txt", run.answers);
     start.Write("input.txt", "\n" + run.line + " > run.log 2>&1; echo $? > status.txt\nEXIT\n");
     const std::string command = "cd '" + start.path().string() +
-                                "' && timeout 120 env -i HOME=/tmp PATH=/usr/bin:/bin EDIT=/bin/true ACROBAT=/bin/true" +
-                                SanitizerSettings() + " '" + (prefix->path() / "Switchboard").string() +
+                                "' && " + LauncherStart(120, "/tmp") + " '" + (prefix->path() / "Switchboard").string() +
                                 "' < input.txt > output.txt 2>&1";
     const int launcher = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(launcher) && WEXITSTATUS(launcher) == 0) << start.Read("output.txt");

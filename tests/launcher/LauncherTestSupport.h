@@ -2,6 +2,7 @@
 // A window run time that records what the launcher shows (text, message boxes, menu
 // changes) and answers its file dialogs from a list; and a fake terminal emulator.
 #include "platform/WindowRunTime.h"
+#include "tests/support/TestSupport.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -139,6 +140,15 @@ inline std::string SanitizerSettings()
         settings += " " + quoted + "'";
     }
     return settings;
+}
+
+// The shell words that start a launcher as a fresh login would, within a time limit: timeout,
+// an environment of HOME, a plain PATH, EDIT and ACROBAT that do nothing, and the sanitizer
+// settings; more settings and the program follow.
+inline std::string LauncherStart(int seconds, const std::string& home)
+{
+    return "timeout " + std::to_string(seconds) + " env -i HOME=" + ShellQuoted(home) +
+           " PATH=/usr/bin:/bin EDIT=/bin/true ACROBAT=/bin/true" + SanitizerSettings();
 }
 
 // Waits (a bounded number of short steps) until the file exists.

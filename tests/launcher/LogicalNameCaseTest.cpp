@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 TEST(LogicalNameCase, ACommandFileSeesTheNamesAsTheListWritesThem)
 {
     TempDirectory dir;
@@ -40,10 +33,9 @@ TEST(LogicalNameCase, ACommandFileSeesTheNamesAsTheListWritesThem)
     // The working-directory question is cancelled; the prompt runs the file and waits for it
     // before EXIT.
     const std::string command =
-        "cd " + Quoted(start) +
+        "cd " + ShellQuoted(start) +
         " && { printf '\\n@names\\n'; n=0; while [ ! -f done ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done; "
-        "sleep 0.2; printf 'EXIT\\n'; } | timeout 60 env -i HOME=" + Quoted(dir.path().string()) +
-        " PATH=/usr/bin:/bin EDIT=/bin/true ACROBAT=/bin/true" + SanitizerSettings() + " " + Quoted(inst + "Switchboard") +
+        "sleep 0.2; printf 'EXIT\\n'; } | " + LauncherStart(60, dir.path().string()) + " " + ShellQuoted(inst + "Switchboard") +
         " > ../output.txt 2>&1";
     const int status = std::system(command.c_str());
     const std::string output = dir.Read("output.txt");

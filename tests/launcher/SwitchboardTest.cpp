@@ -19,13 +19,6 @@ struct LauncherRun {
     std::string output;
 };
 
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // The editor and PDF reader as the launcher will find them on this machine: the first
 // candidate that exists; otherwise a dialog is asked, which an empty line cancels, and the
 // dialog's starting name is taken.
@@ -63,10 +56,10 @@ protected:
         environment.try_emplace("PATH", "/usr/bin:/bin");
         dir.Write("input.txt", input);
         std::string command =
-            "cd " + Quoted(start) + " && timeout 60 env -i HOME=" + Quoted(dir.path().string()) + SanitizerSettings();
+            "cd " + ShellQuoted(start) + " && timeout 60 env -i HOME=" + ShellQuoted(dir.path().string()) + SanitizerSettings();
         for (const auto& [name, value] : environment)
-            if (!value.empty()) command += " " + Quoted(name + "=" + value);
-        command += " " + Quoted(inst + "Switchboard") + " < ../input.txt > ../output.txt 2>&1";
+            if (!value.empty()) command += " " + ShellQuoted(name + "=" + value);
+        command += " " + ShellQuoted(inst + "Switchboard") + " < ../input.txt > ../output.txt 2>&1";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Read("output.txt")};
     }
@@ -348,11 +341,10 @@ TEST_F(Switchboard, CommandFilesFromThePromptRunInConsoleWindows)
     dir.Write("input.txt", "");
     const std::string input = "\n@jobs\nprintenv HVZPBATCH > prompt.txt\n";
     const std::string command =
-        "cd " + Quoted(start) + " && { printf " + Quoted(input) +
-        "; n=0; while [ ! -f done ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done; sleep 0.2; printf 'EXIT\\n'; } | "
-        "timeout 60 env -i HOME=/tmp PATH=/usr/bin:/bin EDIT=/bin/true ACROBAT=/bin/true" + SanitizerSettings() +
-        " TERMINAL=" +
-        Quoted((dir / "terminal").string()) + " " + Quoted(inst + "Switchboard") + " > ../output.txt 2>&1";
+        "cd " + ShellQuoted(start) + " && { printf " + ShellQuoted(input) +
+        "; n=0; while [ ! -f done ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done; sleep 0.2; printf 'EXIT\\n'; } | " +
+        LauncherStart(60, "/tmp") + " TERMINAL=" +
+        ShellQuoted((dir / "terminal").string()) + " " + ShellQuoted(inst + "Switchboard") + " > ../output.txt 2>&1";
     const int status = std::system(command.c_str());
     const std::string output = dir.Read("output.txt");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;

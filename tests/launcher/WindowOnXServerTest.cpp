@@ -2,6 +2,7 @@
 // the start-up's working-directory dialog cancelled, a command typed at the prompt line,
 // then File/Exit confirmed or EXIT typed, and the box that follows answered.
 #include "../support/TestSupport.h"
+#include "../support/XServer.h"
 #include "LauncherTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +59,7 @@ TEST_P(SwitchboardWindow, RunsThePromptBehindTheWindowAndEnds)
         "press \"$b\" Return\n"
         "wait $pid\n";
     dir.Write("smoke.sh", script);
-    const std::string command = std::string(HVZP_SOURCE_DIR) + "/tests/support/with-x-server sh '" + base + "smoke.sh'";
-    const int status = std::system(command.c_str());
+    const int status = RunOnXServer("sh '" + base + "smoke.sh'");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << ReadWholeFile(base + "output");
     // The start-up ran behind the window: the list and the working directory were written.

@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +159,19 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool LimitAddressSpace(unsigned long long bytes)
+{
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
 fs::path BuiltProgramPath(const std::string& program)
 {
     const fs::path installed = fs::path(HVZP_BIN_DIR) / program;
@@ -186,6 +200,7 @@ ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::st
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(directory.c_str()) != 0) ::_exit(127);
+        if (options.addressSpaceBytes > 0 && !LimitAddressSpace(options.addressSpaceBytes)) ::_exit(126);
         const int in = options.terminal ? terminal : ::open(inputFile.c_str(), O_RDONLY);
         const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0);

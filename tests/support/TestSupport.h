@@ -58,7 +58,15 @@ struct RunOptions {
     // is a file holding `input`.
     bool terminal = false;
     int timeoutSeconds = 10;
+    // The program's address space is limited to this many bytes (0: no limit), as on a machine
+    // with little memory; a limit that cannot be set ends the run with status 126.
+    unsigned long long addressSpaceBytes = 0;
 };
+
+// Limits the address space of the calling process to `bytes` (what RunBuiltProgram does for
+// RunOptions::addressSpaceBytes, for a forked test process that runs a routine instead of a
+// program); false when the limit cannot be set.
+bool LimitAddressSpace(unsigned long long bytes);
 
 // Runs <program> of the build (bin/, else the test-only programs in test-bin/) in `directory`.
 // Environment entries with an empty value are removed from the inherited environment;
@@ -80,6 +88,8 @@ void ExpectSameTokens(const std::string& actual, const std::string& expected, do
                       double absoluteTolerance = 0.0);
 
 std::string ReadWholeFile(const std::filesystem::path& path);
+// The text quoted for the shell (single quotes; a quote in it written as '\'').
+std::string ShellQuoted(const std::string& text);
 // The names in a folder (files and folders, without the path).
 std::set<std::string> DirectoryEntries(const std::filesystem::path& directory);
 std::vector<std::string> SplitLines(const std::string& text);

@@ -1,6 +1,7 @@
 // CellScope's bond and polyhedron drawing through cell lists gives the very frame buffer of the
 // plain all-pairs loops (every pair tested, every face edge drawn each time it is found), on
 // random configurations and on rock salt; and the cell list finds every pair of a window.
+#include "tests/support/Crystals.h"
 #include "tests/viewer/RenderTestSupport.h"
 #include "viewer/Pictures.h"
 #include "viewer/render/Primitives.h"
@@ -131,14 +132,11 @@ void Fill(Scene& s, const SearchCase& c)
     std::vector<Vector3> cations, anions;
     if (c.rockSalt) {
         const int n = c.cells;
-        const float step = 1.0f / static_cast<float>(n);  // half a cell in box units (box -1..1)
-        for (int i = 0; i < 2 * n; ++i)
-            for (int j = 0; j < 2 * n; ++j)
-                for (int k = 0; k < 2 * n; ++k) {
-                    const Vector3 p{-1 + step * (static_cast<float>(i) + 0.5f), -1 + step * (static_cast<float>(j) + 0.5f),
-                                    -1 + step * (static_cast<float>(k) + 0.5f)};
-                    ((i + j + k) % 2 == 0 ? cations : anions).push_back(p);
-                }
+        // 2n sites of half a cell along each edge, at the centres of their cells.
+        const std::vector<float> sites = crystals::RockSaltSites(2 * n, crystals::kCentredOffset);
+        const int first = crystals::RockSaltCounts(2 * n)[0];
+        for (std::size_t m = 0; m < sites.size(); m += 3)
+            (static_cast<int>(m / 3) < first ? cations : anions).push_back({sites[m], sites[m + 1], sites[m + 2]});
         const float half = 2.82f * static_cast<float>(n);  // a = 5.64
         r.cell = {{{half, 0, 0}, {0, half, 0}, {0, 0, half}}};
     } else {

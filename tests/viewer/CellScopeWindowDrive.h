@@ -3,6 +3,7 @@
 // from a FIFO (descriptor 3 of the script) and writes its screen to the file "screen"; its
 // window is found by its title; EXIT ends it and its exit status goes to the file "status".
 #include "tests/support/TestSupport.h"
+#include "tests/support/XServer.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -35,9 +36,7 @@ inline std::string DriveEnd()
 // status of the shell.
 inline int RunDriveScript(const TempDirectory& dir)
 {
-    const std::string command = "cd '" + dir.path().string() + "' && HVZPBATCH=TRUE PGPLOT_DEV=/W9 '" +
-                                HVZP_SOURCE_DIR + "/tests/support/with-x-server' bash drive.sh";
-    return std::system(command.c_str());
+    return RunOnXServer("cd '" + dir.path().string() + "' && HVZPBATCH=TRUE PGPLOT_DEV=/W9 bash drive.sh");
 }
 
 // The window pixel of plot x or y for plot limits low..high: the window is the 800 x 600 view

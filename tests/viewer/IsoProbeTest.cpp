@@ -1,5 +1,5 @@
-// RenderProbe with the surface, screen, relief, section, ellipsoid and background entries:
-// out-arguments worked out by hand, and pictures that the entries draw.
+// RenderProbe with the screen, section and background entries: the pictures that they draw
+// (the out-arguments of the surface entries are rows of the table in RenderProbeTest.cpp).
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,26 +9,13 @@
 
 namespace {
 
-TEST(RenderProbeSurfaces, EntriesAndTheirResults)
+TEST(RenderProbeSurfaces, ScreenedSphereSectionAndBackground)
 {
     TempDirectory dir;
-    dir.Write("grid.txt", "0 1 2 3\n4 5 6 7\n");
     const std::string script =
         "OPEN probe.png/png 8.5 0.75\n"
         "VIEW 0.1 0.2 0.1 0.2 0 80 0 60\n"
         "SBFINT 0 0 0 0 1 1\n"
-        "FrameBufferExtent\n"
-        "AnyValueAbove @grid.txt 7\n"
-        "AnyValueAbove @grid.txt 6.5\n"
-        // Corner 1 on the level, the others below: its three edges cross at corner 1.
-        "ClassifyCube 0 -1 -1 -1 -1 -2 -1 -1\n"
-        "ClassifySquare 1 -3 -1 1\n"
-        "HalfStepNeighbours 0 0.25 4\n"
-        // Normal (0, 0, 1) against light (0, 0, -2): the cosine 1; with shine, the mirrored
-        // light (0, 0, 2) points at the eye straight above.
-        "NormalBrightness 0 0 5 0 0 -2 0 0 1 0 0 -2 4 F\n"
-        "NormalBrightness 0 0 5 0 0 -2 0 0 1 0 0 -2 4 T\n"
-        "NormalBrightness 0 0 5 0 0 -2 0 0 1 0 0 2 4 F\n"
         "DrawScreenedSphere 60 45 20 60 45 -20 10 20 30 0 0 -1 F 3\n"
         "ShadeBackground 5 5 1\n"
         "DrawSection 0 0 1  20 10 -1  60 10 -1  20 50 -1  20 10 -3  30 40 0 0 -1  0 0 1  0 0 -2  -1 0\n"
@@ -37,20 +24,10 @@ TEST(RenderProbeSurfaces, EntriesAndTheirResults)
     const ProgramRun run = RunBuiltProgram("RenderProbe", {}, script, dir.path());
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> lines = SplitLines(run.output);
-    ASSERT_EQ(lines.size(), 11u) << run.output;
+    ASSERT_EQ(lines.size(), 2u) << run.output;
     EXPECT_EQ(lines[0], "SBFINT 403");
-    EXPECT_EQ(lines[1], "FrameBufferExtent 0 80 0 60 -1.00000002e+20 -1.00000002e+20");
-    EXPECT_EQ(lines[2], "AnyValueAbove 1");
-    EXPECT_EQ(lines[3], "AnyValueAbove 0");
-    EXPECT_EQ(lines[4], "ClassifyCube 1 3 1 0 -999 -999 1 0 -999 -999 -999 -999 -999 -999 -999");
-    // Corners 1 and 4 at or above: code 9; sides 1 (1 -> 2) at 1/4 and 3 (3 -> 4) at 1/2.
-    EXPECT_EQ(lines[5], "ClassifySquare 9 0.25 -999 0.5 -999");
-    EXPECT_EQ(lines[6], "HalfStepNeighbours 4 0 1 0.75");
-    EXPECT_EQ(lines[7], "NormalBrightness 1");
-    EXPECT_EQ(lines[8], "NormalBrightness 1");
-    EXPECT_EQ(lines[9], "NormalBrightness 0");
     // A sphere straight below the eye is seen about the eye's foot, with radius 20 x 10 / sqrt(40^2 - 10^2).
-    std::istringstream sphere(lines[10]);
+    std::istringstream sphere(lines[1]);
     std::string name;
     double cx, cy, cr;
     sphere >> name >> cx >> cy >> cr;

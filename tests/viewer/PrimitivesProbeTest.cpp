@@ -1,5 +1,6 @@
-// RenderProbe with the polygon, rod, slice and label entries: out-arguments, a dumped picture,
-// a label font that is missing, and grid files that cannot be read.
+// RenderProbe with the polygon, rod, slice and label entries: out-arguments checked in part,
+// a dumped picture and a label font that is missing (the entries whose whole output is
+// checked, and grid files that cannot be read, are rows of the table in RenderProbeTest.cpp).
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,6 @@ TEST(RenderProbePrimitives, EntriesAndDump)
         "SBFINT 0 0 0 0 1 1\n"
         "DrawPolygon 0 0 1 4  20 20 -1  60 20 -1  60 40 -1  20 40 -1  10 20 0 0 -1\n"
         "RingAngles F 0 5 3.14159265\n"
-        "CutEdgeByPlane 0 0 -2 2 0 -2 1 0 0 0.5 0 0 0\n"
-        "SliceValue 0.5 0.5 0.5 @grid.txt 1 1 1 1 0 0 0 1 0 0 0 1 0 0.1\n"
         "OrderSlicePoints 0 0 2  T 1 0 -2  F 0 0 0  F 0 0 0  T -1 0.1 -2  F 0 0 0  T 0 1 -2"
         "  F 0 0 0  F 0 0 0  F 0 0 0  T 0 -1 -2.5  F 0 0 0  F 0 0 0  4 0 0 1 -1\n"
         "DrawRod 0 0 1 100 20 -1 120 20 -1 0.5 30 40 0 0 -1 2 T\n"
@@ -43,7 +42,7 @@ TEST(RenderProbePrimitives, EntriesAndDump)
     const ProgramRun run = RunBuiltProgram("RenderProbe", {}, script, dir.path());
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> lines = SplitLines(run.output);
-    ASSERT_EQ(lines.size(), 5u) << run.output;
+    ASSERT_EQ(lines.size(), 3u) << run.output;
     EXPECT_EQ(lines[0], "SBFINT 403");
     std::istringstream ring(lines[1]);
     std::string name;
@@ -57,10 +56,8 @@ TEST(RenderProbePrimitives, EntriesAndDump)
     for (double& s : sine) ring >> s;
     EXPECT_NEAR(sine[1], 1, 1e-6);
     EXPECT_NEAR(sine[3], -1, 1e-6);
-    EXPECT_EQ(lines[2], "CutEdgeByPlane 1 0.5 0 -2 1");
-    EXPECT_EQ(lines[3], "SliceValue 0.349999994");  // the mean of 0..7, over 10
     // In angle order from (1, 0): (-1, 0.1), (0, 1), (1, 0), (0, -1), halved from z = -2.
-    std::istringstream order(lines[4]);
+    std::istringstream order(lines[2]);
     double tolerance;
     order >> name >> tolerance;
     EXPECT_EQ(name, "OrderSlicePoints");
@@ -138,31 +135,5 @@ TEST(RenderProbePrimitives, LabelDrawnThroughTheProbe)
     for (std::size_t i = 1; i < dump.size(); ++i) drawn += dump[i].ends_with(" 5");
     EXPECT_GT(drawn, 40);
 }
-
-struct BadInput {
-    const char* name;
-    const char* script;
-    const char* message;
-};
-
-class RenderProbePrimitivesBadInput : public testing::TestWithParam<BadInput> {};
-
-TEST_P(RenderProbePrimitivesBadInput, MessageAndFailureStatus)
-{
-    TempDirectory dir;
-    dir.Write("bad.txt", "1 2 x 4\n");
-    const ProgramRun run = RunBuiltProgram("RenderProbe", {}, GetParam().script, dir.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find(GetParam().message), std::string::npos) << run.output;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Probe, RenderProbePrimitivesBadInput,
-    testing::Values(BadInput{"MissingGridFile", "SliceValue 0 0 0 @none.txt 1 1 1 1 0 0 0 1 0 0 0 1 0 1\n", "cannot read none.txt"},
-                    BadInput{"GridNotNumbers", "SliceValue 0 0 0 @bad.txt 1 1 1 1 0 0 0 1 0 0 0 1 0 1\n", "\"x\" in bad.txt is not a number"},
-                    BadInput{"GridNotAFile", "SliceValue 0 0 0 grid 1 1 1 1 0 0 0 1 0 0 0 1 0 1\n", "grid values are given as @file"},
-                    BadInput{"PolygonShortOfVertices", "DrawPolygon 0 0 5 3 0 0 -1 1 0 -1 2 3 0 0 -1\n", "too few arguments"},
-                    BadInput{"NegativeVertexCount", "DrawPolygon 0 0 5 -3 1 2 0 0 -1\n", "a polygon of -3 vertices"}),
-    [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 // spin example and benchmark input.
 //   MakeSpinLattice base cells latticeConstant tilt count [seed]
 // writes base.cfg and base.scfg (count 1) or base.cfg1 .. base.cfgN and base.scfg1 .. base.scfgN.
+#include "tests/support/Crystals.h"
 #include "tests/support/LatticeSeries.h"
 
 #include <algorithm>
@@ -28,12 +29,12 @@ static void RunMakeSpinLattice()
     box(0, 0) = box(1, 1) = box(2, 2) = half;
     const int atoms = cells * cells * cells;
     const float maxTilt = tilt / 57.29578f;
+    const std::vector<float> xyz = crystals::SimpleCubicSites(cells);
     for (int member = 1; member <= count; ++member) {
-        std::vector<float> xyz, spins;
+        std::vector<float> spins;
         for (int i = 0; i < cells; ++i)
             for (int j = 0; j < cells; ++j)
                 for (int k = 0; k < cells; ++k) {
-                    for (int c : {i, j, k}) xyz.push_back(2.0f * (static_cast<float>(c) + 0.25f) / cells - 1.0f);
                     // Uniform over the spherical cap of the tilt.
                     const float cosine = 1.0f - uniform(random) * (1.0f - std::cos(maxTilt));
                     const float sine = std::sqrt(std::max(0.0f, 1.0f - cosine * cosine));
