@@ -4,6 +4,8 @@
 // channel.
 #include "reduction/ReductionCalibration.h"
 
+#include "fileio_WIN/Units.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -55,6 +57,17 @@ std::string RawRunName(std::string_view directory, std::string_view base, int ru
 // `problem` names the file and what was wrong.
 RawRunStatus ReadRawRun(const std::string& path, int detectors, float countTimeFromFiles, RawRun& run,
                         std::string& problem);
+
+// ReadRawRun for a series of runs: each file is read whole into storage kept from one run to
+// the next.
+class RawRunReader {
+public:
+    RawRunStatus Read(const std::string& path, int detectors, float countTimeFromFiles, RawRun& run,
+                      std::string& problem);
+
+private:
+    WholeFile file_;
+};
 
 // ---- scattering angles ----
 // The fixed sample offsets of the angle calculation: (s0, psi, sy) below version 2,

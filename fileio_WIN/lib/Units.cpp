@@ -491,6 +491,74 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
     return 0;
 }
 
+int WholeFile::Load(const std::string& path)
+{
+    size_ = 0;
+    path_ = path;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Not there under this name, or not to be opened: the unit's way, with its search for
+        // another letter case and its statuses.
+        path_ = ResolveExistingPath(path);
+        if (path_.empty()) {
+            const int missing = MissingStatus(path);
+            return missing ? missing : ENOENT;
+        }
+        int status = 0;
+        fd = OpenRegular(path_, O_RDONLY, status);
+        if (fd < 0) return status;
+    }
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE | STATX_INO | STATX_BTIME, &st) != 0 ||
+        !S_ISREG(st.stx_mode)) {
+        const bool folder = S_ISDIR(st.stx_mode);
+        ::close(fd);
+        return folder ? EISDIR : kNotRegularFile;
+    }
+    FileIdentity identity;
+    identity.device = (static_cast<unsigned long long>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    identity.inode = st.stx_ino;
+    if (st.stx_mask & STATX_BTIME) {
+        identity.bornSeconds = st.stx_btime.tv_sec;
+        identity.bornNanoseconds = st.stx_btime.tv_nsec;
+    }
+    // One byte more than the file's size, so that a read short of the room is its end.
+    const std::size_t expected = static_cast<std::size_t>(st.stx_size) + 1;
+    if (capacity_ < expected) {
+        data_.reset(new char[expected]);
+        capacity_ = expected;
+    }
+    while (true) {
+        const ssize_t n = ::read(fd, data_.get() + size_, capacity_ - size_);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            size_ = 0;
+            return EIO;
+        }
+        if (n == 0) break;
+        size_ += static_cast<std::size_t>(n);
+        if (size_ == capacity_) {
+            // The file grew since its size was asked.
+            std::unique_ptr<char[]> larger(new char[2 * capacity_]);
+            std::memcpy(larger.get(), data_.get(), size_);
+            data_ = std::move(larger);
+            capacity_ *= 2;
+        } else if (size_ + 1 >= expected) {
+            break;  // all that the size promised
+        }
+    }
+    ::close(fd);
+    Table().inputs.insert(identity);
+    return 0;
+}
+
+void StopOverlongLine(const std::string& path, std::string_view text, std::size_t lineStart)
+{
+    const auto number = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n');
+    ErrorStop(OverlongLineMessage(path, static_cast<long long>(number)));
+}
+
 bool IsUnitOpen(int unit)
 {
     if (unit == kKeyboardUnit || unit == kScreenUnit) return true;
