@@ -3,6 +3,7 @@
 // summed spectra, the angle table and the run log, and the scattering angle of a summed
 // channel.
 #include "reduction/ReductionCalibration.h"
+#include "reduction/RunStorage.h"
 
 #include "fileio_WIN/Units.h"
 
@@ -44,7 +45,7 @@ struct RawRunHeader {
 struct RawRun {
     RawRunHeader header;
     // Summed channel k of detector d at [(d-1)*500 + k-1].
-    std::vector<float> summed;
+    RunCounts summed;
 };
 
 enum class RawRunStatus { Read, NotOpened, Malformed };

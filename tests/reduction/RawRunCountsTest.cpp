@@ -115,7 +115,7 @@ TEST(RawRunCounts, RandomRecordsReadAsThePlainReaderReadsThem)
         if (expectedProblem.empty()) {
             ++read;
             ASSERT_EQ(status, RawRunStatus::Read) << "trial " << trial << ": " << problem;
-            ASSERT_EQ(run.summed, expected) << "trial " << trial;
+            ASSERT_EQ(std::vector<float>(run.summed.begin(), run.summed.end()), expected) << "trial " << trial;
         } else {
             ++malformed;
             ASSERT_EQ(status, RawRunStatus::Malformed) << "trial " << trial;
