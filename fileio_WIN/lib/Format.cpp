@@ -577,6 +577,24 @@ void AppendFreeFormatReal(std::string& out, double value, bool single)
         return;
     }
     char buffer[64];
+    if (single) {
+        // An odd multiple of 0.5 below 2^22 in size (the abscissae of channel spectra) is
+        // written "k.5" at once: the floats beside it lie at most 0.25 away, so no shorter
+        // decimal reads back as it, and an exponent form is always longer. This is what the
+        // shortest form below gives, without its search.
+        const float f = static_cast<float>(value);
+        const float twice = 2.0f * f;
+        if (std::fabs(f) < 4194304.0f && twice == std::trunc(twice)) {
+            const auto halves = static_cast<long long>(twice);
+            if (halves % 2 != 0) {
+                if (halves < 0) out += '-';
+                const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::llabs(halves) / 2);
+                out.append(buffer, end);
+                out += ".5";
+                return;
+            }
+        }
+    }
     const std::to_chars_result r = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
                                           : std::to_chars(buffer, buffer + sizeof buffer, value);
     const std::string_view s(buffer, static_cast<std::size_t>(r.ptr - buffer));
