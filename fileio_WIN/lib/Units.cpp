@@ -460,23 +460,29 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
     const bool console = unit == kKeyboardUnit || unit == kScreenUnit;
     switch (mode) {
     case OpenMode::ReadOld: {
-        // Read whole in one call, straight into the unit's text.
+        // Read whole after one open and one status query. The text is copied in from a small
+        // buffer: reading straight into it would first clear it, and for a file of megabytes
+        // (a large configuration) the clearing costs more than the copy.
         int fd = -1;
         std::size_t size = 0;
         FileIdentity identity;
         std::string actual;
         if (const int status = OpenInput(path, fd, actual, size, identity); status != 0) return status;
         std::string& text = u->data;
-        text.resize(size + 1);
-        char* data = text.data();
-        std::size_t capacity = text.size(), used = 0;
-        const bool ok = ReadToEnd(fd, data, capacity, used, size, [&](std::size_t larger) {
-            text.resize(larger);
-            data = text.data();
-            capacity = larger;
-        });
+        text.reserve(size);
+        char buffer[1 << 16];
+        bool ok = true;
+        while (true) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
         if (!ok) return EIO;
-        text.resize(used);
         u->path = actual;
         u->reading = true;
         Table().inputs.insert(identity);
