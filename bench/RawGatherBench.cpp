@@ -4,7 +4,10 @@
 // Prints both times, the ratio and the runs per second, as wall time and as CPU time (the
 // program's processes against the reader's own), best of five; then each further run: the
 // program's time for 99 runs less its time for the first three, per run, against the tight
-// reader's time per run. Usage: RawGatherBench
+// reader's time per run; then where a whole run's time goes (the fixed part of each program run
+// and, within it, the start and end of the process). The program is started directly, as a
+// shell that is already running starts it, so no shell's own start is timed with it.
+// Usage: RawGatherBench
 #include "bench/BenchSupport.h"
 
 #include <charconv>
@@ -12,14 +15,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -110,6 +119,35 @@ int Run(const std::string& command)
     return status;
 }
 
+// Runs RawGather in `directory` with the environment of this process and `settings` added,
+// its output to /dev/null; returns its exit status (-1 when it could not be started).
+int RunProgram(const std::string& program, const std::string& directory, const std::vector<std::string>& settings,
+               const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> environment(settings);
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    std::vector<char*> envp, argv;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string name = program;
+    argv.push_back(name.data());
+    std::vector<std::string> copies(arguments);
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 }  // namespace
 
 int main()
@@ -127,13 +165,15 @@ int main()
     if (Run(generator + " runs " + dir + "/b 1 99 detectors=20 counts=peaks:50,300,400,4,700,200,6") != 0) return 1;
     if (Run(generator + " runs " + dir + "/c 1 51 detectors=20 counts=peaks:50,300,400,4,700,200,6") != 0) return 1;
 
-    const std::string environment = "cd " + dir + " && VEXA_CAL_CUR=cal HVZP_FORMAT=TEXT HVZPBATCH=TRUE ";
-    const Times program = Best(
-        [&] {
-            return Run(environment + bin + "/RawGather b out1.sum >/dev/null") == 0 &&
-                   Run(environment + bin + "/RawGather c out2.sum >/dev/null") == 0;
-        },
-        ChildrenSeconds);
+    const std::string rawGather = bin + "/RawGather";
+    const std::vector<std::string> settings = {"VEXA_CAL_CUR=cal", "HVZP_FORMAT=TEXT", "HVZPBATCH=TRUE"};
+    auto gather = [&](std::vector<std::string> arguments, int expected = 0) {
+        const int status = RunProgram(rawGather, dir, settings, arguments);
+        if (status != expected) std::fprintf(stderr, "RawGather ended with status %d\n", status);
+        return status == expected;
+    };
+    const Times program =
+        Best([&] { return gather({"b", "out1.sum"}) && gather({"c", "out2.sum"}); }, ChildrenSeconds);
     double check = 0;
     const Times tight = Best(
         [&] {
@@ -141,11 +181,14 @@ int main()
             return true;
         },
         OwnSeconds);
-    const Times three = Best([&] { return Run(environment + bin + "/RawGather b out3.sum 1 3 >/dev/null") == 0; },
-                             ChildrenSeconds);
-    const Times ninetyNine = Best([&] { return Run(environment + bin + "/RawGather b out1.sum >/dev/null") == 0; },
-                                  ChildrenSeconds);
-    if (program.wall > 1e299 || three.wall > 1e299 || ninetyNine.wall > 1e299) return 1;
+    const Times three = Best([&] { return gather({"b", "out3.sum", "1", "3"}); }, ChildrenSeconds);
+    const Times ninetyNine = Best([&] { return gather({"b", "out1.sum"}); }, ChildrenSeconds);
+    // A start that ends at once (no calibration file, status 1): the process, nothing read or
+    // written.
+    const Times start = Best(
+        [&] { return RunProgram(rawGather, dir, {"VEXA_CAL_CUR=none", "HVZP_FORMAT=TEXT", "HVZPBATCH=TRUE"}, {"b", "x.sum"}) == 1; },
+        ChildrenSeconds);
+    if (program.wall > 1e299 || three.wall > 1e299 || ninetyNine.wall > 1e299 || start.wall > 1e299) return 1;
 
     std::printf("RawGather (argument mode, %d runs of %d detectors, channel output): %.3f s wall, %.3f s CPU\n", kRuns,
                 kDetectors, program.wall, program.cpu);
@@ -158,6 +201,21 @@ int main()
                 "ratio %.2f wall, %.2f CPU\n",
                 furtherWall * 1e3, furtherCpu * 1e3, tight.wall / kRuns * 1e3, tight.cpu / kRuns * 1e3,
                 furtherWall / (tight.wall / kRuns), furtherCpu / (tight.cpu / kRuns));
+    // Where a whole run's time goes: each program run pays a fixed part (its start, the
+    // calibration, the statistics, the log and the spectra, which are as large for 3 runs as for
+    // 99) besides its runs; the fixed part is the time for runs 1 to 3 less three further runs.
+    const double fixedWall = three.wall - 3 * furtherWall, fixedCpu = three.cpu - 3 * furtherCpu;
+    std::printf("fixed part of one program run: %.2f ms wall, %.2f ms CPU, of which the start and end of the process "
+                "%.2f ms wall, %.2f ms CPU\n",
+                fixedWall * 1e3, fixedCpu * 1e3, start.wall * 1e3, start.cpu * 1e3);
+    std::printf("whole run = 2 fixed parts + %d further runs: %.3f s wall, %.3f s CPU (measured %.3f, %.3f); "
+                "at 2x the tight reader the 2 fixed parts could take at most %.2f ms wall, %.2f ms CPU\n",
+                kRuns, 2 * fixedWall + kRuns * furtherWall, 2 * fixedCpu + kRuns * furtherCpu, program.wall,
+                program.cpu, (2 * tight.wall - kRuns * furtherWall) * 1e3, (2 * tight.cpu - kRuns * furtherCpu) * 1e3);
+    std::ifstream load("/proc/loadavg");
+    std::string loadAverage;
+    std::getline(load, loadAverage);
+    std::printf("machine load (/proc/loadavg): %s\n", loadAverage.c_str());
     std::filesystem::remove_all(directory);
     return 0;
 }

@@ -16,6 +16,7 @@
 // written in place.
 #include <cerrno>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,27 @@ bool IsProgramInput(const std::string& path);
 // The longest line a unit reads: a longer one (a file or an input without line ends) ends
 // the program with a message naming the file, or standard input, instead of filling memory.
 constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+
+// A whole input file read at once, for readers that take one file after another: one open,
+// one status query and normally one read, into storage kept from one file to the next. The
+// file is found, refused and remembered as an input exactly as OpenUnit's ReadOld does, and
+// Load returns the same statuses.
+class WholeFile {
+public:
+    int Load(const std::string& path);
+    std::string_view Text() const { return {data_.get(), size_}; }
+    // The name the file was found under (it may differ from the one asked in letter case).
+    const std::string& Path() const { return path_; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0, size_ = 0;
+    std::string path_;
+};
+
+// Ends the program as ReadLineView does for a line longer than kLongestLine: `text` is the
+// whole file named `path` and the line starts at `lineStart`.
+[[noreturn]] void StopOverlongLine(const std::string& path, std::string_view text, std::size_t lineStart);
 
 // Sequential text input. The view stays valid until the next operation on the unit.
 // Trailing carriage returns are dropped, so files written on Windows read the same.

@@ -3,6 +3,9 @@
 // summed spectra, the angle table and the run log, and the scattering angle of a summed
 // channel.
 #include "reduction/ReductionCalibration.h"
+#include "reduction/RunStorage.h"
+
+#include "fileio_WIN/Units.h"
 
 #include <array>
 #include <string>
@@ -42,7 +45,7 @@ struct RawRunHeader {
 struct RawRun {
     RawRunHeader header;
     // Summed channel k of detector d at [(d-1)*500 + k-1].
-    std::vector<float> summed;
+    RunCounts summed;
 };
 
 enum class RawRunStatus { Read, NotOpened, Malformed };
@@ -55,6 +58,17 @@ std::string RawRunName(std::string_view directory, std::string_view base, int ru
 // `problem` names the file and what was wrong.
 RawRunStatus ReadRawRun(const std::string& path, int detectors, float countTimeFromFiles, RawRun& run,
                         std::string& problem);
+
+// ReadRawRun for a series of runs: each file is read whole into storage kept from one run to
+// the next.
+class RawRunReader {
+public:
+    RawRunStatus Read(const std::string& path, int detectors, float countTimeFromFiles, RawRun& run,
+                      std::string& problem);
+
+private:
+    WholeFile file_;
+};
 
 // ---- scattering angles ----
 // The fixed sample offsets of the angle calculation: (s0, psi, sy) below version 2,

@@ -15,7 +15,7 @@ struct GatherRun {
     std::array<float, 3> temperatures{};
     float countTime = 0;
     bool skipped = false;
-    std::vector<float> summed;  // [(d-1)*500 + k-1]
+    RunCounts summed;  // [(d-1)*500 + k-1]
 };
 
 // What the statistics of a position look at.

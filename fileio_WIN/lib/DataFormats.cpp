@@ -489,17 +489,20 @@ void WriteSpectrum(const Spectrum& spectrum, int& status)
                        Trimmed(spectrum.runDate), Trimmed(spectrum.xCaption), Trimmed(spectrum.yCaption),
                        spectrum.histogram, spectrum.n);
         const std::size_t count = static_cast<std::size_t>(spectrum.n);
-        // The points' free-format lines, built in one buffer (as WriteFree writes them).
-        std::string line;
+        // The points' free-format lines (as WriteFree writes them), the whole block built in one
+        // buffer and written at once.
+        std::string lines;
+        lines.reserve(count * 40);
         for (std::size_t i = 0; i < count; ++i) {
-            line.assign(1, ' ');
-            AppendFreeFormatReal(line, spectrum.x[i], true);
-            line += ' ';
-            AppendFreeFormatReal(line, spectrum.y[i], true);
-            line += ' ';
-            AppendFreeFormatReal(line, spectrum.e[i], true);
-            WriteLine(unit, line);
+            lines += ' ';
+            AppendFreeFormatReal(lines, spectrum.x[i], true);
+            lines += ' ';
+            AppendFreeFormatReal(lines, spectrum.y[i], true);
+            lines += ' ';
+            AppendFreeFormatReal(lines, spectrum.e[i], true);
+            lines += '\n';
         }
+        WriteText(unit, lines);
         if (spectrum.histogram) WriteFree(unit, spectrum.x[count]);
         break;
     }

@@ -577,16 +577,41 @@ void AppendFreeFormatReal(std::string& out, double value, bool single)
         return;
     }
     char buffer[64];
-    const std::to_chars_result r = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
-                                          : std::to_chars(buffer, buffer + sizeof buffer, value);
-    const std::string_view s(buffer, static_cast<std::size_t>(r.ptr - buffer));
-    const auto e = s.find('e');
-    const std::string_view mantissa = s.substr(0, e);
-    out += mantissa;
-    if (mantissa.find('.') == std::string_view::npos) out += ".0";
-    if (e != std::string_view::npos) {
+    if (single) {
+        // An odd multiple of 0.5 below 2^22 in size (the abscissae of channel spectra) is
+        // written "k.5" at once: the floats beside it lie at most 0.25 away, so no shorter
+        // decimal reads back as it, and an exponent form is always longer. This is what the
+        // shortest form below gives, without its search.
+        const float f = static_cast<float>(value);
+        const float twice = 2.0f * f;
+        if (f > -4194304.0f && f < 4194304.0f) {
+            const auto halves = static_cast<long long>(twice);
+            if (static_cast<float>(halves) == twice && halves % 2 != 0) {
+                if (halves < 0) out += '-';
+                const char* digitsEnd = std::to_chars(buffer, buffer + sizeof buffer, std::llabs(halves) / 2).ptr;
+                out.append(buffer, static_cast<std::size_t>(digitsEnd - buffer));
+                out.append(".5", 2);
+                return;
+            }
+        }
+    }
+    const char* const end = (single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
+                                    : std::to_chars(buffer, buffer + sizeof buffer, value))
+                                .ptr;
+    const char* exponent = end;
+    bool point = false;
+    for (const char* c = buffer; c < end; ++c) {
+        if (*c == '.') point = true;
+        if (*c == 'e') {
+            exponent = c;
+            break;
+        }
+    }
+    out.append(buffer, static_cast<std::size_t>(exponent - buffer));
+    if (!point) out.append(".0", 2);
+    if (exponent != end) {
         out += 'E';
-        out += s.substr(e + 1);
+        out.append(exponent + 1, static_cast<std::size_t>(end - exponent - 1));
     }
 }
 

@@ -396,6 +396,74 @@ std::string ResolveExistingPath(const std::string& path)
     return found;
 }
 
+namespace {
+
+// Opens an input as ReadOld does: the name as given, else one that differs only in letter
+// case; a regular file only. Returns 0 with the descriptor, the name it was found under, its
+// size and its identity, or the open status.
+int OpenInput(const std::string& path, int& fd, std::string& actual, std::size_t& size, FileIdentity& identity)
+{
+    actual = path;
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Not there under this name, or not to be opened: the search for another letter case
+        // and the statuses of a missing or unreadable name.
+        actual = ResolveExistingPath(path);
+        if (actual.empty()) {
+            const int missing = MissingStatus(path);
+            return missing ? missing : ENOENT;
+        }
+        int status = 0;
+        fd = OpenRegular(actual, O_RDONLY, status);
+        if (fd < 0) return status;
+    }
+    // One query gives the kind, the size and the identity (a FIFO was opened without waiting
+    // for a writer, and is refused here).
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE | STATX_INO | STATX_BTIME, &st) != 0 ||
+        !S_ISREG(st.stx_mode)) {
+        const bool folder = S_ISDIR(st.stx_mode);
+        ::close(fd);
+        return folder ? EISDIR : kNotRegularFile;
+    }
+    identity.device = (static_cast<unsigned long long>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    identity.inode = st.stx_ino;
+    if (st.stx_mask & STATX_BTIME) {
+        identity.bornSeconds = st.stx_btime.tv_sec;
+        identity.bornNanoseconds = st.stx_btime.tv_nsec;
+    }
+    size = static_cast<std::size_t>(st.stx_size);
+    return 0;
+}
+
+// Reads the open input to its end into `data` (`capacity` bytes, `size` already used), growing
+// it through `grow(newCapacity)` when the file is longer than its size said; closes it. The room
+// is one byte more than the size, so that a read short of it is the end. False on a read error.
+template <class Grow>
+bool ReadToEnd(int fd, char*& data, std::size_t& capacity, std::size_t& size, std::size_t expected, Grow&& grow)
+{
+    bool ok = true;
+    while (true) {
+        const ssize_t n = ::read(fd, data + size, capacity - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+        if (size == capacity) {
+            grow(2 * capacity);  // the file grew since its size was asked
+        } else if (size >= expected) {
+            break;  // all that the size promised
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
 int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recordLength)
 {
     if (IsUnitOpen(unit) && Table().units.count(unit)) CloseUnit(unit);
@@ -406,25 +474,32 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
     const bool console = unit == kKeyboardUnit || unit == kScreenUnit;
     switch (mode) {
     case OpenMode::ReadOld: {
-        const std::string actual = ResolveExistingPath(path);
-        if (actual.empty()) {
-            const int missing = MissingStatus(path);
-            return missing ? missing : ENOENT;
+        // Read whole after one open and one status query. The text is copied in from a small
+        // buffer: reading straight into it would first clear it, and for a file of megabytes
+        // (a large configuration) the clearing costs more than the copy.
+        int fd = -1;
+        std::size_t size = 0;
+        FileIdentity identity;
+        std::string actual;
+        if (const int status = OpenInput(path, fd, actual, size, identity); status != 0) return status;
+        std::string& text = u->data;
+        text.reserve(size);
+        char buffer[1 << 16];
+        bool ok = true;
+        while (true) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
         }
-        int status = 0;
-        const int fd = OpenRegular(actual, O_RDONLY, status);
-        if (fd < 0) return status;
-        std::FILE* f = ::fdopen(fd, "rb");
-        if (!f) {
-            ::close(fd);
-            return EIO;
-        }
-        const bool ok = LoadFile(f, u->data);
-        std::fclose(f);
+        ::close(fd);
         if (!ok) return EIO;
         u->path = actual;
         u->reading = true;
-        RememberInput(actual);
+        Table().inputs.insert(identity);
         break;
     }
     case OpenMode::WriteReplace:
@@ -504,6 +579,39 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
     }
     Table().units[unit] = std::move(u);
     return 0;
+}
+
+int WholeFile::Load(const std::string& path)
+{
+    size_ = 0;
+    int fd = -1;
+    std::size_t fileSize = 0;
+    FileIdentity identity;
+    if (const int status = OpenInput(path, fd, path_, fileSize, identity); status != 0) return status;
+    if (capacity_ < fileSize + 1) {
+        data_.reset(new char[fileSize + 1]);
+        capacity_ = fileSize + 1;
+    }
+    char* data = data_.get();
+    const bool ok = ReadToEnd(fd, data, capacity_, size_, fileSize, [&](std::size_t larger) {
+        std::unique_ptr<char[]> grown(new char[larger]);
+        std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        data = data_.get();
+        capacity_ = larger;
+    });
+    if (!ok) {
+        size_ = 0;
+        return EIO;
+    }
+    Table().inputs.insert(identity);
+    return 0;
+}
+
+void StopOverlongLine(const std::string& path, std::string_view text, std::size_t lineStart)
+{
+    const auto number = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n');
+    ErrorStop(OverlongLineMessage(path, static_cast<long long>(number)));
 }
 
 bool IsUnitOpen(int unit)

@@ -167,6 +167,7 @@ std::string ReadSeries(Program& program, DataSet& set, const std::string& base)
     EndProgressLine();
     bool progressShown = false;
     bool seriesNamed = false;
+    RawRunReader reader;
     for (int i = std::max(program.firstRun, 1); i <= found; ++i) {
         int p = i % m;
         if (p == 0) p = m;
@@ -179,7 +180,8 @@ std::string ReadSeries(Program& program, DataSet& set, const std::string& base)
         lastTried = name;
         RawRun raw;
         std::string problem;
-        const RawRunStatus status = ReadRawRun(name, c.detectors, countTime[static_cast<std::size_t>(i)], raw, problem);
+        const RawRunStatus status =
+            reader.Read(name, c.detectors, countTime[static_cast<std::size_t>(i)], raw, problem);
         if (status == RawRunStatus::NotOpened) {
             if (progressShown) EndProgressLine();
             RequireNoRun(name);

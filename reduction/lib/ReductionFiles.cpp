@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -21,78 +22,123 @@ std::string Columns14To80(std::string_view record)
     return std::string(Trimmed(record.substr(13, 67)));
 }
 
-// Free-format integers, each detector's 1000 starting on a new record and the rest of its
-// last record dropped. Only counts are read here, so a plain tokenizer does the work: a count
-// of plain digits is taken in one pass, anything else (a sign, a repeat "r*v", a number too
-// long for the pass) goes through the token rules.
-class CountReader {
+// A raw run's text read from a buffer holding the whole file, line by line as a unit reads
+// it: a line ends at '\n' (the last one may lack it), its trailing '\r's are dropped, and a
+// line longer than kLongestLine ends the program.
+class RunText {
 public:
-    CountReader(int unit, std::string_view pending, bool hasPending)
-        : unit_(unit), pending_(pending), hasPending_(hasPending)
+    RunText(const std::string& path, std::string_view text)
+        : path_(path), text_(text), at_(text.data()), end_(text.data() + text.size())
     {
     }
 
-    // Reads the next detector's 1000 counts and stores the 500 pair sums in `summed`.
+    // The next line, as ReadLineView gives it; false at the end of the file.
+    bool NextLine(std::string_view& line)
+    {
+        if (at_ == end_) return false;
+        const char* start = at_;
+        const char* lineEnd = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end_ - start)));
+        if (!lineEnd) lineEnd = end_;
+        at_ = lineEnd == end_ ? end_ : lineEnd + 1;
+        line = Checked(start, lineEnd);
+        return true;
+    }
+
+    // Goes back to the start of `line`, the line NextLine gave last.
+    void Unread(std::string_view line) { at_ = line.data(); }
+
+    // Reads the next detector's 1000 counts, from the start of a line, and stores the 500 pair
+    // sums in `summed`; the rest of the line of the last count is dropped. Counts are free-format
+    // integers: a count of plain digits is taken in one pass, anything else (a sign, a repeat
+    // "r*v", a number too long for the pass) goes through the token rules.
     // 0: read; 1: the file ended; 2: a token that is not an integer (in `bad`).
     int ReadSummed(float* summed, std::string& bad)
     {
+        const char* c = at_;
+        const char* const end = end_;
+        const char* lineStart = c;
         int filled = 0;
         // The count of an odd raw channel waits for its partner; both are at most 2^63 - 1,
         // so their sum is exact in 64 unsigned bits.
         unsigned long long first = 0;
-        auto take = [&](unsigned long long value) {
-            if ((filled & 1) == 0) first = value;
-            else summed[filled >> 1] = static_cast<float>(first + value);
-            ++filled;
-        };
-        while (filled < kRawChannels) {
-            std::string_view line;
-            if (hasPending_) {
-                line = pending_;
-                hasPending_ = false;
-            } else if (ReadLineView(unit_, line) != 0) {
+        while (true) {
+            if (c == end) {
+                Checked(lineStart, c);
+                at_ = c;
                 return 1;
             }
-            const char* c = line.data();
-            const char* const end = c + line.size();
-            while (c < end && filled < kRawChannels) {
-                const char ch = *c;
-                if (ch == ' ' || ch == ',' || ch == '\t') {
-                    ++c;
-                    continue;
-                }
-                // The common case, up to 18 plain digits ended by a separator or the line end
-                // (a longer run of digits may wrap here: it is read again as a token).
-                const char* digits = c;
-                unsigned long long plain = 0;
-                unsigned digit;
-                while (digits < end && (digit = static_cast<unsigned char>(*digits) - unsigned{'0'}) < 10) {
-                    plain = plain * 10 + digit;
-                    ++digits;
-                }
-                if (digits > c && digits - c <= 18 &&
-                    (digits == end || *digits == ' ' || *digits == ',' || *digits == '\t')) {
-                    take(plain);
-                    c = digits;
-                    continue;
-                }
+            const char ch = *c;
+            if (ch == ' ' || ch == ',' || ch == '\t') {
+                ++c;
+                continue;
+            }
+            if (ch == '\n') {
+                Checked(lineStart, c);
+                lineStart = ++c;
+                continue;
+            }
+            // The common case, up to 18 plain digits ended by a separator or the line end
+            // (a longer run of digits may wrap here: it is read again as a token).
+            const char* digits = c;
+            unsigned long long value = 0;
+            long long repeat = 1;
+            unsigned digit;
+            while (digits < end && (digit = static_cast<unsigned char>(*digits) - unsigned{'0'}) < 10) {
+                value = value * 10 + digit;
+                ++digits;
+            }
+            if (digits > c && digits - c <= 18 &&
+                (digits == end || *digits == ' ' || *digits == '\n' || *digits == ',' || *digits == '\t')) {
+                c = digits;
+            } else {
                 const char* tokenEnd = c;
-                while (tokenEnd < end && *tokenEnd != ' ' && *tokenEnd != ',' && *tokenEnd != '\t') ++tokenEnd;
-                const std::string_view token(c, static_cast<std::size_t>(tokenEnd - c));
+                while (tokenEnd < end && *tokenEnd != ' ' && *tokenEnd != ',' && *tokenEnd != '\t' && *tokenEnd != '\n')
+                    ++tokenEnd;
+                std::size_t length = static_cast<std::size_t>(tokenEnd - c);
+                // The line's trailing '\r's are not part of its last token.
+                if (tokenEnd == end || *tokenEnd == '\n')
+                    while (length > 0 && c[length - 1] == '\r') --length;
+                const std::string_view token(c, length);
                 c = tokenEnd;
-                long long repeat = 1, value = 0;
-                if (!ParseCount(token, repeat, value)) {
+                if (token.empty()) continue;
+                long long parsed = 0;
+                if (!ParseCount(token, repeat, parsed)) {
+                    // The whole line is read before its tokens: an overlong one is the fault.
+                    Checked(lineStart, LineEnd(c));
                     bad = std::string(token);
                     return 2;
                 }
-                for (long long r = 0; r < repeat && filled < kRawChannels; ++r)
-                    take(static_cast<unsigned long long>(value));
+                value = static_cast<unsigned long long>(parsed);
+            }
+            for (long long r = 0; r < repeat; ++r) {
+                if ((filled & 1) == 0) first = value;
+                else summed[filled >> 1] = static_cast<float>(first + value);
+                if (++filled == kRawChannels) {
+                    const char* lineEnd = LineEnd(c);
+                    Checked(lineStart, lineEnd);
+                    at_ = lineEnd == end ? end : lineEnd + 1;
+                    return 0;
+                }
             }
         }
-        return 0;
     }
 
 private:
+    const char* LineEnd(const char* c) const
+    {
+        const char* lineEnd = static_cast<const char*>(std::memchr(c, '\n', static_cast<std::size_t>(end_ - c)));
+        return lineEnd ? lineEnd : end_;
+    }
+
+    // The line from `start` to `lineEnd` without its trailing '\r's, refused when overlong.
+    std::string_view Checked(const char* start, const char* lineEnd) const
+    {
+        std::size_t length = static_cast<std::size_t>(lineEnd - start);
+        while (length > 0 && start[length - 1] == '\r') --length;
+        if (length > kLongestLine) StopOverlongLine(path_, text_, static_cast<std::size_t>(start - text_.data()));
+        return {start, length};
+    }
+
     static bool ParseInteger(std::string_view text, long long& value)
     {
         if (text.empty()) return false;
@@ -115,9 +161,10 @@ private:
                value >= 0;
     }
 
-    int unit_;
-    std::string_view pending_;
-    bool hasPending_;
+    const std::string& path_;
+    std::string_view text_;
+    const char* at_;
+    const char* end_;
 };
 
 }  // namespace
@@ -146,22 +193,26 @@ std::string RawRunName(std::string_view directory, std::string_view base, int ru
 RawRunStatus ReadRawRun(const std::string& path, int detectors, float countTimeFromFiles, RawRun& run,
                         std::string& problem)
 {
-    const int unit = FreeUnit();
-    if (OpenRead(unit, path, "") != 0) return RawRunStatus::NotOpened;
+    RawRunReader reader;
+    return reader.Read(path, detectors, countTimeFromFiles, run, problem);
+}
+
+RawRunStatus RawRunReader::Read(const std::string& path, int detectors, float countTimeFromFiles, RawRun& run,
+                                std::string& problem)
+{
+    if (file_.Load(SystemPath(NameWithExtension(path, ""))) != 0) return RawRunStatus::NotOpened;
+    RunText text(file_.Path(), file_.Text());
     auto fail = [&](const std::string& what) {
-        CloseUnit(unit);
         problem = "Raw file " + path + ": " + what;
         return RawRunStatus::Malformed;
     };
 
     RawRunHeader& h = run.header;
     h = RawRunHeader{};
-    std::string records[10];
-    for (int r = 0; r < 10; ++r) {
-        std::string_view line;
-        if (ReadLineView(unit, line) != 0) return fail("the file ends in its header (record " + std::to_string(r + 1) + ")");
-        records[r] = std::string(line);
-    }
+    std::string_view records[10];
+    for (int r = 0; r < 10; ++r)
+        if (!text.NextLine(records[r]))
+            return fail("the file ends in its header (record " + std::to_string(r + 1) + ")");
     h.user = Columns14To80(records[1]);
     if (ReadFreeFromString(records[2], h.monitor) != 0) return fail("no monitor count in record 3");
     h.title = Columns14To80(records[3]);
@@ -177,26 +228,24 @@ RawRunStatus ReadRawRun(const std::string& path, int detectors, float countTimeF
     }
 
     std::string_view record11;
-    bool pending = false;
-    if (ReadLineView(unit, record11) != 0) return fail("the file ends before the counts of detector 1");
+    if (!text.NextLine(record11)) return fail("the file ends before the counts of detector 1");
     if (record11.starts_with("Cycle")) {
         if (ReadFreeFromString(Columns14To80(record11), h.countTime) != 0)
             return fail("no count time in record 11");
         h.countTimeRecorded = true;
     } else {
         h.countTime = countTimeFromFiles;
-        pending = true;
+        text.Unread(record11);
     }
 
-    run.summed.assign(static_cast<std::size_t>(detectors) * kSummedChannels, 0.0f);
-    CountReader counts(unit, record11, pending);
+    // Every pair sum is written below before the run counts as read.
+    run.summed.resize(static_cast<std::size_t>(detectors) * kSummedChannels);
     for (int d = 1; d <= detectors; ++d) {
         std::string bad;
-        const int status = counts.ReadSummed(run.summed.data() + static_cast<std::size_t>(d - 1) * kSummedChannels, bad);
+        const int status = text.ReadSummed(run.summed.data() + static_cast<std::size_t>(d - 1) * kSummedChannels, bad);
         if (status == 1) return fail("the counts of detector " + std::to_string(d) + " end early");
         if (status == 2) return fail("detector " + std::to_string(d) + ": '" + bad + "' is not a count");
     }
-    CloseUnit(unit);
     return RawRunStatus::Read;
 }
 

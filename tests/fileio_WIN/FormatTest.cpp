@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -163,6 +170,50 @@ TEST(FreeFormatOutput, RealsReadBackExactly)
         double back = 0;
         ASSERT_EQ(ReadFreeFromString(FreeFormatString(x), back), 0);
         EXPECT_EQ(back, x);
+    }
+}
+
+// The free-format real as the shortest round-trip form gives it, the rule AppendFreeFormatReal
+// keeps whatever short cuts it takes.
+std::string ShortestFreeFormat(float value)
+{
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    if (value == 0) return "0.0";
+    char buffer[64];
+    const std::string s(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    const auto e = s.find('e');
+    std::string out = s.substr(0, e);
+    if (out.find('.') == std::string::npos) out += ".0";
+    if (e != std::string::npos) out += "E" + s.substr(e + 1);
+    return out;
+}
+
+TEST(FreeFormatOutput, SingleRealsAreWrittenInTheirShortestRoundTripForm)
+{
+    std::vector<float> values = {0.5f, -0.5f, 1.5f, -1.5f, 999.5f, 1000.5f, 1001.5f, 5999.5f, 4194303.5f, -4194303.5f,
+                                 4194304.5f, 4194304.0f, 8388607.5f, 8388608.0f, 1e6f, 1e7f, 1.25f, 0.75f, 0.25f,
+                                 2.0f, -0.0f, 1e-45f, 1.17549435e-38f, 3.40282347e38f, -3.40282347e38f,
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(), 1.0f / 3.0f, 0.1f, 123456.5f, 100000.5f};
+    // Every odd multiple of 0.5 up to 2^22 in steps that reach every digit count, with their
+    // neighbours, and random bit patterns of every kind.
+    for (float v = 0.5f; v < 4.2e6f; v = v * 1.37f + 1.0f) {
+        const float half = std::floor(v) + 0.5f;
+        for (float w : {half, -half, std::nextafter(half, 0.0f), std::nextafter(half, 1e9f), std::floor(v)})
+            values.push_back(w);
+    }
+    std::mt19937 random(57);
+    for (int i = 0; i < 300000; ++i) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(random());
+        values.push_back(std::bit_cast<float>(bits));
+        values.push_back(static_cast<float>(random() % 20000000) / 2.0f);
+        values.push_back(static_cast<float>(random() % 100000) / 1000.0f);
+    }
+    for (float v : values) {
+        std::string written = "x";
+        AppendFreeFormatReal(written, v, true);
+        ASSERT_EQ(written, "x" + ShortestFreeFormat(v)) << std::bit_cast<std::uint32_t>(v);
     }
 }
 

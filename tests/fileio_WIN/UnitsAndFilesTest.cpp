@@ -263,6 +263,9 @@ TEST_P(InputKind, OnlyRegularFilesAreOpenedForReading)
     EXPECT_EQ(IsUnitOpen(11), c.status == 0);
     EXPECT_EQ(OpenDirectOld(12, c.path), c.status);
     EXPECT_EQ(IsNoSuchFile(OpenRead(13, c.path, "")), c.status == ENOENT);
+    WholeFile whole;
+    EXPECT_EQ(whole.Load(c.path), c.status);
+    if (c.status == 0) EXPECT_EQ(whole.Text(), "1 2 3\n");
     CloseUnit(11);
     CloseUnit(12);
     CloseUnit(13);
@@ -271,6 +274,7 @@ TEST_P(InputKind, OnlyRegularFilesAreOpenedForReading)
 INSTANTIATE_TEST_SUITE_P(Cases, InputKind,
                          testing::Values(InputCase{"RegularFile", "data.txt", 0},
                                          InputCase{"LinkToARegularFile", "link.txt", 0},
+                                         InputCase{"OtherLetterCase", "DATA.TXT", 0},
                                          InputCase{"Missing", "missing.txt", ENOENT},
                                          InputCase{"MissingFolder", "nowhere/data.txt", ENOENT},
                                          InputCase{"UnderAFile", "data.txt/data.txt", ENOENT},
@@ -279,6 +283,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputKind,
                                          InputCase{"DeviceThroughALink", "zero.txt", kNotRegularFile},
                                          InputCase{"Device", "/dev/zero", kNotRegularFile}),
                          [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+// A whole file read into storage kept from a longer one shows only its own text, is found
+// under another letter case as a unit finds it, and counts as an input of the program.
+TEST_F(InDirectory, AWholeFileInKeptStorageIsOnlyItsOwnText)
+{
+    const std::string longer(100000, 'x');
+    dir_.Write("long.txt", longer);
+    dir_.Write("Short.txt", "ab\r\n");
+    dir_.Write("empty.txt", "");
+    WholeFile whole;
+    ASSERT_EQ(whole.Load("long.txt"), 0);
+    EXPECT_EQ(whole.Text(), longer);
+    ASSERT_EQ(whole.Load("short.txt"), 0);
+    EXPECT_EQ(whole.Text(), "ab\r\n");
+    EXPECT_EQ(whole.Path(), "Short.txt");
+    EXPECT_TRUE(IsProgramInput("Short.txt"));
+    ASSERT_EQ(whole.Load("empty.txt"), 0);
+    EXPECT_EQ(whole.Text(), "");
+    EXPECT_EQ(whole.Load("none.txt"), ENOENT);
+    EXPECT_EQ(whole.Text(), "");
+    ASSERT_EQ(whole.Load("long.txt"), 0);
+    EXPECT_EQ(whole.Text(), longer);
+    EXPECT_EQ(OpenWrite(11, "long.txt", ""), kReplacesInput);
+}
 
 // ---- outputs are put in place at a successful close ----
 

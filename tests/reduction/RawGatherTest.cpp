@@ -1,6 +1,7 @@
 // RawGather run as a user runs it, on runs written by the generator with counts chosen so
 // that the sums, errors and angles can be worked out by hand.
 #include "fileio_WIN/DataFormats.h"
+#include "fileio_WIN/Units.h"
 #include "tests/reduction/RawRunWriter.h"
 #include "tests/support/TestSupport.h"
 
@@ -359,6 +360,65 @@ TEST_F(RawGatherRun, TheSkipDialogueAndANewDataSetFromTheSumFile)
     const Spectrum converted = Block("conv.pre", 2);
     EXPECT_EQ(converted.n, 440);
     EXPECT_NEAR(converted.y[0], 0.01, 1e-8);
+}
+
+// The runs' storage is kept for the next data set of the same run: a set of large runs and
+// then a set of small ones (fewer digits, Windows line ends) write what each writes in a run
+// of its own.
+TEST_F(RawGatherRun, TwoDataSetsInOneRunWriteWhatEachWritesAlone)
+{
+    rawruns::CalibrationSpec cal;
+    cal.positions = 1;
+    cal.detectors = 3;
+    Calibration(cal);
+    rawruns::RunSpec large = Constant(5);
+    large.counts = [](int d, int c) { return 123456789LL * d + c; };
+    large.valuesPerLine = 7;
+    for (int i = 1; i <= 4; ++i) dir.Write("big0" + std::to_string(i) + ".raw", rawruns::RawRunText(large, 3));
+    for (int i = 1; i <= 2; ++i) {
+        std::string text = rawruns::RawRunText(Constant(i + 1), 3);
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+            text.replace(at, 1, "\r\n");
+        dir.Write("small0" + std::to_string(i) + ".raw", text);
+    }
+    auto answers = [](const std::string& series, const std::string& output) {
+        return series + "01.raw\n"  // data file
+               "\n\n"                // all runs, no additional series
+               "n\n\n\n\nn\nn\n"     // no skipping, three pauses
+               "\nC\n" + output + "\n";  // output, channel output, name
+    };
+    const ProgramRun both = Gather({}, "\n\n" + answers("big", "one") + answers("small", "two") + "\n");
+    ASSERT_EQ(both.status, 0) << both.output;
+    const std::string one = dir.Read("one.sum"), oneLog = dir.Read("one.LOG");
+    const std::string two = dir.Read("two.sum"), twoLog = dir.Read("two.LOG");
+    const ProgramRun second = Gather({}, "\n\n" + answers("small", "two") + "\n");
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(dir.Read("two.sum"), two);
+    EXPECT_EQ(dir.Read("two.LOG"), twoLog);
+    const ProgramRun first = Gather({}, "\n\n" + answers("big", "one") + "\n");
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(dir.Read("one.sum"), one);
+    EXPECT_EQ(dir.Read("one.LOG"), oneLog);
+    // Summed channel 1 of detector 1: 2 x 123456789 + 1 + 2 in each of four runs over four
+    // monitors of 1000; counts of 2 and 3 per raw channel in two runs over two monitors.
+    EXPECT_NEAR(Block("one.sum", 1).y[0], 246913.581, 0.1);
+    EXPECT_NEAR(Block("two.sum", 1).y[0], (2 * 2 + 2 * 3) / 2000.0, 1e-7);
+}
+
+// A record longer than the longest line ends the program naming the file and the line, as
+// every reader of the suite does, before its counts are taken.
+TEST_F(RawGatherRun, ARecordBeyondTheLongestLineEndsTheProgramNamingIt)
+{
+    Calibration({});
+    Runs(1, 2, 12, Constant(5));
+    std::string text = rawruns::RawRunText(Constant(5), 12);
+    text.insert(text.find("\n 5 5") + 1, std::string(kLongestLine, ' '));
+    dir.Write("run02.raw", text);
+    const ProgramRun run = Gather({"run", "out"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Line 12 of run02.raw is longer than 1048576 characters"), std::string::npos)
+        << run.output.substr(0, 2000);
+    EXPECT_EQ(Outputs(), std::vector<std::string>{});
 }
 
 TEST_F(RawGatherRun, TheEndOfInputAtAQuestionEndsWithAMessage)

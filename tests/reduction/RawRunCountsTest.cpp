@@ -115,7 +115,7 @@ TEST(RawRunCounts, RandomRecordsReadAsThePlainReaderReadsThem)
         if (expectedProblem.empty()) {
             ++read;
             ASSERT_EQ(status, RawRunStatus::Read) << "trial " << trial << ": " << problem;
-            ASSERT_EQ(run.summed, expected) << "trial " << trial;
+            ASSERT_EQ(std::vector<float>(run.summed.begin(), run.summed.end()), expected) << "trial " << trial;
         } else {
             ++malformed;
             ASSERT_EQ(status, RawRunStatus::Malformed) << "trial " << trial;
@@ -124,6 +124,35 @@ TEST(RawRunCounts, RandomRecordsReadAsThePlainReaderReadsThem)
     }
     EXPECT_GT(read, 50);
     EXPECT_GT(malformed, 50);
+}
+
+// One reader for a series keeps its storage from run to run: runs of different sizes and
+// headers, good and malformed, in random order read as each reads alone.
+TEST(RawRunCounts, OneReaderForASeriesReadsEachRunAsAFreshReaderDoes)
+{
+    TempDirectory dir;
+    std::mt19937 random(5701);
+    RawRunReader series;
+    for (int trial = 0; trial < 60; ++trial) {
+        const int detectors = static_cast<int>(random() % 4) + 1;
+        rawruns::RunSpec plan;
+        plan.cycleRecord = random() % 3 != 0;
+        plan.monitor = static_cast<float>(random() % 5000 + 1);
+        const std::string text = rawruns::RawRunText(plan, 0) + RandomCounts(random, detectors, trial % 3 == 0);
+        const std::string name = "s" + std::to_string(trial % 7) + ".raw";
+        dir.Write(name, random() % 4 == 0 ? text.substr(0, text.size() * (random() % 100) / 100) : text);
+        const std::string path = (dir / name).string();
+        RawRun kept, fresh;
+        std::string keptProblem, freshProblem;
+        const RawRunStatus status = series.Read(path, detectors, 7.0f, kept, keptProblem);
+        ASSERT_EQ(status, ReadRawRun(path, detectors, 7.0f, fresh, freshProblem)) << "trial " << trial;
+        EXPECT_EQ(keptProblem, freshProblem) << "trial " << trial;
+        if (status != RawRunStatus::Read) continue;
+        EXPECT_EQ(kept.header.monitor, fresh.header.monitor);
+        EXPECT_EQ(kept.header.countTime, fresh.header.countTime);
+        EXPECT_EQ(kept.header.user, fresh.header.user);
+        ASSERT_TRUE(kept.summed == fresh.summed) << "trial " << trial;
+    }
 }
 
 }  // namespace
