@@ -51,8 +51,11 @@ std::size_t Rounded(std::size_t bytes) { return (bytes + kAlignment - 1) / kAlig
 }  // namespace
 
 // Under the address sanitizer every block comes from the heap, where overruns are caught.
+// (GCC says so with __SANITIZE_ADDRESS__, Clang through __has_feature.)
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kHeapOnly = true;
+#elif defined(__has_feature)
+constexpr bool kHeapOnly = __has_feature(address_sanitizer);
 #else
 constexpr bool kHeapOnly = false;
 #endif
