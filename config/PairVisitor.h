@@ -184,6 +184,14 @@ private:
 
     template <class Local, class Fn>
     void Plain(std::vector<Local>& perThread, Fn& visit, int threadCount) const;
+    // In a truncated box the cells around a position are the home window and the window
+    // around its image across the hexagonal faces. When the image's cell differs from `last`,
+    // `visits` becomes the home window's cells followed by those of the image's window
+    // (window(centre, 1, visits)) that are not among them.
+    template <class Window>
+    static void FollowImageWindow(const float* x, const int* n, int last[3], int& stamp, std::vector<int>& visited,
+                                  const std::vector<CellVisit>& homeVisits, std::vector<CellVisit>& visits,
+                                  Window& window);
     PairCandidate Candidate() const
     {
         PairCandidate pair;
@@ -228,6 +236,24 @@ using ::ThreadNumber;
 }  // namespace pair_search_detail
 
 inline int PairSearch::Threads(int requested) { return ThreadCount(requested); }
+
+template <class Window>
+void PairSearch::FollowImageWindow(const float* x, const int* n, int last[3], int& stamp, std::vector<int>& visited,
+                                   const std::vector<CellVisit>& homeVisits, std::vector<CellVisit>& visits,
+                                   Window& window)
+{
+    int centre[3];
+    for (int k = 0; k < 3; ++k) {
+        const float v = pair_search_detail::Wrapped(x[k]) + 1.0f;
+        centre[k] = static_cast<int>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(n[k])));
+    }
+    if (centre[0] == last[0] && centre[1] == last[1] && centre[2] == last[2]) return;
+    std::copy(centre, centre + 3, last);
+    ++stamp;
+    visits = homeVisits;
+    for (const CellVisit& v : visits) visited[v.cell] = stamp;
+    window(centre, 1, visits);
+}
 
 template <class Local, class Fn>
 void PairSearch::Plain(std::vector<Local>& perThread, Fn& visit, int threadCount) const
@@ -366,22 +392,7 @@ std::vector<Local> PairSearch::VisitCandidates(const Local& initial, Fn visit, i
             for (int slotI = start_[home]; slotI < start_[home + 1]; ++slotI) {
                 const int i = index_[slotI];
                 const float* xi = &reduced_[3 * static_cast<std::size_t>(slotI)];
-                if (truncated_) {
-                    // The window around the image across the hexagonal faces.
-                    int centre1[3];
-                    for (int k = 0; k < 3; ++k) {
-                        const float v = pair_search_detail::Wrapped(xi[k]) + 1.0f;
-                        centre1[k] = static_cast<int>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(n[k])));
-                    }
-                    if (centre1[0] != lastCentre1[0] || centre1[1] != lastCentre1[1] ||
-                        centre1[2] != lastCentre1[2]) {
-                        std::copy(centre1, centre1 + 3, lastCentre1);
-                        ++stamp;
-                        visits = homeVisits;
-                        for (const CellVisit& v : visits) visited[v.cell] = stamp;
-                        window(centre1, 1, visits);
-                    }
-                }
+                if (truncated_) FollowImageWindow(xi, n, lastCentre1, stamp, visited, homeVisits, visits, window);
                 PairCandidate pair = Candidate();
                 pair.slotA = slotI;
                 for (const CellVisit& target : visits) {
@@ -519,21 +530,8 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
                 for (int k = pointStart[home]; k < pointStart[home + 1]; ++k) {
                     const int point = order[k];
                     const float* xi = &points[3 * static_cast<std::size_t>(point)];
-                    if (truncated_) {
-                        int centre1[3];
-                        for (int d = 0; d < 3; ++d) {
-                            const float v = Wrapped(xi[d]) + 1.0f;
-                            centre1[d] = static_cast<int>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(n[d])));
-                        }
-                        if (centre1[0] != lastCentre1[0] || centre1[1] != lastCentre1[1] ||
-                            centre1[2] != lastCentre1[2]) {
-                            std::copy(centre1, centre1 + 3, lastCentre1);
-                            ++stamp;
-                            visits = homeVisits;
-                            for (const CellVisit& v : visits) visited[v.cell] = stamp;
-                            window(centre1, 1, visits);
-                        }
-                    }
+                    if (truncated_)
+                        FollowImageWindow(xi, n, lastCentre1, stamp, visited, homeVisits, visits, window);
                     if (filter_) {
                         const double w0 = Wrapped(xi[0]), w1 = Wrapped(xi[1]), w2 = Wrapped(xi[2]);
                         const float x = static_cast<float>(u[0] * w0 + u[1] * w1 + u[2] * w2);
