@@ -10,6 +10,16 @@
 #include <new>
 #include <vector>
 
+// Under the address sanitizer every block comes from the heap, where overruns are caught.
+// (GCC says so with __SANITIZE_ADDRESS__, Clang through __has_feature.)
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kRunBlocksFromHeap = true;
+#elif defined(__has_feature)
+inline constexpr bool kRunBlocksFromHeap = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kRunBlocksFromHeap = false;
+#endif
+
 void* AllocateRunBlock(std::size_t bytes);
 void ReleaseRunBlock(void* block, std::size_t bytes);
 

@@ -50,19 +50,10 @@ std::size_t Rounded(std::size_t bytes) { return (bytes + kAlignment - 1) / kAlig
 
 }  // namespace
 
-// Under the address sanitizer every block comes from the heap, where overruns are caught.
-// (GCC says so with __SANITIZE_ADDRESS__, Clang through __has_feature.)
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHeapOnly = true;
-#elif defined(__has_feature)
-constexpr bool kHeapOnly = __has_feature(address_sanitizer);
-#else
-constexpr bool kHeapOnly = false;
-#endif
 
 void* AllocateRunBlock(std::size_t bytes)
 {
-    if (kHeapOnly || bytes < kLargeBlock) return ::operator new(bytes);
+    if (kRunBlocksFromHeap || bytes < kLargeBlock) return ::operator new(bytes);
     const std::size_t size = Rounded(bytes);
     RunStore& store = Store();
     const std::lock_guard lock(store.mutex);
@@ -80,7 +71,7 @@ void* AllocateRunBlock(std::size_t bytes)
 void ReleaseRunBlock(void* block, std::size_t bytes)
 {
     if (!block) return;
-    if (kHeapOnly || bytes < kLargeBlock) {
+    if (kRunBlocksFromHeap || bytes < kLargeBlock) {
         ::operator delete(block);
         return;
     }
