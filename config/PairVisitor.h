@@ -184,6 +184,13 @@ private:
 
     template <class Local, class Fn>
     void Plain(std::vector<Local>& perThread, Fn& visit, int threadCount) const;
+    // The cells of the window around a centre cell (given unwrapped), each with the Cartesian
+    // shift of its image `image` (0 or 1), appended to `out`. An edge the window spans whole is
+    // taken once from cell 0; with `keepExactWidth`, a window exactly the box's width keeps its
+    // images instead (a filter needs their shifts). Where `visited` is not empty, cells stamped
+    // `stamp` are left out and each cell taken is stamped.
+    void AppendWindow(const int centre[3], int image, bool keepExactWidth, std::vector<int>& visited, int stamp,
+                      std::vector<CellVisit>& out) const;
     // In a truncated box the cells around a position are the home window and the window
     // around its image across the hexagonal faces. When the image's cell differs from `last`,
     // `visits` becomes the home window's cells followed by those of the image's window
@@ -288,7 +295,6 @@ std::vector<Local> PairSearch::VisitCandidates(const Local& initial, Fn visit, i
         return perThread;
     }
     const int* n = n_;
-    const int* reach = reach_;
     const int cellCount = n[0] * n[1] * n[2];
     const auto& u = u_;
     const float limit = limit_;
@@ -352,31 +358,8 @@ std::vector<Local> PairSearch::VisitCandidates(const Local& initial, Fn visit, i
         int stamp = 0;
         std::vector<CellVisit> homeVisits, visits;
 
-        // The cells of the window around a centre cell (given unwrapped), each with the
-        // Cartesian shift of its image, appended to `out` unless already stamped.
         auto window = [&](const int centre[3], int image, std::vector<CellVisit>& out) {
-            int count[3], wrapped[3][kMaxCellsPerEdge];
-            double shift[3][kMaxCellsPerEdge];
-            for (int k = 0; k < 3; ++k) {
-                const bool all = 2 * reach[k] + 1 >= n[k];
-                const int lo = all ? 0 : centre[k] - reach[k];
-                count[k] = all ? n[k] : 2 * reach[k] + 1;
-                for (int m = 0; m < count[k]; ++m) {
-                    const int q = pair_search_detail::FloorDivide(lo + m, n[k]);
-                    wrapped[k][m] = lo + m - q * n[k];
-                    shift[k][m] = 2.0 * q - image;  // reduced shift of the image
-                }
-            }
-            for (int a = 0; a < count[0]; ++a)
-                for (int b = 0; b < count[1]; ++b)
-                    for (int c = 0; c < count[2]; ++c) {
-                        const int cell = (wrapped[0][a] * n[1] + wrapped[1][b]) * n[2] + wrapped[2][c];
-                        if (visited[cell] == stamp) continue;
-                        visited[cell] = stamp;
-                        const double s0 = shift[0][a], s1 = shift[1][b], s2 = shift[2][c];
-                        out.push_back({cell, static_cast<float>(u[0] * s0 + u[1] * s1 + u[2] * s2),
-                                       static_cast<float>(u[4] * s1 + u[5] * s2), static_cast<float>(u[8] * s2)});
-                    }
+            AppendWindow(centre, image, false, visited, stamp, out);
         };
 
         // Home cell by home cell: the window around the home cell serves all its particles.
@@ -448,7 +431,6 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
     // particle around each point (points beyond [-2, 2], or no cells) or the points sorted by
     // cell and searched cell by cell.
     const int* n = n_;
-    const int* reach = reach_;
     const int cellCount = n[0] * n[1] * n[2];
     const auto& u = u_;
     auto cellCoordinate = [&](float w, int k) {
@@ -491,31 +473,7 @@ std::vector<Local> PairSearch::VisitAround(std::span<const float> points, int po
             std::vector<CellVisit> homeVisits, visits;
             std::vector<int> near;
             auto window = [&](const int centre[3], int image, std::vector<CellVisit>& out) {
-                int count[3], wrapped[3][kMaxCellsPerEdge];
-                double shift[3][kMaxCellsPerEdge];
-                for (int k = 0; k < 3; ++k) {
-                    // A window exactly the box's width keeps its images: the filter needs their shifts.
-                    const bool whole = 2 * reach[k] + 1 > n[k];
-                    const int lo = whole ? 0 : centre[k] - reach[k];
-                    count[k] = whole ? n[k] : 2 * reach[k] + 1;
-                    for (int m = 0; m < count[k]; ++m) {
-                        const int q = pair_search_detail::FloorDivide(lo + m, n[k]);
-                        wrapped[k][m] = lo + m - q * n[k];
-                        shift[k][m] = 2.0 * q - image;
-                    }
-                }
-                for (int a = 0; a < count[0]; ++a)
-                    for (int b = 0; b < count[1]; ++b)
-                        for (int c = 0; c < count[2]; ++c) {
-                            const int cell = (wrapped[0][a] * n[1] + wrapped[1][b]) * n[2] + wrapped[2][c];
-                            if (truncated_) {
-                                if (visited[cell] == stamp) continue;
-                                visited[cell] = stamp;
-                            }
-                            const double s0 = shift[0][a], s1 = shift[1][b], s2 = shift[2][c];
-                            out.push_back({cell, static_cast<float>(u[0] * s0 + u[1] * s1 + u[2] * s2),
-                                           static_cast<float>(u[4] * s1 + u[5] * s2), static_cast<float>(u[8] * s2)});
-                        }
+                AppendWindow(centre, image, true, visited, stamp, out);
             };
 
 #pragma omp for schedule(guided)

@@ -247,3 +247,36 @@ PairSearch::PairSearch(std::span<const float> coordinates, int particleCount, co
                     if (a > 0 || (a == 0 && (b > 0 || (b == 0 && c > 0)))) offsets_.push_back({a, b, c});
     }
 }
+
+void PairSearch::AppendWindow(const int centre[3], int image, bool keepExactWidth, std::vector<int>& visited,
+                              int stamp, std::vector<CellVisit>& out) const
+{
+    const int* n = n_;
+    const int* reach = reach_;
+    const auto& u = u_;
+    int count[3], wrapped[3][kMaxCellsPerEdge];
+    double shift[3][kMaxCellsPerEdge];
+    for (int k = 0; k < 3; ++k) {
+        const bool whole = keepExactWidth ? 2 * reach[k] + 1 > n[k] : 2 * reach[k] + 1 >= n[k];
+        const int lo = whole ? 0 : centre[k] - reach[k];
+        count[k] = whole ? n[k] : 2 * reach[k] + 1;
+        for (int m = 0; m < count[k]; ++m) {
+            const int q = pair_search_detail::FloorDivide(lo + m, n[k]);
+            wrapped[k][m] = lo + m - q * n[k];
+            shift[k][m] = 2.0 * q - image;  // reduced shift of the image
+        }
+    }
+    const bool stamped = !visited.empty();
+    for (int a = 0; a < count[0]; ++a)
+        for (int b = 0; b < count[1]; ++b)
+            for (int c = 0; c < count[2]; ++c) {
+                const int cell = (wrapped[0][a] * n[1] + wrapped[1][b]) * n[2] + wrapped[2][c];
+                if (stamped) {
+                    if (visited[cell] == stamp) continue;
+                    visited[cell] = stamp;
+                }
+                const double s0 = shift[0][a], s1 = shift[1][b], s2 = shift[2][c];
+                out.push_back({cell, static_cast<float>(u[0] * s0 + u[1] * s1 + u[2] * s2),
+                               static_cast<float>(u[4] * s1 + u[5] * s2), static_cast<float>(u[8] * s2)});
+            }
+}
