@@ -191,7 +191,8 @@ ValenceSumResult SumBondValences(std::span<const float> positions, int leadingDi
     if (result.atoms > 0) {
         result.mean = sum / result.atoms;
         const double s = squares / result.atoms - result.mean * result.mean;
-        result.rms = s > 0 ? std::sqrt(s) : s;
+        // Equal valences can leave a variance a few units of the last place below 0: their spread is 0.
+        result.rms = s > 0 ? std::sqrt(s) : 0.0;
     }
     return result;
 }

@@ -149,6 +149,22 @@ TEST(ValenceSumSearch, TraceFollowsTheAtomsAndTheSortedNeighbours)
     EXPECT_EQ(r.histogram[ValenceBin(v, {0.01f, 0.0f, 1001}) - 1], 1);
 }
 
+// Atoms of equal valence: the R.M.S. deviation is 0 (never the negative rounding residue of
+// the variance). Seven type-1 atoms, each with one type-2 neighbour 0.125 along x.
+TEST(ValenceSumSearch, EqualValencesHaveNoSpread)
+{
+    std::vector<float> xyz;
+    for (int k = 0; k < 7; ++k) xyz.insert(xyz.end(), {-0.75f + 0.25f * k, 0.5f, 0.5f});
+    for (int k = 0; k < 7; ++k) xyz.insert(xyz.end(), {-0.625f + 0.25f * k, 0.5f, 0.5f});
+    Matrix3 box;
+    box(0, 0) = box(1, 1) = box(2, 2) = 10.0f;
+    const ValenceSumResult r = SumBondValences(xyz, 3, false, SetupBox(box, false).metric, std::vector<int>{7, 14},
+                                               1, 1.0f, std::vector<BondLaw>{{2, kExponentialLaw, 0.9f, 0.37f}},
+                                               {0.01f, 0.0f, 1001}, {});
+    ASSERT_EQ(r.atoms, 7);
+    EXPECT_EQ(r.rms, 0.0);
+}
+
 // The program's files are the same bytes on one thread and on eight.
 TEST(ValenceSumsProgram, SameFilesOnOneThreadAndOnMany)
 {
