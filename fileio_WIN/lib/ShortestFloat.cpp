@@ -1,5 +1,6 @@
 #include "fileio_WIN/ShortestFloat.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -9,10 +10,14 @@
 // of the gap above at a power of two, where the spacing halves below), both ends included
 // when c is even. Scaled by 10^-k, with k chosen so that the interval is between 1 and 10
 // long, the decimals of the interval with the fewest digits are the integers in it: the one
-// multiple of ten when there is one, else the floor or the ceiling of the scaled value,
-// whichever is in it and closer (the even one on a tie). The scaled values are computed to
+// multiple of ten when there is one, else the scaled value rounded to the nearest integer, or
+// the integer on its other side when that one is outside. The scaled values are computed to
 // two binary places and rounded to odd, which keeps every comparison with those integers and
 // with the midpoints between them exact; 64 bits of 10^-k suffice for that over all floats.
+//
+// Everything after the special values is written without branches on the data in the usual
+// cases (a point among the digits or in front of them): spectra mix such values at random,
+// and a mispredicted branch costs as much as the whole conversion.
 
 namespace {
 
@@ -50,10 +55,11 @@ constexpr std::uint64_t kInversePowersOfTen[] = {
     0xA2425FF75E14FC32, 0x81CEB32C4B43FCF5,
 };
 
-// floor(q log10 2) and floor(log10(3/4 2^q)) for |q| <= 1500, floor(e log2 10) for |e| <= 400.
-int FloorLog10OfPowerOfTwo(int q) { return (q * 1262611) >> 22; }
-int FloorLog10OfThreeQuartersPowerOfTwo(int q) { return (q * 1262611 - 524031) >> 22; }
-int FloorLog2OfPowerOfTen(int e) { return (e * 1741647) >> 19; }
+// floor(q log10 2), floor(log10(3/4 2^q)) and floor(e log2 10), exact over the exponents of
+// floats (and well beyond).
+constexpr int FloorLog10OfPowerOfTwo(int q) { return (q * 1262611) >> 22; }
+constexpr int FloorLog10OfThreeQuartersPowerOfTwo(int q) { return (q * 1262611 - 524031) >> 22; }
+constexpr int FloorLog2OfPowerOfTen(int e) { return (e * 1741647) >> 19; }
 
 // g cp / 2^95 as an integer, rounded to odd: the floor, with the last bit set when anything
 // was cut off. Only the upper half of the product is looked at: the lower half is the error
@@ -64,148 +70,162 @@ std::uint64_t RoundToOdd(std::uint64_t g, std::uint64_t cp)
     return (high >> 31) | static_cast<std::uint64_t>((high & 0x7FFFFFFFu) != 0);
 }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+struct Scale {
+    std::uint64_t g;  // the multiplier for 10^-k
+    int k;
+    int shift;        // of the significand before the product
+};
 
-int DigitCount(std::uint64_t value)
+// The scale of a float with the given biased exponent (0 for subnormals), for the interval
+// at a power of two when quarterBelow holds.
+constexpr Scale ScaleOf(int biasedExponent, bool quarterBelow)
 {
-    int count = 1;
-    while (value >= 100) {
-        value /= 100;
-        count += 2;
-    }
-    return count + (value >= 10);
+    const int q = biasedExponent == 0 ? -149 : biasedExponent - 150;
+    const int k = quarterBelow ? FloorLog10OfThreeQuartersPowerOfTwo(q) : FloorLog10OfPowerOfTwo(q);
+    return {kInversePowersOfTen[k - kSmallestPower], k, q + FloorLog2OfPowerOfTen(-k) + 32};
 }
+
+// The usual scale of every finite exponent, looked up at once.
+constexpr auto kScales = [] {
+    std::array<Scale, 255> scales{};
+    for (int e = 0; e < 255; ++e) scales[static_cast<std::size_t>(e)] = ScaleOf(e, false);
+    return scales;
+}();
+
+constexpr std::uint32_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// The number of decimal digits of 0 < value < 10^9.
+int DigitCount(std::uint32_t value)
+{
+    const int estimate = ((32 - std::countl_zero(value)) * 1233) >> 12;  // floor or ceiling of log10
+    return estimate + (value >= kPowersOfTen[estimate]);
+}
+
+// Three digits as characters, the first in the low byte.
+constexpr auto kDigitTriples = [] {
+    std::array<std::uint32_t, 1000> triples{};
+    for (std::uint32_t i = 0; i < 1000; ++i)
+        triples[i] = ('0' + i / 100) | (('0' + i / 10 % 10) << 8) | (('0' + i % 10) << 16);
+    return triples;
+}();
+
+constexpr std::uint64_t kZeroCharacters = 0x3030303030303030u;
 
 // Writes the decimal digits of value so that they end at `end`.
 void WriteDigitsBefore(char* end, std::uint64_t value)
 {
-    while (value >= 100) {
-        end -= 2;
-        std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
-        value /= 100;
-    }
-    if (value >= 10) {
-        std::memcpy(end - 2, kDigitPairs + 2 * value, 2);
-    } else {
-        end[-1] = static_cast<char>('0' + value);
-    }
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
 }
 
 }  // namespace
 
-char* ShortestFloatChars(char* out, float value)
+char* ShortestFloatChars(char* const first, float value)
 {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t fraction = bits & 0x7FFFFFu;
     const int biasedExponent = static_cast<int>((bits >> 23) & 0xFFu);
-    if (bits >> 31) *out++ = '-';
+    // The sign is written whatever it is and passed over only when negative.
+    first[0] = '-';
+    char* const out = first + (bits >> 31);
     if (biasedExponent == 0xFF) {
         std::memcpy(out, fraction != 0 ? "nan" : "inf", 3);
         return out + 3;
     }
-    std::uint32_t c;
-    int q;
-    if (biasedExponent == 0) {
-        if (fraction == 0) {
-            *out = '0';
-            return out + 1;
-        }
-        c = fraction;
-        q = -149;
-    } else {
-        c = fraction | 0x800000u;
-        q = biasedExponent - 150;
+    const int q = biasedExponent == 0 ? -149 : biasedExponent - 150;
+    const std::uint32_t c = biasedExponent == 0 ? fraction : fraction | 0x800000u;
+    if (c == 0) {
+        *out = '0';
+        return out + 1;
     }
 
     // The value and the ends of its interval, times 4 (in units of 2^(q-2)).
     const std::uint64_t odd = c & 1u;
     const std::uint64_t cb = static_cast<std::uint64_t>(c) << 2;
     const std::uint64_t cbr = cb + 2;
-    std::uint64_t cbl;
-    int k;
-    if (fraction != 0 || biasedExponent <= 1) {
-        cbl = cb - 2;
-        k = FloorLog10OfPowerOfTwo(q);
-    } else {
+    std::uint64_t cbl = cb - 2;
+    Scale scale = kScales[static_cast<std::size_t>(biasedExponent)];
+    if (fraction == 0 && biasedExponent > 1) {
         cbl = cb - 1;
-        k = FloorLog10OfThreeQuartersPowerOfTwo(q);
+        scale = ScaleOf(biasedExponent, true);
     }
-    const int shift = q + FloorLog2OfPowerOfTen(-k) + 32;
-    const std::uint64_t g = kInversePowersOfTen[k - kSmallestPower];
-    const std::uint64_t vb = RoundToOdd(g, cb << shift);
-    const std::uint64_t vbl = RoundToOdd(g, cbl << shift);
-    const std::uint64_t vbr = RoundToOdd(g, cbr << shift);
+    const int k = scale.k;
+    const std::uint64_t vb = RoundToOdd(scale.g, cb << scale.shift);
+    // x is in the interval when low <= 4x <= high (an odd c leaves the ends out). All three
+    // are below 2^31.
+    const auto low = static_cast<std::uint32_t>(RoundToOdd(scale.g, cbl << scale.shift) + odd);
+    const auto high = static_cast<std::uint32_t>(RoundToOdd(scale.g, cbr << scale.shift) - odd);
+    const auto v4 = static_cast<std::uint32_t>(vb);
 
-    // The scaled value lies in [s, s + 1); the interval is shorter than 10, so it holds at most
-    // one multiple of ten.
-    const auto s = static_cast<std::uint32_t>(vb >> 2);
-    std::uint32_t digits;
-    const std::uint32_t lowerTen = s / 10 * 10;
-    const std::uint32_t upperTen = lowerTen + 10;
-    const bool lowerTenIn = vbl + odd <= static_cast<std::uint64_t>(lowerTen) << 2;
-    const bool upperTenIn = (static_cast<std::uint64_t>(upperTen) << 2) + odd <= vbr;
-    if (lowerTenIn || upperTenIn) {
-        digits = lowerTenIn ? lowerTen : upperTen;
-    } else {
-        const std::uint32_t t = s + 1;
-        const bool sIn = vbl + odd <= static_cast<std::uint64_t>(s) << 2;
-        const bool tIn = (static_cast<std::uint64_t>(t) << 2) + odd <= vbr;
-        if (sIn != tIn) {
-            digits = sIn ? s : t;
-        } else {
-            const std::uint64_t middle = (static_cast<std::uint64_t>(s) << 2) + 2;
-            digits = vb < middle || (vb == middle && (s & 1u) == 0) ? s : t;
-        }
-    }
-    int exponent = k;  // of the last digit
-    while (digits % 10 == 0) {
-        digits /= 10;
-        ++exponent;
-    }
+    // The number of digits is that of s = floor(v4 / 4): the digits chosen below lie within
+    // ten of it and have as many, but for a power of ten just above s. A normal float has
+    // seven to nine.
+    const std::uint32_t s = v4 >> 2;
+    int digitCount = 7 + (s >= 10000000) + (s >= 100000000);
+    if (s < 1000000) digitCount = DigitCount(s);
 
-    const int count = DigitCount(digits);
-    const int leading = exponent + count - 1;  // the exponent of the scientific form
-    const int fixedLength = leading >= 0 ? (exponent >= 0 ? leading + 1 : count + 1) : count + 1 - leading;
+    // The interval is shorter than 10, so it holds at most one multiple of ten, which then
+    // has the fewest digits. Otherwise v4 / 4 rounded to the nearest integer (the even one on
+    // a tie; v4 has two binary places and a sticky bit), or its neighbour on the other side
+    // when the rounding left the interval.
+    const std::uint32_t ten = high / 40 * 10;  // the largest multiple of ten at or below the top
+    const std::uint32_t rounded = (v4 + 1 + (s & 1u)) >> 2;
+    const std::uint32_t nearer =
+        rounded + static_cast<std::uint32_t>(rounded * 4 < low) - static_cast<std::uint32_t>(rounded * 4 > high);
+    const std::uint32_t digits = ten * 4 >= low ? ten : nearer;
+    if (digits >= kPowersOfTen[digitCount]) ++digitCount;
+    const int leading = k + digitCount - 1;  // the exponent of the scientific form
+
+    // The digits as nine, padded with zeros, in three groups of three (split side by side):
+    // the first digit and the eight after it.
+    const std::uint32_t padded = digits * kPowersOfTen[9 - digitCount];
+    const std::uint32_t millions = padded / 1000000;
+    const std::uint32_t thousands = padded / 1000;
+    const std::uint64_t leadingTriple = kDigitTriples[millions];
+    const std::uint64_t middleTriple = kDigitTriples[thousands - millions * 1000];
+    const std::uint64_t lastTriple = kDigitTriples[padded - thousands * 1000];
+    const std::uint64_t firstCharacter = leadingTriple & 0xFFu;
+    const std::uint64_t restCharacters = (leadingTriple >> 8) | (middleTriple << 16) | (lastTriple << 40);
+    // Significant digits: the first and the rest up to the last that is not zero.
+    const int count = (std::bit_width(((restCharacters ^ kZeroCharacters) << 1) | 1u) + 6) / 8 + 1;
     const int scientificLength = count + (count > 1) + 4;
-    if (fixedLength <= scientificLength) {
-        if (exponent == 0) {
-            WriteDigitsBefore(out + count, digits);
-            return out + count;
-        }
-        if (exponent > 0) {
-            // A whole number written out in full, with its exact digits, not padded with zeros.
-            const std::uint64_t whole = q >= 0 ? static_cast<std::uint64_t>(c) << q : c >> -q;
-            const int length = DigitCount(whole);
-            WriteDigitsBefore(out + length, whole);
-            return out + length;
-        }
-        if (leading >= 0) {
-            WriteDigitsBefore(out + count + 1, digits);
-            std::memmove(out, out + 1, static_cast<std::size_t>(leading + 1));
-            out[leading + 1] = '.';
-            return out + count + 1;
-        }
-        const int zeros = -leading - 1;
-        out[0] = '0';
-        out[1] = '.';
-        std::memset(out + 2, '0', static_cast<std::size_t>(zeros));
-        char* const end = out + 2 + zeros + count;
-        WriteDigitsBefore(end, digits);
-        return end;
+
+    // Fixed notation with a point among or in front of the digits, or a whole number below
+    // 2^24, whenever that is no longer than the scientific form: the usual case. Put
+    // together by stores at computed places: "0.000000", the nine digits after the zeros, the
+    // digits after the point one place up, the point.
+    const bool pointInFront = leading < 0;
+    const bool fixed = pointInFront ? -leading <= 3 + (count > 1)
+                                    : leading + 1 < count || (q <= 0 && leading + 1 <= scientificLength);
+    if (fixed) {
+        const int digitsAt = pointInFront ? 1 - leading : 0;
+        const int pointAt = pointInFront ? 1 : leading + 1;
+        const int afterAt = pointInFront ? digitsAt + 1 : leading + 2;
+        const std::uint64_t after = pointInFront ? restCharacters : restCharacters >> (8 * leading);
+        std::memcpy(out, "0.000000", 8);
+        out[digitsAt] = static_cast<char>(firstCharacter);
+        std::memcpy(out + digitsAt + 1, &restCharacters, 8);
+        std::memcpy(out + afterAt, &after, 8);
+        out[pointAt] = '.';
+        const int length = pointInFront ? digitsAt + count : leading + 1 < count ? count + 1 : leading + 1;
+        return out + length;
     }
-    WriteDigitsBefore(out + 1 + count, digits);
-    out[0] = out[1];
-    char* p = out + 1;
-    if (count > 1) {
-        *p = '.';
-        p += count;
+    if (leading >= 0 && leading + 1 <= scientificLength) {
+        // From 2^24 on a whole number is written with its exact digits, not the shortest
+        // ones padded with zeros.
+        WriteDigitsBefore(out + leading + 1, static_cast<std::uint64_t>(c) << q);
+        return out + leading + 1;
     }
-    p[0] = 'e';
-    p[1] = leading < 0 ? '-' : '+';
+    out[0] = static_cast<char>(firstCharacter);
+    out[1] = '.';
+    std::memcpy(out + 2, &restCharacters, 8);
+    char* const exponent = out + count + (count > 1);
     const int magnitude = leading < 0 ? -leading : leading;
-    std::memcpy(p + 2, kDigitPairs + 2 * magnitude, 2);
-    return p + 4;
+    exponent[0] = 'e';
+    exponent[1] = leading < 0 ? '-' : '+';
+    exponent[2] = static_cast<char>('0' + magnitude / 10);
+    exponent[3] = static_cast<char>('0' + magnitude % 10);
+    return exponent + 4;
 }
