@@ -103,11 +103,23 @@ int DigitCount(std::uint32_t value)
 
 // Three digits as characters, the first in the low byte.
 constexpr auto kDigitTriples = [] {
-    std::array<std::uint32_t, 1000> triples{};
+    std::array<std::uint32_t, 1001> triples{};
     for (std::uint32_t i = 0; i < 1000; ++i)
         triples[i] = ('0' + i / 100) | (('0' + i / 10 % 10) << 8) | (('0' + i % 10) << 16);
+    // 10^9 (the nine digits of a power of ten just above s) comes out as a thousand millions:
+    // written "100", it gives "100000000", the digits of any power of ten.
+    triples[1000] = '1' | ('0' << 8) | ('0' << 16);
     return triples;
 }();
+
+// The value, hidden from the optimiser, so that a selection made with it as a mask stays a
+// mask instead of becoming a branch (which the data would mispredict half the time).
+template <class T>
+T Opaque(T value)
+{
+    __asm__("" : "+r"(value));
+    return value;
+}
 
 constexpr std::uint64_t kZeroCharacters = 0x3030303030303030u;
 
@@ -120,51 +132,33 @@ void WriteDigitsBefore(char* end, std::uint64_t value)
     } while (value != 0);
 }
 
-}  // namespace
-
-char* ShortestFloatChars(char* const first, float value)
+// Writes the shortest form of the float c 2^q (c > 0) with the given biased exponent (0 for
+// subnormals), whose interval reaches half as far below as above when quarterBelow holds.
+template <bool kNormal>
+char* WriteFinite(char* const out, std::uint32_t c, int biasedExponent, int q, bool quarterBelow)
 {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    const std::uint32_t fraction = bits & 0x7FFFFFu;
-    const int biasedExponent = static_cast<int>((bits >> 23) & 0xFFu);
-    // The sign is written whatever it is and passed over only when negative.
-    first[0] = '-';
-    char* const out = first + (bits >> 31);
-    if (biasedExponent == 0xFF) {
-        std::memcpy(out, fraction != 0 ? "nan" : "inf", 3);
-        return out + 3;
-    }
-    const int q = biasedExponent == 0 ? -149 : biasedExponent - 150;
-    const std::uint32_t c = biasedExponent == 0 ? fraction : fraction | 0x800000u;
-    if (c == 0) {
-        *out = '0';
-        return out + 1;
-    }
-
     // The value and the ends of its interval, times 4 (in units of 2^(q-2)).
     const std::uint64_t odd = c & 1u;
     const std::uint64_t cb = static_cast<std::uint64_t>(c) << 2;
     const std::uint64_t cbr = cb + 2;
     std::uint64_t cbl = cb - 2;
     Scale scale = kScales[static_cast<std::size_t>(biasedExponent)];
-    if (fraction == 0 && biasedExponent > 1) {
+    if (quarterBelow) [[unlikely]] {
         cbl = cb - 1;
         scale = ScaleOf(biasedExponent, true);
     }
     const int k = scale.k;
-    const std::uint64_t vb = RoundToOdd(scale.g, cb << scale.shift);
+    const auto v4 = static_cast<std::uint32_t>(RoundToOdd(scale.g, cb << scale.shift));
     // x is in the interval when low <= 4x <= high (an odd c leaves the ends out). All three
     // are below 2^31.
     const auto low = static_cast<std::uint32_t>(RoundToOdd(scale.g, cbl << scale.shift) + odd);
     const auto high = static_cast<std::uint32_t>(RoundToOdd(scale.g, cbr << scale.shift) - odd);
-    const auto v4 = static_cast<std::uint32_t>(vb);
 
     // The number of digits is that of s = floor(v4 / 4): the digits chosen below lie within
     // ten of it and have as many, but for a power of ten just above s. A normal float has
     // seven to nine.
     const std::uint32_t s = v4 >> 2;
-    int digitCount = 7 + (s >= 10000000) + (s >= 100000000);
-    if (s < 1000000) digitCount = DigitCount(s);
+    const int digitCount = kNormal ? 7 + (s >= 10000000) + (s >= 100000000) : DigitCount(s);
 
     // The interval is shorter than 10, so it holds at most one multiple of ten, which then
     // has the fewest digits. Otherwise v4 / 4 rounded to the nearest integer (the even one on
@@ -174,9 +168,11 @@ char* ShortestFloatChars(char* const first, float value)
     const std::uint32_t rounded = (v4 + 1 + (s & 1u)) >> 2;
     const std::uint32_t nearer =
         rounded + static_cast<std::uint32_t>(rounded * 4 < low) - static_cast<std::uint32_t>(rounded * 4 > high);
-    const std::uint32_t digits = ten * 4 >= low ? ten : nearer;
-    if (digits >= kPowersOfTen[digitCount]) ++digitCount;
-    const int leading = k + digitCount - 1;  // the exponent of the scientific form
+    const std::uint32_t tenIn = Opaque(0u - static_cast<std::uint32_t>(ten * 4 >= low));
+    const std::uint32_t digits = nearer ^ ((ten ^ nearer) & tenIn);
+    // The power of ten is written as 1 and zeros all the same (see kDigitTriples); only its
+    // exponent is one more. Checked aside, so that the digits need not wait for it.
+    const int leading = k + digitCount - 1 + (digits >= kPowersOfTen[digitCount]);  // of the scientific form
 
     // The digits as nine, padded with zeros, in three groups of three (split side by side):
     // the first digit and the eight after it.
@@ -186,39 +182,42 @@ char* ShortestFloatChars(char* const first, float value)
     const std::uint64_t leadingTriple = kDigitTriples[millions];
     const std::uint64_t middleTriple = kDigitTriples[thousands - millions * 1000];
     const std::uint64_t lastTriple = kDigitTriples[padded - thousands * 1000];
-    const std::uint64_t firstCharacter = leadingTriple & 0xFFu;
+    const auto firstCharacter = static_cast<char>(leadingTriple);
     const std::uint64_t restCharacters = (leadingTriple >> 8) | (middleTriple << 16) | (lastTriple << 40);
     // Significant digits: the first and the rest up to the last that is not zero.
     const int count = (std::bit_width(((restCharacters ^ kZeroCharacters) << 1) | 1u) + 6) / 8 + 1;
     const int scientificLength = count + (count > 1) + 4;
 
-    // Fixed notation with a point among or in front of the digits, or a whole number below
-    // 2^24, whenever that is no longer than the scientific form: the usual case. Put
-    // together by stores at computed places: "0.000000", the nine digits after the zeros, the
-    // digits after the point one place up, the point.
-    const bool pointInFront = leading < 0;
-    const bool fixed = pointInFront ? -leading <= 3 + (count > 1)
-                                    : leading + 1 < count || (q <= 0 && leading + 1 <= scientificLength);
-    if (fixed) {
-        const int digitsAt = pointInFront ? 1 - leading : 0;
-        const int pointAt = pointInFront ? 1 : leading + 1;
-        const int afterAt = pointInFront ? digitsAt + 1 : leading + 2;
-        const std::uint64_t after = pointInFront ? restCharacters : restCharacters >> (8 * leading);
-        std::memcpy(out, "0.000000", 8);
-        out[digitsAt] = static_cast<char>(firstCharacter);
-        std::memcpy(out + digitsAt + 1, &restCharacters, 8);
-        std::memcpy(out + afterAt, &after, 8);
-        out[pointAt] = '.';
-        const int length = pointInFront ? digitsAt + count : leading + 1 < count ? count + 1 : leading + 1;
-        return out + length;
-    }
-    if (leading >= 0 && leading + 1 <= scientificLength) {
+    if (leading < 0) {
+        // 0.000ddd, when no longer than the scientific form (at most three zeros).
+        if (-leading <= 3 + (count > 1)) {
+            std::memcpy(out, "0.000000", 8);
+            char* const digitsStart = out + 1 - leading;
+            digitsStart[0] = firstCharacter;
+            std::memcpy(digitsStart + 1, &restCharacters, 8);
+            return digitsStart + count;
+        }
+    } else if (leading + 1 < count) {
+        // ddd.ddd: the digits after the point move up by one.
+        out[0] = firstCharacter;
+        std::memcpy(out + 1, &restCharacters, 8);
+        const std::uint64_t after = restCharacters >> (8 * leading);
+        std::memcpy(out + leading + 2, &after, 8);
+        out[leading + 1] = '.';
+        return out + count + 1;
+    } else if (leading + 1 <= scientificLength) {
+        if (q <= 0) {
+            // A whole number below 2^24: its digits and zeros.
+            out[0] = firstCharacter;
+            std::memcpy(out + 1, &restCharacters, 8);
+            return out + leading + 1;
+        }
         // From 2^24 on a whole number is written with its exact digits, not the shortest
         // ones padded with zeros.
         WriteDigitsBefore(out + leading + 1, static_cast<std::uint64_t>(c) << q);
         return out + leading + 1;
     }
-    out[0] = static_cast<char>(firstCharacter);
+    out[0] = firstCharacter;
     out[1] = '.';
     std::memcpy(out + 2, &restCharacters, 8);
     char* const exponent = out + count + (count > 1);
@@ -228,4 +227,34 @@ char* ShortestFloatChars(char* const first, float value)
     exponent[2] = static_cast<char>('0' + magnitude / 10);
     exponent[3] = static_cast<char>('0' + magnitude % 10);
     return exponent + 4;
+}
+
+// Infinities, NaNs, zeros and subnormals, out of the way of the usual case.
+[[gnu::noinline]] char* WriteUnusual(char* const out, std::uint32_t fraction, int biasedExponent)
+{
+    if (biasedExponent == 0xFF) {
+        std::memcpy(out, fraction != 0 ? "nan" : "inf", 3);
+        return out + 3;
+    }
+    if (fraction == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    return WriteFinite<false>(out, fraction, 0, -149, false);
+}
+
+}  // namespace
+
+char* ShortestFloatChars(char* const first, float value)
+{
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t fraction = bits & 0x7FFFFFu;
+    const auto biasedExponent = static_cast<int>((bits >> 23) & 0xFFu);
+    // The sign is written whatever it is and passed over only when negative.
+    first[0] = '-';
+    char* const out = first + (bits >> 31);
+    if (static_cast<unsigned>(biasedExponent - 1) < 254u) [[likely]]
+        return WriteFinite<true>(out, fraction | 0x800000u, biasedExponent, biasedExponent - 150,
+                                 fraction == 0 && biasedExponent > 1);
+    return WriteUnusual(out, fraction, biasedExponent);
 }
