@@ -579,6 +579,24 @@ void AppendFreeFormatReal(std::string& out, double value, bool single)
     }
     char buffer[64];
     static_assert(sizeof buffer >= kShortestFloatRoom);
+    if (single) {
+        // An odd multiple of 0.5 below 2^22 in size (the abscissae of channel spectra) is
+        // written "k.5" at once: the floats beside it lie at most 0.25 away, so no shorter
+        // decimal reads back as it, and an exponent form is always longer. This is what the
+        // shortest form below gives, at less than half its cost.
+        const float f = static_cast<float>(value);
+        const float twice = 2.0f * f;
+        if (f > -4194304.0f && f < 4194304.0f) {
+            const auto halves = static_cast<long long>(twice);
+            if (static_cast<float>(halves) == twice && halves % 2 != 0) {
+                if (halves < 0) out += '-';
+                const char* digitsEnd = std::to_chars(buffer, buffer + sizeof buffer, std::llabs(halves) / 2).ptr;
+                out.append(buffer, static_cast<std::size_t>(digitsEnd - buffer));
+                out.append(".5", 2);
+                return;
+            }
+        }
+    }
     const char* const end = single ? ShortestFloatChars(buffer, static_cast<float>(value))
                                    : std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
     const char* exponent = end;
