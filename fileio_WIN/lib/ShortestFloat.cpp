@@ -15,9 +15,9 @@
 // two binary places and rounded to odd, which keeps every comparison with those integers and
 // with the midpoints between them exact; 64 bits of 10^-k suffice for that over all floats.
 //
-// Everything after the special values is written without branches on the data in the usual
-// cases (a point among the digits or in front of them): spectra mix such values at random,
-// and a mispredicted branch costs as much as the whole conversion.
+// The digits then come from a table of three-digit groups and are put in place by whole-word
+// stores. The usual floats (normal ones) go straight through; zeros, subnormals,
+// infinities and NaNs are taken aside.
 
 namespace {
 
