@@ -1,6 +1,7 @@
 // Compares ShortestFloatChars with std::to_chars for every one of the 2^32 float bit patterns,
 // split over threads. Prints the number of mismatches and the first few; exits 0 only when
-// there are none. Takes minutes, so it is run by hand after a change to the formatter.
+// there are none. Takes about half a minute on six cores (minutes on one), so it is run by
+// hand after a change to the formatter.
 // Usage: ShortestFloatCheck [threads]   (default: the hardware's thread count)
 #include "fileio_WIN/ShortestFloat.h"
 
