@@ -1,5 +1,6 @@
 #include "fileio_WIN/Format.h"
 
+#include "fileio_WIN/ShortestFloat.h"
 #include "fileio_WIN/Units.h"
 
 #include <algorithm>
@@ -577,11 +578,12 @@ void AppendFreeFormatReal(std::string& out, double value, bool single)
         return;
     }
     char buffer[64];
+    static_assert(sizeof buffer >= kShortestFloatRoom);
     if (single) {
         // An odd multiple of 0.5 below 2^22 in size (the abscissae of channel spectra) is
         // written "k.5" at once: the floats beside it lie at most 0.25 away, so no shorter
         // decimal reads back as it, and an exponent form is always longer. This is what the
-        // shortest form below gives, without its search.
+        // shortest form below gives, at less than half its cost.
         const float f = static_cast<float>(value);
         const float twice = 2.0f * f;
         if (f > -4194304.0f && f < 4194304.0f) {
@@ -595,9 +597,8 @@ void AppendFreeFormatReal(std::string& out, double value, bool single)
             }
         }
     }
-    const char* const end = (single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
-                                    : std::to_chars(buffer, buffer + sizeof buffer, value))
-                                .ptr;
+    const char* const end = single ? ShortestFloatChars(buffer, static_cast<float>(value))
+                                   : std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
     const char* exponent = end;
     bool point = false;
     for (const char* c = buffer; c < end; ++c) {
