@@ -122,6 +122,11 @@ void WriteFree(int unit, const A&... args);
 std::string FreeFormatReal(double value, bool single);
 // The same appended to `out`.
 void AppendFreeFormatReal(std::string& out, double value, bool single);
+// The free-format form of a single real written at `out`, which must have room for
+// kFreeFormatFloatRoom characters (the routine may store beyond the end it returns, within
+// that room); returns the end. For writers that fill a buffer of many values.
+inline constexpr int kFreeFormatFloatRoom = 32;
+char* FreeFormatFloatChars(char* out, float value);
 
 // ---- input ----
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -491,18 +492,19 @@ void WriteSpectrum(const Spectrum& spectrum, int& status)
         const std::size_t count = static_cast<std::size_t>(spectrum.n);
         // The points' free-format lines (as WriteFree writes them), the whole block built in one
         // buffer and written at once.
-        std::string lines;
-        lines.reserve(count * 40);
+        constexpr std::size_t kLineRoom = 3 * (1 + kFreeFormatFloatRoom) + 1;
+        const auto lines = std::make_unique_for_overwrite<char[]>(count * kLineRoom);
+        char* end = lines.get();
         for (std::size_t i = 0; i < count; ++i) {
-            lines += ' ';
-            AppendFreeFormatReal(lines, spectrum.x[i], true);
-            lines += ' ';
-            AppendFreeFormatReal(lines, spectrum.y[i], true);
-            lines += ' ';
-            AppendFreeFormatReal(lines, spectrum.e[i], true);
-            lines += '\n';
+            *end++ = ' ';
+            end = FreeFormatFloatChars(end, spectrum.x[i]);
+            *end++ = ' ';
+            end = FreeFormatFloatChars(end, spectrum.y[i]);
+            *end++ = ' ';
+            end = FreeFormatFloatChars(end, spectrum.e[i]);
+            *end++ = '\n';
         }
-        WriteText(unit, lines);
+        WriteText(unit, std::string_view(lines.get(), static_cast<std::size_t>(end - lines.get())));
         if (spectrum.histogram) WriteFree(unit, spectrum.x[count]);
         break;
     }

@@ -563,57 +563,88 @@ void WriteFormattedValues(int unit, std::string_view format, const FormatValues&
 
 // ---------------------------------------------------------------- free-format output
 
-void AppendFreeFormatReal(std::string& out, double value, bool single)
+namespace {
+
+// The free-format form of a value that has no digits of its own, or nullptr.
+const char* SpecialFreeFormat(double value)
 {
-    if (std::isnan(value)) {
-        out += "NaN";
-        return;
-    }
-    if (std::isinf(value)) {
-        out += value < 0 ? "-Infinity" : "Infinity";
-        return;
-    }
-    if (value == 0) {
-        out += "0.0";
-        return;
-    }
-    char buffer[64];
-    static_assert(sizeof buffer >= kShortestFloatRoom);
-    if (single) {
-        // An odd multiple of 0.5 below 2^22 in size (the abscissae of channel spectra) is
-        // written "k.5" at once: the floats beside it lie at most 0.25 away, so no shorter
-        // decimal reads back as it, and an exponent form is always longer. This is what the
-        // shortest form below gives, at less than half its cost.
-        const float f = static_cast<float>(value);
-        const float twice = 2.0f * f;
-        if (f > -4194304.0f && f < 4194304.0f) {
-            const auto halves = static_cast<long long>(twice);
-            if (static_cast<float>(halves) == twice && halves % 2 != 0) {
-                if (halves < 0) out += '-';
-                const char* digitsEnd = std::to_chars(buffer, buffer + sizeof buffer, std::llabs(halves) / 2).ptr;
-                out.append(buffer, static_cast<std::size_t>(digitsEnd - buffer));
-                out.append(".5", 2);
-                return;
-            }
-        }
-    }
-    const char* const end = single ? ShortestFloatChars(buffer, static_cast<float>(value))
-                                   : std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    const char* exponent = end;
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    if (value == 0) return "0.0";
+    return nullptr;
+}
+
+// Rewrites the shortest form in [first, end) as free format: an exponent is written 'E', and
+// a number without a point gets ".0" before its exponent. Returns the new end.
+char* FreeFormatFromShortest(char* first, char* end)
+{
+    char* exponent = end;
     bool point = false;
-    for (const char* c = buffer; c < end; ++c) {
+    for (char* c = first; c < end; ++c) {
         if (*c == '.') point = true;
         if (*c == 'e') {
             exponent = c;
             break;
         }
     }
-    out.append(buffer, static_cast<std::size_t>(exponent - buffer));
-    if (!point) out.append(".0", 2);
-    if (exponent != end) {
-        out += 'E';
-        out.append(exponent + 1, static_cast<std::size_t>(end - exponent - 1));
+    if (!point) {
+        std::memmove(exponent + 2, exponent, static_cast<std::size_t>(end - exponent));
+        exponent[0] = '.';
+        exponent[1] = '0';
+        exponent += 2;
+        end += 2;
     }
+    if (exponent != end) *exponent = 'E';
+    return end;
+}
+
+// The free-format form of a float other than a NaN, an infinity or zero.
+char* FreeFormatOrdinaryFloat(char* out, float value)
+{
+    // An odd multiple of 0.5 below 2^22 in size (the abscissae of channel spectra) is written
+    // "k.5" at once: the floats beside it lie at most 0.25 away, so no shorter decimal reads
+    // back as it, and an exponent form is always longer. This is what the shortest form below
+    // gives, at less than half its cost.
+    const float twice = 2.0f * value;
+    if (value > -4194304.0f && value < 4194304.0f) {
+        const auto halves = static_cast<long long>(twice);
+        if (static_cast<float>(halves) == twice && halves % 2 != 0) {
+            if (halves < 0) *out++ = '-';
+            out = std::to_chars(out, out + 16, std::llabs(halves) / 2).ptr;
+            out[0] = '.';
+            out[1] = '5';
+            return out + 2;
+        }
+    }
+    return FreeFormatFromShortest(out, ShortestFloatChars(out, value));
+}
+
+}  // namespace
+
+char* FreeFormatFloatChars(char* out, float value)
+{
+    static_assert(kFreeFormatFloatRoom >= kShortestFloatRoom && kFreeFormatFloatRoom >= kShortestFloatMaxChars + 2);
+    if (const char* special = SpecialFreeFormat(value)) {
+        const std::size_t length = std::strlen(special);
+        std::memcpy(out, special, length);
+        return out + length;
+    }
+    return FreeFormatOrdinaryFloat(out, value);
+}
+
+void AppendFreeFormatReal(std::string& out, double value, bool single)
+{
+    // The value is looked at before it is made single: a double beyond the range of floats
+    // keeps the form it has always had.
+    if (const char* special = SpecialFreeFormat(value)) {
+        out += special;
+        return;
+    }
+    char buffer[64];
+    static_assert(sizeof buffer >= kFreeFormatFloatRoom);
+    char* const end = single ? FreeFormatOrdinaryFloat(buffer, static_cast<float>(value))
+                             : FreeFormatFromShortest(buffer, std::to_chars(buffer, buffer + sizeof buffer - 2, value).ptr);
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 std::string FreeFormatReal(double value, bool single)

@@ -162,7 +162,7 @@ TEST_F(CurveViewerRun, ThirtyGraphsAreCutToTwentyFiveWithLimitsOverAllThirty)
 TEST_F(CurveViewerRun, EqualOrReversedLimitsAreRefusedAndGoodOnesRedraw)
 {
     dir_.Write("three.grs", PlotsFile(3));
-    RecordingGraphics& graphics = Prepare("three.grs\nT\n2 2 0 1\n3 1 0 1\n0 1 1 0\n0 4 -1 10\nF\nF\n\n");
+    Prepare("three.grs\nT\n2 2 0 1\n3 1 0 1\n0 1 1 0\n0 4 -1 10\nF\nF\n\n");
     EXPECT_EQ(RunViewer(), 0);
     const std::string screen = Screen();
     EXPECT_NE(screen.find(" Data limits are             :  1.0 3.0 1.0 9.0\n"), std::string::npos);

@@ -608,7 +608,9 @@ TEST_P(NonFiniteResult, EndsTheProgramBeforeTheBlockIsWritten)
     EXPECT_EQ(stop.output, " " + c.what + " of point 2 of block 1 for " + path +
                                " is no finite number: the result cannot be written\n");
     // A text output is given up whole; a GENIE file is written in place, as at any stop.
-    if (std::string(c.format) != "GENIE") EXPECT_FALSE(dir.Exists("out.txt"));
+    if (std::string(c.format) != "GENIE") {
+        EXPECT_FALSE(dir.Exists("out.txt"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

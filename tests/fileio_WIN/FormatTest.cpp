@@ -214,6 +214,12 @@ TEST(FreeFormatOutput, SingleRealsAreWrittenInTheirShortestRoundTripForm)
         std::string written = "x";
         AppendFreeFormatReal(written, v, true);
         ASSERT_EQ(written, "x" + ShortestFreeFormat(v)) << std::bit_cast<std::uint32_t>(v);
+        // The buffer writer of the spectrum files gives the same, within its room.
+        char buffer[kFreeFormatFloatRoom + 1];
+        buffer[kFreeFormatFloatRoom] = '#';
+        const char* const end = FreeFormatFloatChars(buffer, v);
+        ASSERT_EQ(std::string(static_cast<const char*>(buffer), end), ShortestFreeFormat(v)) << std::bit_cast<std::uint32_t>(v);
+        ASSERT_EQ(buffer[kFreeFormatFloatRoom], '#');
     }
 }
 
