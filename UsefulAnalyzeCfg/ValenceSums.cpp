@@ -9,6 +9,7 @@
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
+#include "fileio_WIN/Memory.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"

@@ -16,6 +16,7 @@
 #include "config/Box.h"
 #include "config/NeighbourGrid.h"
 #include "config/PairVisitor.h"
+#include "fileio_WIN/Memory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -38,12 +38,6 @@ inline float PairDistance(const float* first, const float* second, const Matrix3
     return std::sqrt(MinimumImageSquare(metric, truncated, second, first));
 }
 
-// Keeps the memory that searches free for the next search of the run instead of giving it back
-// to the system: the arrays of a search over a large box would otherwise come back as fresh
-// pages, whose faults cost about a fifth of the search. For programs that search one large
-// configuration after another.
-void KeepFreedMemory();
-
 namespace pair_search_detail {
 // Leaves the elements of a resized vector unwritten: the search's large arrays are written
 // once, by the threads that fill them, instead of being cleared first on one thread.

@@ -126,6 +126,8 @@ void AppendFreeFormatReal(std::string& out, double value, bool single);
 // kFreeFormatFloatRoom characters (the routine may store beyond the end it returns, within
 // that room); returns the end. For writers that fill a buffer of many values.
 inline constexpr int kFreeFormatFloatRoom = 32;
+// The longest form it writes ("-1.00371435E-36"; a form without a point gains ".0").
+inline constexpr int kFreeFormatFloatMaxChars = 17;
 char* FreeFormatFloatChars(char* out, float value);
 
 // ---- input ----

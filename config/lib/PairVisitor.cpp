@@ -4,19 +4,6 @@
 
 #include <string>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
-void KeepFreedMemory()
-{
-#if defined(__GLIBC__) && defined(M_TRIM_THRESHOLD) && defined(M_MMAP_THRESHOLD)
-    // Blocks up to 32 MB (the largest the heap serves) from the heap, and its top kept.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
-}
-
 namespace pair_search_detail {
 
 void SortByCellInTeam(std::span<const int> cellOf, int cellCount, std::span<int> start, std::span<int> order,

@@ -492,8 +492,10 @@ void WriteSpectrum(const Spectrum& spectrum, int& status)
         const std::size_t count = static_cast<std::size_t>(spectrum.n);
         // The points' free-format lines (as WriteFree writes them), the whole block built in one
         // buffer and written at once.
-        constexpr std::size_t kLineRoom = 3 * (1 + kFreeFormatFloatRoom) + 1;
-        const auto lines = std::make_unique_for_overwrite<char[]>(count * kLineRoom);
+        // Each line holds at most three values of kFreeFormatFloatMaxChars with their blanks; the
+        // last value written may store within its room beyond that.
+        constexpr std::size_t kLineLength = 3 * (1 + kFreeFormatFloatMaxChars) + 1;
+        const auto lines = std::make_unique_for_overwrite<char[]>(count * kLineLength + kFreeFormatFloatRoom);
         char* end = lines.get();
         for (std::size_t i = 0; i < count; ++i) {
             *end++ = ' ';

@@ -623,7 +623,8 @@ char* FreeFormatOrdinaryFloat(char* out, float value)
 
 char* FreeFormatFloatChars(char* out, float value)
 {
-    static_assert(kFreeFormatFloatRoom >= kShortestFloatRoom && kFreeFormatFloatRoom >= kShortestFloatMaxChars + 2);
+    static_assert(kFreeFormatFloatRoom >= kShortestFloatRoom && kFreeFormatFloatMaxChars >= kShortestFloatMaxChars + 2 &&
+                  kFreeFormatFloatRoom >= kFreeFormatFloatMaxChars);
     if (const char* special = SpecialFreeFormat(value)) {
         const std::size_t length = std::strlen(special);
         std::memcpy(out, special, length);

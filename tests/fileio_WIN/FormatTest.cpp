@@ -220,6 +220,7 @@ TEST(FreeFormatOutput, SingleRealsAreWrittenInTheirShortestRoundTripForm)
         const char* const end = FreeFormatFloatChars(buffer, v);
         ASSERT_EQ(std::string(static_cast<const char*>(buffer), end), ShortestFreeFormat(v)) << std::bit_cast<std::uint32_t>(v);
         ASSERT_EQ(buffer[kFreeFormatFloatRoom], '#');
+        ASSERT_LE(end - buffer, kFreeFormatFloatMaxChars);
     }
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+// How a program's heap meets the system. A fresh page costs a fault when it is first touched,
+// and on a virtual machine a fault costs about as much as writing a few kilobytes of text, so
+// programs that touch their memory once (a short run) or give it back between steps (one
+// large configuration after another) spend a share of their time in faults.
+#include <cstddef>
+
+// Keeps the memory that the program frees for its later allocations instead of giving it back
+// to the system: blocks up to 32 MB come from the heap, whose top is kept. For programs that
+// free and allocate large arrays again and again (a search per configuration).
+void KeepFreedMemory();
+
+// Makes `bytes` of heap ready in one request to the system (the pages written in one go rather
+// than faulted in one by one) and keeps freed memory as KeepFreedMemory does, so that the
+// program's allocations up to that size never fault. For short runs whose memory is known to
+// be about that size. Only advice: where the system or the allocator cannot do it, the
+// allocations work as ever.
+void PrepareHeap(std::size_t bytes);
