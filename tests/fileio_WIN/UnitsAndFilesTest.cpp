@@ -265,7 +265,9 @@ TEST_P(InputKind, OnlyRegularFilesAreOpenedForReading)
     EXPECT_EQ(IsNoSuchFile(OpenRead(13, c.path, "")), c.status == ENOENT);
     WholeFile whole;
     EXPECT_EQ(whole.Load(c.path), c.status);
-    if (c.status == 0) EXPECT_EQ(whole.Text(), "1 2 3\n");
+    if (c.status == 0) {
+        EXPECT_EQ(whole.Text(), "1 2 3\n");
+    }
     CloseUnit(11);
     CloseUnit(12);
     CloseUnit(13);
