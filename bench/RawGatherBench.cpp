@@ -2,11 +2,12 @@
 // channel output) against a tight reader written only for this measurement: the same files
 // read whole into memory, parsed, summed per position and normalised to the monitor.
 // Prints both times, the ratio and the runs per second, as wall time and as CPU time (the
-// program's processes against the reader's own), best of five; then each further run: the
-// program's time for 99 runs less its time for the first three, per run, against the tight
-// reader's time per run; then where a whole run's time goes (the fixed part of each program run
-// and, within it, the start and end of the process). The program is started directly, as a
-// shell that is already running starts it, so no shell's own start is timed with it.
+// program's processes against the reader's own), best of five rounds in which every measure
+// takes its turn; then each further run: the program's time for 99 runs less its time for the
+// first three, per run, against the tight reader's time per run; then where a whole run's time
+// goes (the fixed part of each program run and, within it, the start and end of the process).
+// The program is started directly, as a shell that is already running starts it, so no
+// shell's own start is timed with it.
 // Usage: RawGatherBench
 #include "bench/BenchSupport.h"
 
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,19 +99,30 @@ struct Times {
     double wall = 1e300, cpu = 1e300;
 };
 
-// The best wall and CPU times of `repeats` runs; CPU from `cpuClock`.
-template <class F, class C>
-Times Best(F&& run, C&& cpuClock, int repeats = 5)
-{
+// A piece of work to time: what runs it (false when it failed), the clock of its CPU time, and
+// its best times.
+struct Measure {
+    std::function<bool()> run;
+    std::function<double()> cpuClock;
     Times best;
+};
+
+// The best wall and CPU times of `repeats` runs of each measure. The measures take turns,
+// round after round, so that all of them meet the machine in the same states: its speed
+// drifts over seconds, and timed one after the other a program and its reference could each
+// be timed in a different state. False when a run failed.
+bool TimeInTurn(const std::vector<Measure*>& measures, int repeats = 5)
+{
     for (int i = 0; i < repeats; ++i) {
-        const double cpu0 = cpuClock();
-        const auto wall0 = Clock::now();
-        if (!run()) return {};
-        best.wall = std::min(best.wall, Seconds(wall0, Clock::now()));
-        best.cpu = std::min(best.cpu, cpuClock() - cpu0);
+        for (Measure* m : measures) {
+            const double cpu0 = m->cpuClock();
+            const auto wall0 = Clock::now();
+            if (!m->run()) return false;
+            m->best.wall = std::min(m->best.wall, Seconds(wall0, Clock::now()));
+            m->best.cpu = std::min(m->best.cpu, m->cpuClock() - cpu0);
+        }
     }
-    return best;
+    return true;
 }
 
 int Run(const std::string& command)
@@ -172,46 +185,46 @@ int main()
         if (status != expected) std::fprintf(stderr, "RawGather ended with status %d\n", status);
         return status == expected;
     };
-    const Times program =
-        Best([&] { return gather({"b", "out1.sum"}) && gather({"c", "out2.sum"}); }, ChildrenSeconds);
     double check = 0;
-    const Times tight = Best(
-        [&] {
-            check = TightReader(dir);
-            return true;
-        },
-        OwnSeconds);
-    const Times three = Best([&] { return gather({"b", "out3.sum", "1", "3"}); }, ChildrenSeconds);
-    const Times ninetyNine = Best([&] { return gather({"b", "out1.sum"}); }, ChildrenSeconds);
+    Measure program{[&] { return gather({"b", "out1.sum"}) && gather({"c", "out2.sum"}); }, ChildrenSeconds, {}};
+    Measure tight{[&] {
+                      check = TightReader(dir);
+                      return true;
+                  },
+                  OwnSeconds, {}};
+    Measure three{[&] { return gather({"b", "out3.sum", "1", "3"}); }, ChildrenSeconds, {}};
+    Measure ninetyNine{[&] { return gather({"b", "out1.sum"}); }, ChildrenSeconds, {}};
     // A start that ends at once (no calibration file, status 1): the process, nothing read or
     // written.
-    const Times start = Best(
-        [&] { return RunProgram(rawGather, dir, {"VEXA_CAL_CUR=none", "HVZP_FORMAT=TEXT", "HVZPBATCH=TRUE"}, {"b", "x.sum"}) == 1; },
-        ChildrenSeconds);
-    if (program.wall > 1e299 || three.wall > 1e299 || ninetyNine.wall > 1e299 || start.wall > 1e299) return 1;
+    Measure start{[&] {
+                      return RunProgram(rawGather, dir, {"VEXA_CAL_CUR=none", "HVZP_FORMAT=TEXT", "HVZPBATCH=TRUE"},
+                                        {"b", "x.sum"}) == 1;
+                  },
+                  ChildrenSeconds, {}};
+    if (!TimeInTurn({&program, &tight, &three, &ninetyNine, &start})) return 1;
 
     std::printf("RawGather (argument mode, %d runs of %d detectors, channel output): %.3f s wall, %.3f s CPU\n", kRuns,
-                kDetectors, program.wall, program.cpu);
+                kDetectors, program.best.wall, program.best.cpu);
     std::printf("tight reader (parse, sum, normalise from memory):                   %.3f s wall, %.3f s CPU  (checksum %.6g)\n",
-                tight.wall, tight.cpu, check);
-    std::printf("ratio %.2f wall, %.2f CPU; %.0f runs per second\n", program.wall / tight.wall, program.cpu / tight.cpu,
-                kRuns / program.wall);
-    const double furtherWall = (ninetyNine.wall - three.wall) / 96, furtherCpu = (ninetyNine.cpu - three.cpu) / 96;
+                tight.best.wall, tight.best.cpu, check);
+    std::printf("ratio %.2f wall, %.2f CPU; %.0f runs per second\n", program.best.wall / tight.best.wall, program.best.cpu / tight.best.cpu,
+                kRuns / program.best.wall);
+    const double furtherWall = (ninetyNine.best.wall - three.best.wall) / 96, furtherCpu = (ninetyNine.best.cpu - three.best.cpu) / 96;
     std::printf("each further run: %.3f ms wall, %.3f ms CPU; tight reader %.3f ms wall, %.3f ms CPU per run; "
                 "ratio %.2f wall, %.2f CPU\n",
-                furtherWall * 1e3, furtherCpu * 1e3, tight.wall / kRuns * 1e3, tight.cpu / kRuns * 1e3,
-                furtherWall / (tight.wall / kRuns), furtherCpu / (tight.cpu / kRuns));
+                furtherWall * 1e3, furtherCpu * 1e3, tight.best.wall / kRuns * 1e3, tight.best.cpu / kRuns * 1e3,
+                furtherWall / (tight.best.wall / kRuns), furtherCpu / (tight.best.cpu / kRuns));
     // Where a whole run's time goes: each program run pays a fixed part (its start, the
     // calibration, the statistics, the log and the spectra, which are as large for 3 runs as for
     // 99) besides its runs; the fixed part is the time for runs 1 to 3 less three further runs.
-    const double fixedWall = three.wall - 3 * furtherWall, fixedCpu = three.cpu - 3 * furtherCpu;
+    const double fixedWall = three.best.wall - 3 * furtherWall, fixedCpu = three.best.cpu - 3 * furtherCpu;
     std::printf("fixed part of one program run: %.2f ms wall, %.2f ms CPU, of which the start and end of the process "
                 "%.2f ms wall, %.2f ms CPU\n",
-                fixedWall * 1e3, fixedCpu * 1e3, start.wall * 1e3, start.cpu * 1e3);
+                fixedWall * 1e3, fixedCpu * 1e3, start.best.wall * 1e3, start.best.cpu * 1e3);
     std::printf("whole run = 2 fixed parts + %d further runs: %.3f s wall, %.3f s CPU (measured %.3f, %.3f); "
                 "at 2x the tight reader the 2 fixed parts could take at most %.2f ms wall, %.2f ms CPU\n",
-                kRuns, 2 * fixedWall + kRuns * furtherWall, 2 * fixedCpu + kRuns * furtherCpu, program.wall,
-                program.cpu, (2 * tight.wall - kRuns * furtherWall) * 1e3, (2 * tight.cpu - kRuns * furtherCpu) * 1e3);
+                kRuns, 2 * fixedWall + kRuns * furtherWall, 2 * fixedCpu + kRuns * furtherCpu, program.best.wall,
+                program.best.cpu, (2 * tight.best.wall - kRuns * furtherWall) * 1e3, (2 * tight.best.cpu - kRuns * furtherCpu) * 1e3);
     std::ifstream load("/proc/loadavg");
     std::string loadAverage;
     std::getline(load, loadAverage);
