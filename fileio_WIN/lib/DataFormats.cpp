@@ -491,9 +491,9 @@ void WriteSpectrum(const Spectrum& spectrum, int& status)
                        spectrum.histogram, spectrum.n);
         const std::size_t count = static_cast<std::size_t>(spectrum.n);
         // The points' free-format lines (as WriteFree writes them), the whole block built in one
-        // buffer and written at once.
-        // Each line holds at most three values of kFreeFormatFloatMaxChars with their blanks; the
-        // last value written may store within its room beyond that.
+        // buffer and written at once. A line holds at most three values of
+        // kFreeFormatFloatMaxChars with their blanks; the last value may store within its room
+        // beyond that.
         constexpr std::size_t kLineLength = 3 * (1 + kFreeFormatFloatMaxChars) + 1;
         const auto lines = std::make_unique_for_overwrite<char[]>(count * kLineLength + kFreeFormatFloatRoom);
         char* end = lines.get();
