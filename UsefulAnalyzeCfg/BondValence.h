@@ -48,7 +48,7 @@ struct ValenceSumResult {
     int atoms = 0;               // target atoms whose sum fell in the bins
     int bonds = 0;               // their neighbours
     double mean = 0;
-    double rms = 0;              // sqrt(s) when s > 0, else s itself
+    double rms = 0;              // sqrt(s); 0 when rounding leaves s at or below 0
 };
 
 // Called, when the trace is on, for each bond of the exponential law: the target atom

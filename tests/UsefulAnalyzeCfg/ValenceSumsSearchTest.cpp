@@ -149,20 +149,31 @@ TEST(ValenceSumSearch, TraceFollowsTheAtomsAndTheSortedNeighbours)
     EXPECT_EQ(r.histogram[ValenceBin(v, {0.01f, 0.0f, 1001}) - 1], 1);
 }
 
-// Atoms of equal valence: the R.M.S. deviation is 0 (never the negative rounding residue of
-// the variance). Seven type-1 atoms, each with one type-2 neighbour 0.125 along x.
+// Atoms of equal valence: the R.M.S. deviation is 0, never the negative rounding residue of
+// the variance. 125 type-1 atoms on a grid 37.5 A apart, each with one type-2 neighbour
+// 1.5625 A along x; the coordinates are exact in binary, so every bond has the same length
+// and every atom the same valence. Summing 125 squares rounds, and for about half of all
+// valences the variance comes out a few units of its last place below 0: four laws make sure
+// such a valence is among them.
 TEST(ValenceSumSearch, EqualValencesHaveNoSpread)
 {
     std::vector<float> xyz;
-    for (int k = 0; k < 7; ++k) xyz.insert(xyz.end(), {-0.75f + 0.25f * k, 0.5f, 0.5f});
-    for (int k = 0; k < 7; ++k) xyz.insert(xyz.end(), {-0.625f + 0.25f * k, 0.5f, 0.5f});
+    const float grid[] = {-0.75f, -0.375f, 0.0f, 0.375f, 0.75f};
+    for (int type = 1; type <= 2; ++type)
+        for (float a : grid)
+            for (float b : grid)
+                for (float c : grid) xyz.insert(xyz.end(), {a + (type == 2 ? 0.015625f : 0.0f), b, c});
     Matrix3 box;
-    box(0, 0) = box(1, 1) = box(2, 2) = 10.0f;
-    const ValenceSumResult r = SumBondValences(xyz, 3, false, SetupBox(box, false).metric, std::vector<int>{7, 14},
-                                               1, 1.0f, std::vector<BondLaw>{{2, kExponentialLaw, 0.9f, 0.37f}},
-                                               {0.01f, 0.0f, 1001}, {});
-    ASSERT_EQ(r.atoms, 7);
-    EXPECT_EQ(r.rms, 0.0);
+    box(0, 0) = box(1, 1) = box(2, 2) = 100.0f;
+    for (float r0 : {1.7f, 1.9f, 1.95f, 2.1f}) {
+        const ValenceSumResult r = SumBondValences(xyz, 3, false, SetupBox(box, false).metric, std::vector<int>{125, 250},
+                                                   1, 3.0f, std::vector<BondLaw>{{2, kExponentialLaw, r0, 0.37f}},
+                                                   {0.01f, 0.0f, 1001}, {});
+        ASSERT_EQ(r.atoms, 125) << r0;
+        ASSERT_EQ(r.bonds, 125) << r0;
+        EXPECT_NEAR(r.mean, std::exp((r0 - 1.5625) / 0.37), 1e-5) << r0;  // the law by hand
+        EXPECT_EQ(r.rms, 0.0) << r0;
+    }
 }
 
 // The program's files are the same bytes on one thread and on eight.
