@@ -6,19 +6,14 @@
 // the system is asked to back with large pages, and a block given back is kept for the next
 // block of its size (the runs of one set all have the same size). Smaller blocks come from
 // the ordinary heap.
+#include "fileio_WIN/Memory.h"
+
 #include <cstddef>
 #include <new>
 #include <vector>
 
 // Under the address sanitizer every block comes from the heap, where overruns are caught.
-// (GCC says so with __SANITIZE_ADDRESS__, Clang through __has_feature.)
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kRunBlocksFromHeap = true;
-#elif defined(__has_feature)
-inline constexpr bool kRunBlocksFromHeap = __has_feature(address_sanitizer);
-#else
-inline constexpr bool kRunBlocksFromHeap = false;
-#endif
+inline constexpr bool kRunBlocksFromHeap = kAddressSanitizer;
 
 void* AllocateRunBlock(std::size_t bytes);
 void ReleaseRunBlock(void* block, std::size_t bytes);

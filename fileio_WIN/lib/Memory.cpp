@@ -17,19 +17,23 @@ void KeepFreedMemory()
 #endif
 }
 
-void PrepareHeap(std::size_t bytes)
+bool PrepareHeap(std::size_t bytes)
 {
     KeepFreedMemory();
-#if defined(MADV_POPULATE_WRITE)
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
     void* block = std::malloc(bytes);
-    if (!block) return;
+    if (!block) return false;
     // The whole pages of the block, written by the system at once; freed, they stay in the
     // heap (its top is kept) for the allocations that follow.
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto address = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t first = (address + page - 1) / page * page;
     const std::uintptr_t end = (address + bytes) / page * page;
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    const bool populated =
+        end > first && ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0;
     std::free(block);
+    return populated;
+#else
+    return false;
 #endif
 }

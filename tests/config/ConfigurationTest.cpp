@@ -5,6 +5,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "fileio_WIN/Files.h"
+#include "fileio_WIN/Memory.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"
@@ -1203,18 +1204,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"SmallButRegularIsRead", kAllForms, {{13, "0.001 0 0"}, {14, "0 0.001 0"}, {15, "0 0 0.001"}},
                     ""}),
     RefusedName);
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // Runs the built ConfigurationCheck on a file with its address space limited, as a machine
 // with little memory would; returns its status and what it wrote.

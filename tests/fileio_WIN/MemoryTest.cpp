@@ -12,14 +12,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kOwnAllocator = true;
-#elif defined(__has_feature)
-constexpr bool kOwnAllocator = __has_feature(address_sanitizer);
-#else
-constexpr bool kOwnAllocator = false;
-#endif
-
 long MinorFaults()
 {
     rusage usage{};
@@ -41,11 +33,11 @@ long FaultsOfWriting(std::size_t bytes)
 
 TEST(PrepareHeap, AllocationsWithinItAreWrittenWithoutPageFaults)
 {
-    if (kOwnAllocator) GTEST_SKIP() << "the address sanitizer's allocator keeps a heap of its own";
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's allocator keeps a heap of its own";
     // More than the test process has freed before, so that its heap holds no such room yet.
     constexpr std::size_t kPrepared = std::size_t{24} << 20, kUsed = std::size_t{16} << 20;
     FaultsOfWriting(4096);  // the code on the way, faulted in once
-    PrepareHeap(kPrepared);
+    if (!PrepareHeap(kPrepared)) GTEST_SKIP() << "this system cannot populate pages at once (Linux 5.14 and glibc)";
     // 16 MB in fresh pages would take four thousand faults.
     EXPECT_LT(FaultsOfWriting(kUsed), 16);
     // Freed, the memory stays ready for the next allocation.
