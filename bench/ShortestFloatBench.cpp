@@ -47,24 +47,16 @@ std::vector<float> RandomFiniteValues(std::mt19937& random)
     return values;
 }
 
-// The characters written for all values, summed, so that no call can be left out.
-std::uint64_t WriteWithLibrary(const std::vector<float>& values)
-{
-    std::uint64_t total = 0;
-    char buffer[64];
-    for (float v : values) {
-        const char* end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-        total += static_cast<std::uint64_t>(end - buffer) + static_cast<unsigned char>(end[-1]);
-    }
-    return total;
-}
+char* LibraryChars(char* first, float value) { return std::to_chars(first, first + 64, value).ptr; }
 
-std::uint64_t WriteShortest(const std::vector<float>& values)
+// The characters `write` gives for all values, summed, so that no call can be left out.
+template <class Write>
+std::uint64_t WriteAll(const std::vector<float>& values, Write write)
 {
     std::uint64_t total = 0;
     char buffer[64];
     for (float v : values) {
-        const char* end = ShortestFloatChars(buffer, v);
+        const char* end = write(buffer, v);
         total += static_cast<std::uint64_t>(end - buffer) + static_cast<unsigned char>(end[-1]);
     }
     return total;
@@ -74,7 +66,7 @@ void CheckSame(const std::vector<float>& values)
 {
     char a[64], b[64];
     for (float v : values) {
-        const std::string_view expected(a, static_cast<std::size_t>(std::to_chars(a, a + sizeof a, v).ptr - a));
+        const std::string_view expected(a, static_cast<std::size_t>(LibraryChars(a, v) - a));
         const std::string_view written(b, static_cast<std::size_t>(ShortestFloatChars(b, v) - b));
         if (expected != written) {
             std::fprintf(stderr, "ShortestFloatChars differs from std::to_chars for %a\n", static_cast<double>(v));
@@ -90,10 +82,10 @@ void Compare(const char* name, const std::vector<float>& values)
     // Many passes per timed run, so that one run takes tens of milliseconds.
     constexpr int kPasses = 50;
     const double library = BestSeconds([&] {
-        for (int i = 0; i < kPasses; ++i) sink = sink + WriteWithLibrary(values);
+        for (int i = 0; i < kPasses; ++i) sink = sink + WriteAll(values, LibraryChars);
     });
     const double shortest = BestSeconds([&] {
-        for (int i = 0; i < kPasses; ++i) sink = sink + WriteShortest(values);
+        for (int i = 0; i < kPasses; ++i) sink = sink + WriteAll(values, ShortestFloatChars);
     });
     const double perValue = 1e9 / (static_cast<double>(kPasses) * static_cast<double>(values.size()));
     std::printf("%-28s std::to_chars %6.2f ns/value   ShortestFloatChars %6.2f ns/value   ratio %.3f\n", name,

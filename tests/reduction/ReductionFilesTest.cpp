@@ -148,7 +148,9 @@ TEST_P(MonitorCorrection, DeadTimeOfTheMonitor)
     bool usable = !c.usable;
     const float corrected = CorrectedMonitor(c.monitor, c.time, c.rate, c.deadTime, usable);
     EXPECT_EQ(usable, c.usable);
-    if (c.usable) EXPECT_NEAR(corrected, c.expected, 1e-5 * c.expected);
+    if (c.usable) {
+        EXPECT_NEAR(corrected, c.expected, 1e-5 * c.expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,7 +22,9 @@ TEST(RunStorage, BlocksKeepTheirValuesAndAReturnedBlockIsTakenAgain)
     const float* returned = runs[7].data();
     runs.erase(runs.begin() + 7);
     const RunCounts again(10000, 2.0f);
-    if (!kRunBlocksFromHeap) EXPECT_EQ(again.data(), returned);  // else the heap serves it
+    if (!kRunBlocksFromHeap) {
+        EXPECT_EQ(again.data(), returned);  // else the heap serves it
+    }
     EXPECT_EQ(again[9999], 2.0f);
     EXPECT_EQ(runs[7][0], 80000.0f);
     EXPECT_EQ(small[99], 1.5f);

@@ -203,8 +203,9 @@ TEST_P(VanLevelLaterStops, KeepTheFinishedPasses)
     } else {
         for (int b = 1; b <= 6; ++b) EXPECT_NEAR(spectra::Read(dir / "van.SUMS", b).y[300], Value(b, 301, 1.0f), 2e-4);
     }
-    if (std::find(s.files.begin(), s.files.end(), "mtb.SUMS") != s.files.end())
+    if (std::find(s.files.begin(), s.files.end(), "mtb.SUMS") != s.files.end()) {
         for (int b = 1; b <= 6; ++b) EXPECT_NEAR(spectra::Read(dir / "mtb.SUMS", b).y[300], Value(b, 301, 0.25f), 1e-4);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
