@@ -42,14 +42,16 @@ bool AskDeviceName(GraphicsConsole& console, std::string& name);
 std::string DeviceTypeWord(std::string_view device);
 // True when the name (in the suite's or the library's words) is the screen device.
 bool IsScreenDeviceName(std::string_view device);
-// The file that a hardcopy device name writes: the part before the type exactly as given
-// ("SPHERE.PNG/PNG" writes SPHERE.PNG), "giza" when there is none, with the type's extension
-// added when its last component has no dot ("plot/CPS" writes plot.ps). A picture of several
-// pages on a device that writes one file per page has the page files of
+// The file that a hardcopy device name writes: the part before the type as given ("giza" when
+// there is none) with the device's extension appended unless it already ends with it, letter
+// case aside: "SPHERE.PNG/PNG" writes SPHERE.PNG, "plot/CPS" plot.ps, "one.cfg/png"
+// one.cfg.png, "pic.gif/GIF" pic.gif.png (GIF is written as PNG). So a picture never takes the
+// name of a file of another kind; nor does it replace a file the run has read (PictureFile).
+// A picture of several pages on a device that writes one file per page has the page files of
 // PictureFile::PageFileName. Empty for the screen and /null.
 std::string DeviceFileName(std::string_view device);
-// The extension (".png", ".ps") the library gives the files of a hardcopy device; empty for the
-// screen and /null.
+// The extension (".png", ".ps") of the files a hardcopy device writes, the one DeviceFileName
+// ensures; empty for the screen and /null.
 std::string DeviceFileExtension(std::string_view device);
 // Texts go to the library as ASCII: the Angstrom sign (byte 197) and the escape "\A" become
 // "A", any other byte outside printable ASCII a blank. The characters giza would read as markup
@@ -80,6 +82,9 @@ public:
     // when it could not be written, after a line on the console naming the file and the reason
     // (the picture is then gone, and any file it was to replace is as it was).
     virtual bool Close() = 0;
+    // PGCLOS, the selected device, giving its picture up: a hardcopy leaves no file, and any file
+    // it was to replace is as it was. For a picture that could not be drawn whole.
+    virtual void Abandon() = 0;
     virtual void Select(int identifier) = 0;  // PGSLCT
     virtual bool End() = 0;                // PGEND, every device; false as Close
 
@@ -171,6 +176,7 @@ public:
 
     int Open(std::string_view device) override;
     bool Close() override;
+    void Abandon() override;
     void Select(int identifier) override;
     bool End() override;
     void AskBeforePage(bool ask) override;

@@ -2,6 +2,7 @@
 
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Text.h"
+#include "platform/PictureFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -748,6 +749,12 @@ bool IsProgramInput(const std::string& path)
     FileIdentity identity;
     return IdentityOf(path, identity) && Table().inputs.count(identity) != 0;
 }
+
+namespace {
+// Hardcopy pictures are put in place by the graphics layer, which sits below this library: it
+// asks here which files the run has read, so that a picture never replaces one.
+[[maybe_unused]] const bool kPicturesAskForInputs = (SetRunInputQuery(IsProgramInput), true);
+}  // namespace
 
 int ReadLineView(int unit, std::string_view& line)
 {

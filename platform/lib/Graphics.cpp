@@ -125,10 +125,10 @@ std::string DeviceFileName(std::string_view device)
     device = DeviceTrim(device);
     std::string file(device.substr(0, device.find_last_of('/')));
     if (file.empty()) file = "giza";
-    // A name with an extension of its own ("SPHERE.PNG", "pic.gif") is used as given.
-    const auto slash = file.find_last_of('/');
-    if (file.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
-        file += DeviceFileExtension(device);
+    const std::string extension = DeviceFileExtension(device);
+    if (file.size() < extension.size() ||
+        DeviceUpper(std::string_view(file).substr(file.size() - extension.size())) != DeviceUpper(extension))
+        file += extension;
     return file;
 }
 

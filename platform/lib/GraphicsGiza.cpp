@@ -45,18 +45,8 @@ public:
         return identifier;
     }
 
-    bool Close() override
-    {
-        if (!names_.count(selected_)) return true;
-        cpgask(0);
-        cpgclos();
-        const bool written = Finish(selected_);
-        names_.erase(selected_);
-        library_.erase(selected_);
-        blank_.erase(selected_);
-        selected_ = 0;
-        return written;
-    }
+    bool Close() override { return CloseSelected(true); }
+    void Abandon() override { CloseSelected(false); }
 
     void Select(int identifier) override
     {
@@ -74,7 +64,7 @@ public:
         }
         if (!names_.empty()) cpgend();
         bool written = true;
-        for (const auto& [identifier, name] : names_) written = Finish(identifier) && written;
+        for (const auto& [identifier, name] : names_) written = Finish(identifier, true) && written;
         names_.clear();
         library_.clear();
         blank_.clear();
@@ -319,7 +309,7 @@ private:
 
     // giza reports no failed write of a picture file, so it draws a hardcopy into a private
     // file that is put in place at the close with checked writes.
-    static int OpenDrawing(const std::string& name, PictureFile& picture)
+    int OpenDrawing(const std::string& name, PictureFile& picture)
     {
         const std::string file = DeviceFileName(name);
         if (file.empty()) return cpgopen(MapDeviceName(name).c_str());
@@ -328,8 +318,27 @@ private:
             return 0;
         }
         const int identifier = cpgopen(LibraryName(name, picture).c_str());
-        if (identifier <= 0) picture.Discard();
+        if (identifier <= 0) {
+            picture.Discard();
+        } else if (DeviceTypeWord(name) == "GIF" && !gifSaid_) {
+            CurrentGraphicsConsole().WriteLine(" GIF pictures are written as PNG");
+            gifSaid_ = true;
+        }
         return identifier;
+    }
+
+    // PGCLOS on the selected device; its picture put in place (keep) or given up.
+    bool CloseSelected(bool keep)
+    {
+        if (!names_.count(selected_)) return true;
+        cpgask(0);
+        cpgclos();
+        const bool written = Finish(selected_, keep);
+        names_.erase(selected_);
+        library_.erase(selected_);
+        blank_.erase(selected_);
+        selected_ = 0;
+        return written;
     }
 
     // The name giza opens: the private file and the library's type.
@@ -354,14 +363,15 @@ private:
         return PictureFile::PageFileName(file, 0) + " to " + PictureFile::PageFileName(file, pages - 1);
     }
 
-    // After giza has closed the device: its picture put in place, or the reason it is not.
-    bool Finish(int identifier)
+    // After giza has closed the device: its picture put in place, or the reason it is not; a
+    // picture not kept goes with the PictureFile.
+    bool Finish(int identifier, bool keep)
     {
         const auto found = pictures_.find(identifier);
         if (found == pictures_.end()) return true;
         PictureFile picture = std::move(found->second);
         pictures_.erase(found);
-        if (picture.Commit()) return true;
+        if (!keep || picture.Commit()) return true;
         CurrentGraphicsConsole().WriteLine(" " + picture.Error());
         return false;
     }
@@ -379,6 +389,7 @@ private:
     std::map<int, int> library_;  // giza's identifier of a device opened again, by the programs' one
     std::set<int> blank_;         // pictures with nothing set or drawn since they were opened
     int selected_ = 0;
+    bool gifSaid_ = false;        // the run has been told that its GIF pictures are PNG files
 };
 }  // namespace
 

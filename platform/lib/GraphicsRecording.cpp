@@ -60,6 +60,13 @@ bool RecordingGraphics::Close()
     return false;
 }
 
+void RecordingGraphics::Abandon()
+{
+    Write("Abandon");
+    devices_.erase(selected_);
+    selected_ = 0;
+}
+
 void RecordingGraphics::Select(int identifier)
 {
     Write("Select " + std::to_string(identifier));

@@ -1,5 +1,6 @@
 #include "platform/PictureFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -21,6 +22,16 @@ constexpr std::string_view kPrivateStem = "hvzp-picture-";
 constexpr int kMostLinks = 40;  // as the system's own limit on links followed
 
 std::string Reason(int error) { return std::strerror(error); }
+
+RunInputQuery gRunInput = nullptr;
+
+// The refusal every output of the suite gives a file the run has read; empty when the file
+// may take the picture.
+std::string InputRefusal(const std::string& name)
+{
+    if (gRunInput == nullptr || !gRunInput(name)) return {};
+    return "Output file " + name + " is an input of this run: it is not replaced";
+}
 
 // The private files being drawn, as a stopping signal's handler can remove them: the folder's
 // descriptor and the file's name in it, published by `state` (0 free, 1 being changed, 2 set).
@@ -170,6 +181,8 @@ std::string LinkEnd(const std::string& name)
 }
 }  // namespace
 
+RunInputQuery SetRunInputQuery(RunInputQuery query) { return std::exchange(gRunInput, query); }
+
 PictureFile::~PictureFile() { Discard(); }
 
 PictureFile::PictureFile(PictureFile&& other) noexcept
@@ -198,7 +211,8 @@ bool PictureFile::Begin(std::string_view target, std::string_view libraryExtensi
     Discard();
     InstallStopHandlers();
     target_ = std::string(target);
-    error_.clear();
+    error_ = InputRefusal(target_);
+    if (!error_.empty()) return false;
     const auto slash = target_.find_last_of('/');
     extension_ = libraryExtension.empty() ? ExtensionOf(target_) : std::string(libraryExtension);
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
@@ -277,13 +291,20 @@ bool PictureFile::Commit()
 {
     if (drawing_.empty()) return error_.empty();
     const std::string drawingStem = drawing_.substr(0, drawing_.size() - extension_.size());
-    bool ok = true;
+    std::vector<std::pair<std::string, std::string>> moves;  // from the private files to their names
     if (!Exists(PageName(drawingStem, 0, extension_))) {
-        ok = Put(drawing_, target_);
+        moves.emplace_back(drawing_, target_);
     } else {
-        for (int page = 0; ok && Exists(PageName(drawingStem, page, extension_)); ++page)
-            ok = Put(PageName(drawingStem, page, extension_), PageFileName(target_, page));
+        for (int page = 0; Exists(PageName(drawingStem, page, extension_)); ++page)
+            moves.emplace_back(PageName(drawingStem, page, extension_), PageFileName(target_, page));
     }
+    // Checked again, before anything moves: a page file has a name of its own, and the run may
+    // have read a file while the picture was drawn.
+    bool ok = std::all_of(moves.begin(), moves.end(), [&](const auto& move) {
+        error_ = InputRefusal(move.second);
+        return error_.empty();
+    });
+    for (std::size_t i = 0; ok && i < moves.size(); ++i) ok = Put(moves[i].first, moves[i].second);
     Discard();  // what was not moved: the empty private file of a paged picture, or a failure's rest
     return ok;
 }

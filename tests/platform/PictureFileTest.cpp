@@ -36,6 +36,35 @@ void WriteFile(const std::string& name, const std::string& text)
     std::ofstream(name, std::ios::binary) << text;
 }
 
+// The files the run has read, as the text I/O runtime answers: the same file under any name.
+std::vector<std::string>& ReadFiles()
+{
+    static std::vector<std::string> files;
+    return files;
+}
+
+bool ReadByTheRun(const std::string& path)
+{
+    std::error_code error;
+    for (const std::string& file : ReadFiles())
+        if (fs::equivalent(path, file, error)) return true;
+    return false;
+}
+
+// Puts the query in place for one test, with no file read yet.
+class ReadFilesQuery {
+public:
+    ReadFilesQuery() : previous_(SetRunInputQuery(ReadByTheRun)) { ReadFiles().clear(); }
+    ~ReadFilesQuery()
+    {
+        SetRunInputQuery(previous_);
+        ReadFiles().clear();
+    }
+
+private:
+    RunInputQuery previous_;
+};
+
 // Runs each case in a fresh folder that is also the working directory, so names are relative
 // as the users type them.
 class InAFolder : public testing::Test {
@@ -129,6 +158,10 @@ struct FailureCase {
     std::vector<std::string> before;
     bool begins;              // the private file can be made
     const char* message;      // in Error()
+    // A file the run has read: before the picture begins, or (readWhileDrawn) after.
+    const char* input = "";
+    bool readWhileDrawn = false;
+    int pages = 0;            // page files the library writes; 0: one picture file
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -140,10 +173,16 @@ TEST_P(PictureFailures, SayWhichFileAndLeaveTheFolderAsItWas)
     const FailureCase& c = GetParam();
     Make(c.before);
     const std::set<std::string> before = Listing(dir_.path());
+    ReadFilesQuery query;
+    if (*c.input && !c.readWhileDrawn) ReadFiles().push_back(c.input);
     PictureFile picture;
     ASSERT_EQ(picture.Begin(c.target), c.begins) << picture.Error();
     if (c.begins) {
-        WriteFile(picture.DrawingName(), std::string(100000, 'p'));
+        const std::string drawing = picture.DrawingName();
+        if (c.pages == 0) WriteFile(drawing, std::string(100000, 'p'));
+        for (int page = 0; page < c.pages; ++page)
+            WriteFile(drawing.substr(0, drawing.size() - 4) + "_000" + std::to_string(page) + ".png", "page");
+        if (*c.input && c.readWhileDrawn) ReadFiles().push_back(c.input);
         EXPECT_FALSE(picture.Commit());
     }
     EXPECT_NE(picture.Error().find(c.message), std::string::npos) << picture.Error();
@@ -158,7 +197,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error writing file full.png (No space left on device)"},
         FailureCase{"FolderMissing", "nofolder/pic.png", {}, false,
                     "Cannot create the picture file nofolder/pic.png (No such file or directory)"},
-        FailureCase{"NameOfAFolder", "pic.png", {"pic.png/"}, true, "Error writing file pic.png (Is a directory)"}),
+        FailureCase{"NameOfAFolder", "pic.png", {"pic.png/"}, true, "Error writing file pic.png (Is a directory)"},
+        FailureCase{"FileTheRunHasRead", "in.png", {"in.png=data"}, false,
+                    "Output file in.png is an input of this run: it is not replaced", "in.png"},
+        FailureCase{"LinkToAFileTheRunHasRead", "pic.png", {"in.png=data", "pic.png->in.png"}, false,
+                    "Output file pic.png is an input of this run: it is not replaced", "in.png"},
+        FailureCase{"FileReadWhileThePictureIsDrawn", "in.png", {"in.png=data"}, true,
+                    "Output file in.png is an input of this run: it is not replaced", "in.png", true},
+        FailureCase{"PageFileTheRunHasRead", "pic.png", {"pic_0001.png=data"}, true,
+                    "Output file pic_0001.png is an input of this run: it is not replaced", "pic_0001.png", false,
+                    2}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(InAFolder, APictureNeverCommittedLeavesNothingAndTheOldFileStays)
@@ -267,7 +315,13 @@ TEST_P(GizaPictures, CloseSaysWhetherThePictureWasWritten)
 INSTANTIATE_TEST_SUITE_P(
     Pictures, GizaPictures,
     testing::Values(
-        GizaCase{"OnePage", "pic.gif/GIF", {}, 1, true, {"pic.gif"}, "", "pic.gif"},
+        GizaCase{"OnePage", "pic/png", {}, 1, true, {"pic.png"}, "", "pic.png"},
+        GizaCase{"GifAsPng", "pic.gif/GIF", {}, 1, true, {"pic.gif.png"}, " GIF pictures are written as PNG",
+                 "pic.gif.png"},
+        GizaCase{"BesideAFileOfAnotherKind", "one.cfg/png", {"one.cfg=configuration"}, 1, true,
+                 {"one.cfg", "one.cfg.png"}, "", "one.cfg.png"},
+        GizaCase{"TwoPagesBesideAFileOfAnotherKind", "one.cfg/png", {"one.cfg=configuration"}, 2, true,
+                 {"one.cfg", "one.cfg_0000.png", "one.cfg_0001.png"}, "", "one.cfg_0000.png to one.cfg_0001.png"},
         GizaCase{"OnePageReplacingAnOldOne", "pic.png/png", {"pic.png=old"}, 1, true, {"pic.png"}, "", "pic.png"},
         GizaCase{"UpperCaseName", "SPHERE.PNG/PNG", {}, 1, true, {"SPHERE.PNG"}, "", "SPHERE.PNG"},
         GizaCase{"TwoPagesInAFolderWithADot", "d.x/pic/png", {"d.x/"}, 2, true,
@@ -276,7 +330,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"x.y_0000.PNG", "x.y_0001.PNG", "x.y_0002.PNG"}, "", "x.y_0000.PNG to x.y_0002.PNG"},
         GizaCase{"PostScript", "pic/CPS", {}, 1, true, {"pic.ps"}, "", "pic.ps"},
         GizaCase{"UpperCasePostScript", "PIC.PS/CPS", {}, 1, true, {"PIC.PS"}, "", "PIC.PS"},
-        GizaCase{"PostScriptOfAnotherExtension", "pic.eps/VCPS", {}, 1, true, {"pic.eps"}, "", "pic.eps"},
+        GizaCase{"PostScriptOfAnotherExtension", "pic.eps/VCPS", {}, 1, true, {"pic.eps.ps"}, "", "pic.eps.ps"},
+        GizaCase{"PngOfAPostScriptName", "pic.ps/png", {"pic.ps=PostScript"}, 1, true, {"pic.ps", "pic.ps.png"}, "",
+                 "pic.ps.png"},
+        GizaCase{"MixedCasePdf", "doc.Pdf/PDF", {}, 1, true, {"doc.Pdf"}, "", "doc.Pdf"},
         GizaCase{"UpperCasePdfOfTwoPages", "two.PDF/pdf", {}, 2, true, {"two.PDF"}, "", "two.PDF"},
         GizaCase{"SvgOnePage", "pic.svg/svg", {}, 1, true, {"pic.svg"}, "", "pic.svg"},
         GizaCase{"SvgTwoPages", "pic.svg/svg", {}, 2, true, {"pic_0000.svg", "pic_0001.svg"}, "",
@@ -295,6 +352,50 @@ TEST_F(GizaPictures, AFolderThatCannotTakeThePictureRefusesTheDevice)
     EXPECT_EQ(lines_, std::vector<std::string>{
                           " Cannot create the picture file nofolder/pic.png (No such file or directory)"});
     EXPECT_TRUE(Listing(dir_.path()).empty());
+}
+
+TEST_F(GizaPictures, AFileTheRunHasReadRefusesTheDeviceAndStaysAsItWas)
+{
+    WriteFile("in.png", "data");
+    ReadFilesQuery query;
+    ReadFiles().push_back("in.png");
+    for (const char* device : {"in.png/png", "in/PNG", "./in.png/PNG"}) {
+        lines_.clear();
+        EXPECT_LE(CurrentGraphics().Open(device), 0) << device;
+        EXPECT_EQ(lines_.size(), 1u) << device;
+        EXPECT_TRUE(lines_.front().ends_with(" is an input of this run: it is not replaced")) << lines_.front();
+    }
+    EXPECT_EQ(lines_.front(), " Output file ./in.png is an input of this run: it is not replaced");
+    EXPECT_EQ(Listing(dir_.path()), std::set<std::string>{"in.png"});
+    EXPECT_EQ(dir_.Read("in.png"), "data");
+}
+
+TEST_F(GizaPictures, GifIsSaidOnceToBeWrittenAsPng)
+{
+    Graphics& graphics = CurrentGraphics();
+    for (const char* device : {"a.gif/GIF", "b/gif", "c.png/png"}) {
+        ASSERT_GT(graphics.Open(device), 0);
+        graphics.Page();
+        EXPECT_TRUE(graphics.Close());
+    }
+    EXPECT_EQ(lines_, std::vector<std::string>{" GIF pictures are written as PNG"});
+    EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"a.gif.png", "b.png", "c.png"}));
+}
+
+TEST_F(GizaPictures, AnAbandonedPictureLeavesNoFileAndTheOldOneStays)
+{
+    WriteFile("old.png", "old picture");
+    Graphics& graphics = CurrentGraphics();
+    for (const char* device : {"old.png/png", "new/png"}) {
+        ASSERT_GT(graphics.Open(device), 0);
+        graphics.Page();
+        graphics.Box("BC", 0, 0, "BC", 0, 0);
+        graphics.Abandon();
+    }
+    EXPECT_EQ(graphics.QueryInfo("STATE"), "CLOSED");
+    EXPECT_TRUE(lines_.empty());
+    EXPECT_EQ(Listing(dir_.path()), std::set<std::string>{"old.png"});
+    EXPECT_EQ(dir_.Read("old.png"), "old picture");
 }
 
 TEST_F(GizaPictures, EndWritesThePicturesStillOpenAndSaysWhichFailed)
