@@ -28,6 +28,10 @@ struct SquareViewport {
 SquareViewport SquareInFrame(const Scene& scene, const WindowLimits& surface);
 void BeginPlot(Scene& scene, float& fxmin, float& fxmax, float& fymin, float& fymax);
 void FinishPlot(Scene& scene);
+// Closes the selected hardcopy: its picture put in place, or given up with a line naming it
+// when a plot of it did not fit the frame buffer. A picture not written makes the run's end
+// status 1.
+void CloseHardcopy(Scene& scene);
 // Entries first..last (colour indices; the table's first triple is index base) become a
 // linear ramp from colour 1 to colour 2.
 void FillColourRamp(std::span<Vector3> table, int base, int first, int last, float r1, float g1, float b1, float r2,

@@ -183,6 +183,10 @@ struct Scene {
     // A hardcopy picture could not be written (its device said so, naming the file): the session
     // goes on, and its end reports the loss through the exit status.
     bool pictureLost = false;
+    // A plot of the hardcopy being drawn did not fit the frame buffer: the picture is given up
+    // at its close, with the largest page (cm, of the same shape) that would have fitted.
+    bool pictureUndrawn = false;
+    float fittingPageWidth = 0, fittingPageHeight = 0;
 
     // ---- symmetry
     SymmetryData symmetry;

@@ -1176,6 +1176,20 @@ std::vector<ErrorPath> Rows()
         {"CellScopePictureCannotBeWritten", "CellScope", {},
          {{"one.cfg", kOneType}, kViewerSettings}, {{"full.png", "/dev/full"}},
          "OPEN one.cfg\nPRINT full.png/png\nPLOT\nEXIT\n", {"Error writing file full.png"}, 1, "", kViewerRun},
+        {"CellScopePageTooLargeForThePicture", "CellScope", {}, {{"one.cfg", kOneType}, kViewerSettings}, {},
+         "OPEN one.cfg\nPAGE 35 35\nPRINT big.png/png\nPLOT\nEXIT\n",
+         {"Sorry, the software buffer is too small !", "The picture big.png is not written", "largest page that fits"},
+         1, "", kViewerRun},
+        {"CellScopeHistogramPageTooLargeKeepsTheOldPicture", "CellScope", {},
+         {{"h.g3d", "A grid\n 4 0 0\n 0 4 0\n 0 0 4\n 3 3 3\n" + [] {
+                      std::string values;
+                      for (int k = 1; k <= 27; ++k) values += " " + std::to_string(k) + "\n";
+                      return values;
+                  }()},
+          {"big.ps", "old picture"},
+          kViewerSettings},
+         {}, "HOPEN h.g3d\nPAGE 50 40\nPRINT big/CPS\nHDPLOT\nEXIT\n",
+         {"Sorry, the software buffer is too small !", "The picture big.ps is not written"}, 1, "", kViewerRun},
         {"PeakShaperReportCannotBeWritten", "PeakShaper", {}, {{"peak.txt", PeakSpectrum()}},
          {{"full.dat", "/dev/full"}}, "peak.txt\nfull\nF\nT\n0\n", {"Error writing file full.dat"}, 1, "",
          kScreenRun, PeakMarkingDriver()},

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -110,6 +112,7 @@ struct NameCase {
     std::string name;
     std::string device;
     std::string file;  // written, and named by the closing line
+    bool gif = false;  // the run says once that GIF pictures are PNG files
 };
 
 class CellScopePictureNames : public testing::TestWithParam<NameCase> {};
@@ -119,24 +122,111 @@ TEST_P(CellScopePictureNames, TheFileHasTheNameGivenAndTheClosingLineSaysSo)
     const NameCase& c = GetParam();
     TempDirectory dir;
     dir.Write("a.cfg", kOne);
-    const ProgramRun run = RunCellScope(dir, "OPEN a.cfg\nPRINT " + c.device + "\nPLOT\nEXIT\n");
+    // Two plots: two pictures one after the other under the same name.
+    const ProgramRun run = RunCellScope(dir, "OPEN a.cfg\nPRINT " + c.device + "\nPLOT\nPLOT\nEXIT\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(" Closing output to " + c.file + "\n"), std::string::npos) << run.output;
     // Beside the viewer's own files (its settings, and the /png "screen" giza.png).
     std::set<std::string> written = DirectoryEntries(dir.path());
     for (const char* own : {"a.cfg", "CellScope.ini", "giza.png"}) written.erase(own);
     EXPECT_EQ(written, std::set<std::string>{c.file}) << run.output;
+    EXPECT_EQ(dir.Read("a.cfg"), kOne);
+    const std::string gif = " GIF pictures are written as PNG\n";
+    const auto said = run.output.find(gif);
+    EXPECT_EQ(said != std::string::npos, c.gif) << run.output;
+    if (c.gif) {
+        EXPECT_EQ(run.output.find(gif, said + 1), std::string::npos) << run.output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(CellScope, CellScopePictureNames,
                          testing::Values(NameCase{"UpperCasePng", "SPHERE.PNG/PNG", "SPHERE.PNG"},
-                                         NameCase{"GifName", "sphere.gif/GIF", "sphere.gif"},
+                                         NameCase{"GifName", "sphere.gif/GIF", "sphere.gif.png", true},
                                          NameCase{"NoExtension", "sphere/png", "sphere.png"},
+                                         NameCase{"MixedCaseType", "Mixed/Png", "Mixed.png"},
                                          NameCase{"MixedCasePostScript", "Sphere.Ps/CPS", "Sphere.Ps"},
-                                         NameCase{"EncapsulatedName", "sphere.eps/VCPS", "sphere.eps"},
+                                         NameCase{"EncapsulatedName", "sphere.eps/VCPS", "sphere.eps.ps"},
+                                         NameCase{"PostScriptNameOnPng", "pic.ps/png", "pic.ps.png"},
+                                         NameCase{"NameOfTheConfigurationRead", "a.cfg/png", "a.cfg.png"},
                                          NameCase{"UpperCasePdf", "SPHERE.PDF/PDF", "SPHERE.PDF"},
+                                         NameCase{"MixedCasePdf", "doc.Pdf/PDF", "doc.Pdf"},
                                          NameCase{"UpperCaseSvg", "SPHERE.SVG/SVG", "SPHERE.SVG"}),
                          [](const auto& info) { return info.param.name; });
+
+// A picture that would replace a file the run has read is refused; the session goes on.
+TEST(CellScopePictureNames, AFileTheRunHasReadIsRefusedAndTheNextPictureIsWritten)
+{
+    TempDirectory dir;
+    dir.Write("a.png", kOne);  // a configuration under a picture's name
+    const ProgramRun run = RunCellScope(dir, "OPEN a.png\nPRINT a.png/png\nPLOT\nPRINT b/png\nPLOT\nEXIT\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(" Output file a.png is an input of this run: it is not replaced\n"
+                              " Could not open hardcopy device\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(dir.Read("a.png"), kOne);
+    EXPECT_NE(run.output.find(" Closing output to b.png\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(dir.Exists("b.png"));
+}
+
+// ---- a page too large for the frame buffer
+
+struct UndrawnCase {
+    std::string name;
+    std::string load;     // the command that reads the data
+    std::string device;   // PRINT's
+    std::string file;     // the picture not written
+    std::string plot;
+    std::string largest;  // the largest page that fits, as the message gives it
+    bool oldFile;         // a file of the picture's name was there before
+};
+
+class CellScopeUndrawn : public testing::TestWithParam<UndrawnCase> {};
+
+// The picture is given up with its name and the largest page that fits; a picture at that
+// page is written whole; the run ends with status 1.
+TEST_P(CellScopeUndrawn, LeavesNoFileAndSaysWhichPageFits)
+{
+    const UndrawnCase& c = GetParam();
+    TempDirectory dir;
+    dir.Write("a.cfg", kOne);
+    dir.Write("h.g3d", MakeHistogram(" 3 3 3", std::vector<double>(27, 1.0)));
+    if (c.oldFile) dir.Write(c.file, "old picture");
+    std::string width = c.largest.substr(0, c.largest.find(' ')),
+                height = c.largest.substr(c.largest.find(" x ") + 3);
+    height = height.substr(0, height.find(' '));
+    const ProgramRun run = RunCellScope(dir, c.load + "\nPAGE 35 35\nPRINT " + c.device + "\n" + c.plot + "\nPAGE " +
+                                                 width + " " + height + "\nPRINT fits" +
+                                                 c.device.substr(c.device.find('/')) + "\n" + c.plot + "\nEXIT\n");
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string sorry = " Sorry, the software buffer is too small !\n";
+    const auto first = run.output.find(sorry);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(sorry, first + 1), std::string::npos) << "the page that fits did not" << run.output;
+    EXPECT_NE(run.output.find(" Closing output to " + c.file + "\n The picture " + c.file +
+                                  " is not written: its page is too large for the frame buffer; the largest page "
+                                  "that fits is " +
+                                  c.largest + "\n"),
+              std::string::npos)
+        << run.output;
+    if (c.oldFile) {
+        EXPECT_EQ(dir.Read(c.file), "old picture");
+    }
+    std::set<std::string> written = DirectoryEntries(dir.path());
+    for (const char* own : {"a.cfg", "h.g3d", "CellScope.ini", "giza.png"}) written.erase(own);
+    std::set<std::string> expected{"fits" + c.file.substr(c.file.find('.'))};
+    if (c.oldFile) expected.insert(c.file);
+    EXPECT_EQ(written, expected) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CellScope, CellScopeUndrawn,
+    testing::Values(UndrawnCase{"PlotOnPng", "OPEN a.cfg", "big.png/png", "big.png", "PLOT", "33.7 x 33.7 cm", false},
+                    UndrawnCase{"HistogramSurfaceOnPng", "HOPEN h.g3d", "big/png", "big.png", "HDPLOT", "33.7 x 33.7 cm",
+                                false},
+                    UndrawnCase{"PlotOnPostScriptOverAnOldFile", "OPEN a.cfg", "big.ps/CPS", "big.ps", "PLOT",
+                                "31.7 x 31.7 cm", true}),
+    [](const auto& info) { return info.param.name; });
 
 // ---- one page of the size PAGE asks for
 

@@ -972,9 +972,12 @@ void CommandLoop::Caption(bool& on, std::string& text)
 void EndCellScope(Scene& scene)
 {
     Graphics& graphics = CurrentGraphics();
-    for (int identifier : {scene.hardcopyId, scene.screenId}) {
-        if (identifier <= 0) continue;
-        graphics.Select(identifier);
+    if (scene.hardcopyId > 0) {
+        graphics.Select(scene.hardcopyId);
+        CloseHardcopy(scene);
+    }
+    if (scene.screenId > 0) {
+        graphics.Select(scene.screenId);
         if (!graphics.Close()) scene.pictureLost = true;
     }
     scene.hardcopyId = scene.screenId = 0;

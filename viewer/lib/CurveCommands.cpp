@@ -145,10 +145,8 @@ void CommandLoop::CurveFit()
     scene_.newPage = true;
     if (!scene_.useScreen && scene_.hardcopyId > 0) {
         // Closed directly: the next plot opens a new hardcopy.
-        Graphics& graphics = CurrentGraphics();
-        graphics.Select(scene_.hardcopyId);
-        if (!graphics.Close()) scene_.pictureLost = true;
-        scene_.hardcopyId = 0;
+        CurrentGraphics().Select(scene_.hardcopyId);
+        CloseHardcopy(scene_);
     }
     scene_.accumulating = false;
 }

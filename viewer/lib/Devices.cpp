@@ -9,6 +9,8 @@
 #include "viewer/render/FrameBuffer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include <unistd.h>
@@ -83,6 +85,7 @@ void OpenScreen(Scene& scene, bool& failed)
 void OpenHardcopy(Scene& scene, bool& failed)
 {
     Graphics& graphics = CurrentGraphics();
+    scene.pictureUndrawn = false;
     scene.hardcopyId = graphics.Open(scene.hardcopyDevice);
     failed = scene.hardcopyId <= 0;
     if (failed) {
@@ -264,6 +267,18 @@ void BeginPlot(Scene& scene, float& fxmin, float& fxmax, float& fymin, float& fy
     FrameAndWindow(scene);
     int planes = 0;
     SBFINT(TableColour(scene, scene.backgroundColour), scene.backgroundIndex, 1, 1, planes);
+    if (!scene.useScreen && Renderer().pictureOutsideBuffer) {
+        // The largest page of this shape, in whole millimetres of its shorter side (which
+        // bounds the square picture), whose picture fits.
+        const WindowLimits page = graphics.QueryViewSurface(2);
+        const float width = page.x2 - page.x1, height = page.y2 - page.y1, side = std::min(width, height);
+        int millimetres = side > 0 ? static_cast<int>(std::min(side, 1e5f)) : 0;
+        while (millimetres > 0 && !FitsFrameBuffer(static_cast<float>(millimetres) / side)) --millimetres;
+        const float scale = millimetres > 0 ? static_cast<float>(millimetres) / side : 0.0f;
+        scene.pictureUndrawn = true;
+        scene.fittingPageWidth = std::floor(width * scale + (width == side ? 0.5f : 0.0f)) / 10;
+        scene.fittingPageHeight = std::floor(height * scale + (height == side ? 0.5f : 0.0f)) / 10;
+    }
     fxmin = scene.fxmin;
     fxmax = scene.fxmax;
     fymin = scene.fymin;
@@ -276,10 +291,27 @@ void FinishPlot(Scene& scene)
     std::string file = graphics.QueryInfo("FILE");
     if (file.size() > 100) file.resize(100);
     SceneMessage("Closing output to " + std::string(Trimmed(file)));
-    if (!graphics.Close()) scene.pictureLost = true;
-    scene.hardcopyId = 0;
+    CloseHardcopy(scene);
     scene.boxColourStale = scene.curveColoursStale = scene.densityColoursStale = scene.bondColoursStale =
         scene.polyhedronColoursStale = scene.atomColoursStale = true;
+}
+
+void CloseHardcopy(Scene& scene)
+{
+    Graphics& graphics = CurrentGraphics();
+    if (scene.pictureUndrawn) {
+        char size[64];
+        std::snprintf(size, sizeof size, "%.1f x %.1f cm", scene.fittingPageWidth, scene.fittingPageHeight);
+        SceneMessage("The picture " + std::string(Trimmed(graphics.QueryInfo("FILE"))) +
+                     " is not written: its page is too large for the frame buffer; the largest page that fits is " +
+                     size);
+        graphics.Abandon();
+        scene.pictureLost = true;
+    } else if (!graphics.Close()) {
+        scene.pictureLost = true;
+    }
+    scene.pictureUndrawn = false;
+    scene.hardcopyId = 0;
 }
 
 void DrawPageFrame(const Scene& scene)

@@ -45,6 +45,8 @@ struct RendererState {
     int planesAvailable = 0;
     // False until a set-up succeeds and after one fails: nothing is drawn or written then.
     bool ready = false;
+    // The last set-up failed because its picture does not fit the buffer.
+    bool pictureOutsideBuffer = false;
     DeviceKind kind;
     ViewportState viewport;
     // The colours of indices 0..255 for PostScript output; levels are formed at output.
@@ -62,6 +64,9 @@ RendererState& Renderer();
 // Sets the buffer up for the selected device and viewport. Mode 1 starts a fresh picture,
 // 2 a fresh one that keeps the reserve, 3 restores the picture saved in the reserve.
 void SBFINT(const Colour3& background, int backgroundIndex, int mode, int planesWanted, int& planesAvailable);
+// True when a fresh picture (mode 1, one plane) fits the buffer over the last set-up's
+// viewport with its sides scaled by `scale`.
+bool FitsFrameBuffer(float scale);
 // Sends colour plane max(planes, 1) to the device.
 void WriteFrameBuffer(int planes);
 // Copies the depth plane and colour plane max(planes, 1) into the reserve.

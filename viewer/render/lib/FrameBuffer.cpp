@@ -26,6 +26,20 @@ std::string Trimmed(std::string_view text)
 
 void Message(std::string_view text) { WriteLine(kScreenUnit, text); }
 
+// The picture's cells over the viewport with its sides scaled by `scale`: 100 an inch on
+// PostScript; on every other device of this library, which draws pixel arrays, one a device unit.
+void PictureCells(const RendererState& r, float scale, int& width, int& height)
+{
+    const ViewportState& v = r.viewport;
+    if (r.kind.postScript) {
+        width = Anint(scale * (100 * v.width / v.xUnitsPerInch));
+        height = Anint(scale * (100 * v.height / v.yUnitsPerInch));
+    } else {
+        width = Anint(scale * v.width) + 1;
+        height = Anint(scale * v.height) + 1;
+    }
+}
+
 int Available(int elements, int mode)
 {
     return kFrameBufferSize / elements - 1 - (mode == 2 || mode == 3 ? 2 : 0);
@@ -113,6 +127,7 @@ void SBFINT(const Colour3& background, int backgroundIndex, int mode, int planes
 {
     RendererState& r = Renderer();
     Graphics& graphics = CurrentGraphics();
+    r.pictureOutsideBuffer = false;
     if (graphics.QueryInfo("STATE") != "OPEN") {
         std::fputs("%PGPLOT, SBFINT: no graphics device has been selected\n", stderr);
         r.ready = false;
@@ -143,20 +158,14 @@ void SBFINT(const Colour3& background, int backgroundIndex, int mode, int planes
     v.yOffset = (device.y1 * v.Y2 - device.y2 * v.Y1) * yInv;
 
     r.kind = ClassifyDeviceType(type);
-    int width, height;
-    if (r.kind.postScript) {
-        width = Anint(100 * v.width / v.xUnitsPerInch);
-        height = Anint(100 * v.height / v.yUnitsPerInch);
-    } else if (std::isfinite(v.width) && std::isfinite(v.height) && std::isfinite(v.left) &&
-               std::isfinite(v.bottom) && v.width < 1e6f && v.height < 1e6f) {
-        // Every other device of this library draws pixel arrays; one cell per device unit.
-        width = Anint(v.width) + 1;
-        height = Anint(v.height) + 1;
-    } else {
+    if (!r.kind.postScript && !(std::isfinite(v.width) && std::isfinite(v.height) && std::isfinite(v.left) &&
+                                std::isfinite(v.bottom) && v.width < 1e6f && v.height < 1e6f)) {
         Message(" Sorry, SFBINT does not support this device !");
         r.ready = false;
         return;
     }
+    int width, height;
+    PictureCells(r, 1, width, height);
 
     const long elements = static_cast<long>(width) * height;
     r.width = width;
@@ -171,6 +180,7 @@ void SBFINT(const Colour3& background, int backgroundIndex, int mode, int planes
     if (width < 2 || height < 2 || available < 1 || elements + planes * elements > kFrameBufferSize) {
         Message(" Sorry, the software buffer is too small !");
         r.ready = false;
+        r.pictureOutsideBuffer = true;
         return;
     }
 
@@ -184,6 +194,14 @@ void SBFINT(const Colour3& background, int backgroundIndex, int mode, int planes
     }
     r.ready = true;
     SetSolidShades(background, backgroundIndex, backgroundIndex, 0.5f, 0.0f, 1.0f);
+}
+
+bool FitsFrameBuffer(float scale)
+{
+    int width = 0, height = 0;
+    PictureCells(Renderer(), scale, width, height);
+    // A fresh picture of one plane: its depth and its colour.
+    return width >= 2 && height >= 2 && static_cast<long>(width) * height <= kFrameBufferSize / 2;
 }
 
 void SaveFrameBuffer(int planes)
