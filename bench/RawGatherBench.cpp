@@ -4,8 +4,9 @@
 // Prints both times, the ratio and the runs per second, as wall time and as CPU time (the
 // program's processes against the reader's own), best of five rounds in which every measure
 // takes its turn; then each further run: the program's time for 99 runs less its time for the
-// first three, per run, against the tight reader's time per run; then where a whole run's time
-// goes (the fixed part of each program run and, within it, the start and end of the process).
+// first three, per run, against the tight reader's time per run (the target: a ratio of at most
+// 2); then where a whole run's time goes (the fixed part of each program run and, within it,
+// the start and end of the process).
 // The program is started directly, as a shell that is already running starts it, so no
 // shell's own start is timed with it.
 // Usage: RawGatherBench
@@ -221,10 +222,8 @@ int main()
     std::printf("fixed part of one program run: %.2f ms wall, %.2f ms CPU, of which the start and end of the process "
                 "%.2f ms wall, %.2f ms CPU\n",
                 fixedWall * 1e3, fixedCpu * 1e3, start.best.wall * 1e3, start.best.cpu * 1e3);
-    std::printf("whole run = 2 fixed parts + %d further runs: %.3f s wall, %.3f s CPU (measured %.3f, %.3f); "
-                "at 2x the tight reader the 2 fixed parts could take at most %.2f ms wall, %.2f ms CPU\n",
-                kRuns, 2 * fixedWall + kRuns * furtherWall, 2 * fixedCpu + kRuns * furtherCpu, program.best.wall,
-                program.best.cpu, (2 * tight.best.wall - kRuns * furtherWall) * 1e3, (2 * tight.best.cpu - kRuns * furtherCpu) * 1e3);
+    std::printf("whole run = 2 fixed parts + %d further runs: %.3f s wall, %.3f s CPU (measured %.3f, %.3f)\n", kRuns,
+                2 * fixedWall + kRuns * furtherWall, 2 * fixedCpu + kRuns * furtherCpu, program.best.wall, program.best.cpu);
     std::ifstream load("/proc/loadavg");
     std::string loadAverage;
     std::getline(load, loadAverage);

@@ -1,13 +1,11 @@
 #pragma once
 // How a program's heap meets the system. A fresh page costs a fault when it is first touched,
 // and on a virtual machine a fault costs about as much as writing a few kilobytes of text, so
-// programs that touch their memory once (a short run) or give it back between steps (one
-// large configuration after another) spend a share of their time in faults.
-#include <cstddef>
+// programs that give their memory back between steps (one large configuration after another)
+// spend a share of their time in faults.
 
-// Whether the build runs under the address sanitizer, whose allocator keeps a heap of its own
-// and must see every block to catch overruns. GCC says so with __SANITIZE_ADDRESS__, Clang
-// through __has_feature.
+// Whether the build runs under the address sanitizer, whose allocator keeps a heap of its own.
+// GCC says so with __SANITIZE_ADDRESS__, Clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
@@ -24,10 +22,3 @@ inline constexpr bool kAddressSanitizer = false;
 // to the system: blocks up to 32 MB come from the heap, whose top is kept. For programs that
 // free and allocate large arrays again and again (a search per configuration).
 void KeepFreedMemory();
-
-// Makes `bytes` (at most 32 MB) of heap ready in one request to the system (the pages written
-// in one go rather than faulted in one by one) and keeps freed memory as KeepFreedMemory does,
-// so that the program's allocations up to that size never fault. For short runs whose memory
-// is known to be about that size. Only advice: false when the allocator or the system cannot
-// do it (populating pages at once needs Linux 5.14), and the allocations work as ever.
-bool PrepareHeap(std::size_t bytes);

@@ -6,7 +6,6 @@
 #include "fileio_WIN/DataFormats.h"
 #include "fileio_WIN/Environment.h"
 #include "fileio_WIN/Files.h"
-#include "fileio_WIN/Memory.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"
@@ -672,11 +671,6 @@ OutputBaseAndType ParseOutputName(std::string_view name)
 
 void RunRawGather()
 {
-    // A run's memory (a set's sums and spectra, the text of a spectrum file, the file buffers)
-    // is about 1 MB, touched once: made ready in one go, it costs no page faults, which on a
-    // virtual machine are a tenth of a run's fixed time. Scripts start the program once per
-    // set.
-    PrepareHeap(std::size_t{1} << 20);
     Program program;
     program.argumentMode = StartGatherProgram("RawGather", "v4.0", program.format);
     if (program.argumentMode) ReadArguments(program);
