@@ -5,15 +5,11 @@
 // more than reading the runs. Blocks of 32 KB or more are therefore carved from regions that
 // the system is asked to back with large pages, and a block given back is kept for the next
 // block of its size (the runs of one set all have the same size). Smaller blocks come from
-// the ordinary heap.
-#include "fileio_WIN/Memory.h"
-
+// the ordinary heap. Under the address sanitizer the same regions are used, with every part
+// not given out marked out of bounds.
 #include <cstddef>
 #include <new>
 #include <vector>
-
-// Under the address sanitizer every block comes from the heap, where overruns are caught.
-inline constexpr bool kRunBlocksFromHeap = kAddressSanitizer;
 
 void* AllocateRunBlock(std::size_t bytes);
 void ReleaseRunBlock(void* block, std::size_t bytes);

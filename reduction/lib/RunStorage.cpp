@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 namespace {
@@ -32,6 +33,9 @@ struct RunStore {
             left = size;
             // Only advice: without large pages the region works in small ones.
             ::madvise(next, left, MADV_HUGEPAGE);
+            // Under the address sanitizer the region is out of bounds until a block of it is
+            // given out, so an overrun of a block or a use after its release is caught.
+            ASAN_POISON_MEMORY_REGION(next, left);
         }
         void* block = next;
         next += bytes;
@@ -53,7 +57,7 @@ std::size_t Rounded(std::size_t bytes) { return (bytes + kAlignment - 1) / kAlig
 
 void* AllocateRunBlock(std::size_t bytes)
 {
-    if (kRunBlocksFromHeap || bytes < kLargeBlock) return ::operator new(bytes);
+    if (bytes < kLargeBlock) return ::operator new(bytes);
     const std::size_t size = Rounded(bytes);
     RunStore& store = Store();
     const std::lock_guard lock(store.mutex);
@@ -61,20 +65,23 @@ void* AllocateRunBlock(std::size_t bytes)
     if (it != store.released.end() && !it->second.empty()) {
         void* block = it->second.back();
         it->second.pop_back();
+        ASAN_UNPOISON_MEMORY_REGION(block, bytes);
         return block;
     }
     void* block = store.Carve(size);
     if (!block) throw std::bad_alloc();
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
     return block;
 }
 
 void ReleaseRunBlock(void* block, std::size_t bytes)
 {
     if (!block) return;
-    if (kRunBlocksFromHeap || bytes < kLargeBlock) {
+    if (bytes < kLargeBlock) {
         ::operator delete(block);
         return;
     }
+    ASAN_POISON_MEMORY_REGION(block, bytes);
     RunStore& store = Store();
     const std::lock_guard lock(store.mutex);
     store.released[Rounded(bytes)].push_back(block);
