@@ -53,9 +53,12 @@ std::string DeviceFileName(std::string_view device);
 // The extension (".png", ".ps") of the files a hardcopy device writes, the one DeviceFileName
 // ensures; empty for the screen and /null.
 std::string DeviceFileExtension(std::string_view device);
-// Texts go to the library as ASCII: the Angstrom sign (byte 197) and the escape "\A" become
-// "A", any other byte outside printable ASCII a blank. The characters giza would read as markup
-// ("_", "^", "{", "}") are escaped so that they are drawn; backslash escapes keep their meaning.
+// Texts go to the library as ASCII, every character drawn: a text of valid UTF-8 sequences is
+// read as UTF-8, any other as Windows Latin-1 (byte 197 the Angstrom). A character outside ASCII
+// becomes the library's own escape for it (Greek letters, the degree sign, raised digits), its
+// letter without the accent (the Angstrom and the escape "\A" an "A"), or else "?"; control
+// characters become blanks. The characters giza would read as markup ("_", "^", "{", "}") are
+// escaped so that they are drawn; backslash escapes keep their meaning.
 std::string DeviceText(std::string_view text);
 
 struct WindowLimits {

@@ -139,34 +139,6 @@ std::string DeviceFileExtension(std::string_view device)
     return "." + std::string(type->extension);
 }
 
-std::string DeviceText(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'A') {
-            result.push_back('A');
-            ++i;
-        } else if (c == '\\' && i + 1 < text.size() && text[i + 1] >= 32 && text[i + 1] <= 126) {
-            // The programs' own escapes (\u, \d, \fr, \gh, \\) reach the library as written.
-            result.push_back('\\');
-            result.push_back(text[++i]);
-        } else if (c == '_' || c == '^' || c == '{' || c == '}') {
-            // giza reads these as sub- and superscript marks and groups; the text means them.
-            result.push_back('\\');
-            result.push_back(static_cast<char>(c));
-        } else if (c == 197) {
-            result.push_back('A');
-        } else if (c < 32 || c > 126) {
-            result.push_back(' ');
-        } else {
-            result.push_back(static_cast<char>(c));
-        }
-    }
-    return result;
-}
-
 Graphics& CurrentGraphics()
 {
     auto& graphics = Current();

@@ -37,6 +37,7 @@ public:
             identifier = OpenDrawing(name, picture);
         }
         if (identifier > 0) {
+            Settle();
             names_[identifier] = name;
             if (!picture.DrawingName().empty()) blank_.insert(identifier);
             pictures_[identifier] = std::move(picture);
@@ -86,6 +87,7 @@ public:
         // opened again at the size asked for.
         if (width > 0 && aspect > 0 && blank_.count(selected_) && ReopenSized(width, width * aspect)) return;
         cpgpap(width, aspect);
+        Settle();
     }
     void BeginBuffer() override
     {
@@ -287,6 +289,18 @@ private:
     // The selected picture has something on it, or a setting that a new opening would lose.
     void Touch() { blank_.erase(selected_); }
 
+    // A device giza has just opened or sized draws its first text nowhere, a stray frame with
+    // its first line, and measures texts too short, until its viewport and character height are
+    // set: they are set to what they are, which leaves the page untouched.
+    static void Settle()
+    {
+        float x1 = 0, x2 = 1, y1 = 0, y2 = 1, height = 1;
+        cpgqvp(0, &x1, &x2, &y1, &y2);
+        cpgsvp(x1, x2, y1, y2);
+        cpgqch(&height);
+        cpgsch(height);
+    }
+
     // Opens the selected picture's file again at width x height inches; the identifier the
     // programs hold stays. False (nothing changed) when it is not such a picture.
     bool ReopenSized(float width, float height)
@@ -303,6 +317,7 @@ private:
             cpgpap(width, height / width);
         }
         cpgslct(identifier);
+        Settle();
         library_[selected_] = identifier;
         return true;
     }

@@ -1,9 +1,12 @@
 // Texts drawn for real on the PNG device: characters that giza reads as markup are drawn as
-// typed, while the programs' own backslash escapes still raise and lower.
+// typed, while the programs' own backslash escapes still raise and lower; every character
+// outside ASCII leaves ink and spares what is drawn after it; the first text on a device that
+// has just been opened is drawn where it belongs.
 #include "Picture.h"
 #include "PlotTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -90,5 +93,150 @@ TEST_F(DrawnTexts, BackslashEscapesKeepTheirMeaning)
     EXPECT_EQ(RaisedColumns(picture, 70, 140), 0) << RaisedColumns(picture, 0, 70);
     EXPECT_GT(InkIn(picture, 140, 210).Width(), InkIn(picture, 210, 280).Width()) << "\\\\ draws a backslash";
 }
+
+// ---- characters outside ASCII
+
+// A character in UTF-8.
+std::string Utf8(char32_t code)
+{
+    std::string bytes;
+    if (code < 0x80) {
+        bytes += static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes += static_cast<char>(0xC0 | (code >> 6));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        bytes += static_cast<char>(0xE0 | (code >> 12));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xF0 | (code >> 18));
+        bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return bytes;
+}
+
+struct CharacterRange {
+    const char* label;
+    char32_t first, last;
+    bool latin1;  // each character a single byte, else UTF-8
+};
+
+class DrawnCharacters : public DrawnTexts, public testing::WithParamInterface<CharacterRange> {};
+
+// Each character of the range is a text of its own in a cell of 40 x 30 pixels (20 cells a
+// row, the base line 10 pixels above the cell's foot); "END" follows them all. Every cell has
+// ink, and so has the end: no character blanks what giza draws after it.
+TEST_P(DrawnCharacters, EachLeavesInkAndSparesTheTextsAfterIt)
+{
+    const CharacterRange& range = GetParam();
+    // Characters that are control codes where they stand, or the no-break space.
+    auto blank = [&](char32_t code) {
+        return code == 0xA0 || (range.latin1 && (code == 0x81 || code == 0x8D || code == 0x8F || code == 0x90 ||
+                                                   code == 0x9D));
+    };
+    std::vector<char32_t> codes;
+    for (char32_t code = range.first; code <= range.last; ++code)
+        if (!blank(code)) codes.push_back(code);
+    ASSERT_LE(codes.size(), 360u);
+    SetGraphics(MakeGizaGraphics());
+    Graphics& graphics = CurrentGraphics();
+    ASSERT_GT(graphics.Open("characters.png/png"), 0);
+    graphics.AskBeforePage(false);
+    graphics.Page();
+    graphics.SetViewport(0, 1, 0, 1);
+    graphics.SetWindow(0, 800, 0, 600);
+    graphics.SetColourIndex(1);
+    auto cellLeft = [](std::size_t k) { return static_cast<int>(k % 20) * 40; };
+    auto cellTop = [](std::size_t k) { return static_cast<int>(k / 20) * 30; };
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        const std::string text = range.latin1 ? std::string(1, static_cast<char>(codes[k])) : Utf8(codes[k]);
+        graphics.Text(static_cast<float>(cellLeft(k) + 8), static_cast<float>(600 - cellTop(k) - 20), 0, 0, text);
+    }
+    graphics.Text(8, 20, 0, 0, "END");
+    ASSERT_TRUE(graphics.Close());
+    Picture picture;
+    ASSERT_TRUE(ReadPicture((dir_ / "characters.png").string(), picture));
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        bool ink = false;
+        for (int y = cellTop(k); y < cellTop(k) + 30 && !ink; ++y)
+            for (int x = cellLeft(k); x < cellLeft(k) + 40 && !ink; ++x) ink = picture.Dark(x, y);
+        EXPECT_TRUE(ink) << "U+" << std::hex << static_cast<unsigned>(codes[k]) << " left no ink";
+    }
+    EXPECT_GT(InkIn(picture, 565, 600).Width(), 10) << "END is not drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graphics, DrawnCharacters,
+    testing::Values(CharacterRange{"Latin1Bytes", 0x80, 0xFF, true},
+                    CharacterRange{"Latin1Supplement", 0xA0, 0xFF, false},
+                    CharacterRange{"LatinExtendedA", 0x100, 0x17F, false},
+                    CharacterRange{"Greek", 0x391, 0x3C9, false}, CharacterRange{"Cyrillic", 0x400, 0x45F, false},
+                    CharacterRange{"Punctuation", 0x2010, 0x205E, false},
+                    CharacterRange{"SuperscriptsAndSubscripts", 0x2070, 0x209C, false},
+                    CharacterRange{"LetterlikeAndArrows", 0x2100, 0x21FF, false},
+                    CharacterRange{"MathematicalOperators", 0x2200, 0x22FF, false},
+                    CharacterRange{"FarFromLatin", 0x4E2D, 0x4E2D, false},
+                    CharacterRange{"BeyondTheFirstPlane", 0x1F642, 0x1F642, false}),
+    [](const testing::TestParamInfo<CharacterRange>& info) { return std::string(info.param.label); });
+
+// The titles a user writes, as drawn: each character leaves as much ink as an ASCII stand-in
+// of its own kind, in UTF-8 and in Latin-1 alike.
+TEST_F(DrawnTexts, TitlesOutsideAsciiAreDrawnWhole)
+{
+    const std::string utf8Title = "\xC3\x85-\xC2\xB5-\xC2\xB0-\xC3\xA9-\xC3\xBC-\xCE\xA9";
+    const std::string latin1Title = "\xC5-\xB5-\xB0-\xE9-\xFC-\\gW";
+    const Picture picture = Draw({utf8Title, latin1Title, "A-u-o-e-u-W", "2\xCE\xB8 / \xC2\xB0", "2x / o"});
+    const int ascii = InkIn(picture, 140, 210).Width();
+    ASSERT_GT(ascii, 40);
+    EXPECT_NEAR(InkIn(picture, 0, 70).Width(), ascii, ascii / 4) << "the title in UTF-8";
+    EXPECT_NEAR(InkIn(picture, 70, 140).Width(), ascii, ascii / 4) << "the title in Latin-1";
+    EXPECT_NEAR(InkIn(picture, 210, 280).Width(), InkIn(picture, 280, 350).Width(), 8) << "2 theta / degrees";
+}
+
+// ---- the first text on a new device
+
+struct FreshCase {
+    const char* label;
+    float paperWidth;  // inches; 0: the device's own size
+};
+
+class FirstText : public PlotProgramTest, public testing::WithParamInterface<FreshCase> {};
+
+// Nothing set on the device yet: the text is drawn at its place in the viewport and window
+// the device opened with, and measured as long as it is drawn.
+TEST_P(FirstText, OnANewDeviceIsDrawnAndMeasured)
+{
+    SetGraphics(MakeGizaGraphics());
+    Graphics& graphics = CurrentGraphics();
+    ASSERT_GT(graphics.Open("first.png/png"), 0);
+    if (GetParam().paperWidth > 0) graphics.SetPaper(GetParam().paperWidth, 0.75f);
+    const WindowLimits measured = graphics.TextBox(0.3f, 0.5f, 0, 0, "FIRST");
+    graphics.Text(0.3f, 0.5f, 0, 0, "FIRST");
+    const WindowLimits drawn = graphics.TextBox(0.3f, 0.5f, 0, 0, "FIRST");
+    const WindowLimits viewport = graphics.QueryViewport(3), window = graphics.QueryWindow();
+    const WindowLimits surface = graphics.QueryViewSurface(3);
+    ASSERT_TRUE(graphics.Close());
+    EXPECT_FLOAT_EQ(measured.x2, drawn.x2);
+    EXPECT_FLOAT_EQ(measured.y2, drawn.y2);
+    Picture picture;
+    ASSERT_TRUE(ReadPicture((dir_ / "first.png").string(), picture));
+    ASSERT_NEAR(picture.width, surface.x2 - surface.x1, 1);
+    const Ink ink = InkIn(picture, 0, picture.height);
+    ASSERT_GT(ink.Width(), 10) << "the first text left no ink";
+    // Device units are pixels, counted from the foot of the picture.
+    const double scaleX = (viewport.x2 - viewport.x1) / (window.x2 - window.x1);
+    const double scaleY = (viewport.y2 - viewport.y1) / (window.y2 - window.y1);
+    EXPECT_NEAR(ink.left, viewport.x1 + (0.3 - window.x1) * scaleX, 3);
+    EXPECT_NEAR(ink.bottom, picture.height - (viewport.y1 + (0.5 - window.y1) * scaleY), 3);
+    const double box = (drawn.x2 - drawn.x1) * scaleX;
+    EXPECT_NEAR(ink.Width(), box, box / 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Graphics, FirstText,
+                         testing::Values(FreshCase{"AsOpened", 0}, FreshCase{"AfterPaperSize", 6}),
+                         [](const testing::TestParamInfo<FreshCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

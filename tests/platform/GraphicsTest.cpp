@@ -65,13 +65,27 @@ TEST_P(DeviceTexts, GoToTheLibraryAsAscii)
     EXPECT_EQ(DeviceText(GetParam().given), GetParam().sent);
 }
 
+// Texts in UTF-8 are written with \x escapes, one per byte; a Latin-1 byte with char(n).
 INSTANTIATE_TEST_SUITE_P(
     Graphics, DeviceTexts,
     testing::Values(TextCase{"Plain", "r, g(r)", "r, g(r)"},
                     TextCase{"AngstromByte", std::string("d / ") + char(197), "d / A"},
                     TextCase{"AngstromEscape", "Q / \\A\\u-1\\d", "Q / A\\u-1\\d"},
                     TextCase{"OtherEscapesStay", "2\\gh / degrees", "2\\gh / degrees"},
-                    TextCase{"OtherHighByte", std::string("x") + char(0xE9) + "y", "x y"},
+                    TextCase{"Latin1Accented", std::string("x") + char(0xE9) + "y", "xey"},
+                    TextCase{"Latin1Degree", std::string("2\\gh / ") + char(0xB0), "2\\gh / \\(0718)"},
+                    TextCase{"Latin1Micro", std::string(1, char(0xB5)) + "m", "\\gmm"},
+                    TextCase{"WindowsDash", std::string("a") + char(0x96) + "b", "a-b"},
+                    TextCase{"Utf8Title", "\xC3\x85-\xC2\xB5-\xC2\xB0-\xC3\xA9-\xC3\xBC-\xCE\xA9",
+                             "A-\\gm-\\(0718)-e-u-\\gW"},
+                    TextCase{"Utf8Caption", "2\xCE\xB8 / \xC2\xB0", "2\\gh / \\(0718)"},
+                    TextCase{"Utf8InverseAngstrom", "Q / \xE2\x84\xAB\xE2\x81\xBB\xC2\xB9", "Q / A\\u-\\d\\u1\\d"},
+                    TextCase{"Utf8Cyrillic", "\xD0\x90\xD1\x8F", "\\(2801)\\(2932)"},
+                    TextCase{"Utf8WithoutEscape", "\xE2\x82\xAC" "5 \xE4\xB8\xAD \xF0\x9F\x99\x82", "?5 ? ?"},
+                    TextCase{"Utf8CutAtTheEnd", "\xCE\xB8\xCE", "\\gh?"},
+                    TextCase{"InvalidSequenceMakesLatin1", "\xC3\x85 " + std::string(1, char(197)) + " \xC0\xAF",
+                             "A... A A?"},
+                    TextCase{"BackslashBeforeACharacter", "\\\xC2\xB0", "\\\\\\(0718)"},
                     TextCase{"Tab", "a\tb", "a b"},
                     TextCase{"MarkupIsEscaped", "run_12^3{x}", "run\\_12\\^3\\{x\\}"},
                     TextCase{"EscapedMarkupStays", "a\\_b", "a\\_b"},
