@@ -14,6 +14,8 @@
 // stays, and an output given up (a fatal end, DiscardOpenOutputs) leaves no trace, except
 // the finished part of a report marked with KeepWritten. Other names (a device, a FIFO) are
 // written in place.
+#include "platform/InputLine.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <memory>
@@ -77,9 +79,8 @@ std::string UnitPath(int unit);
 // True when the path names a file this process has opened for reading (an input).
 bool IsProgramInput(const std::string& path);
 
-// The longest line a unit reads: a longer one (a file or an input without line ends) ends
-// the program with a message naming the file, or standard input, instead of filling memory.
-constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+// A line longer than kLongestLine (platform/InputLine.h, shared with the console's questions)
+// ends the program with a message naming the file, or standard input, instead of filling memory.
 
 // A whole input file read at once, for readers that take one file after another: one open,
 // one status query and normally one read, into storage kept from one file to the next. The

@@ -57,7 +57,8 @@ private:
 // - application blank: the command runs through /bin/sh -c (programs, found on PATH, and
 //   the shell's built-in commands alike);
 // - command blank: the application with no arguments;
-// - both given: the application with the command as its one argument.
+// - both given: the application with the command as its last argument.
+// The application may carry arguments of its own, which go first (CommandWords, LogicalNames.h).
 LaunchedProgram LaunchProgram(std::string_view application, std::string_view command, std::string_view directory,
                               const LaunchOptions& options = {});
 

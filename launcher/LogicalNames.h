@@ -68,20 +68,43 @@ Directories& LauncherDirectories();
 // (they are searched for).
 std::vector<ListLine> StandardDefaults(std::string_view installDirectory);
 
-// Where the editor and the PDF reader are looked for: the candidates tested in order, then
-// the open-file dialog titled `title` starting from `dialogStart`, which is taken when the
-// dialog is cancelled.
+// Where the editor and the PDF reader are looked for. A program is named by its full path or
+// by a bare name found in a folder of PATH, so that what counts as installed is what PATH
+// reaches.
 struct ProgramSearch {
-    std::vector<std::string> candidates;
-    std::string dialogStart;
-    std::string title;
+    std::vector<std::string> candidates;  // tested in order before the dialog
+    std::string dialogStart;              // the open-file dialog's starting name
+    std::string title;                    // the dialog's title
+    // The name defined and what it holds ("EDIT", "editor"), for the line saying what was
+    // taken without an answer.
+    std::string logicalName;
+    std::string kind;
+    // Without an answer: the dialog's starting program where it is installed (its name found
+    // on PATH), else the first of these variables naming an existing program, else the first
+    // installed of the list.
+    std::vector<std::string> variables;
+    std::vector<std::string> installed;
 };
 ProgramSearch EditorSearch();
 ProgramSearch ReaderSearch();
+// The full path of a program: the name itself when it holds "/" and names a file, else where
+// PATH finds it as an executable; empty when there is none.
+std::string ProgramPath(std::string_view name);
 // True when the value names an existing file: a path, or a bare name found on PATH.
 bool NamesExistingProgram(std::string_view value);
+// A value of EDIT or ACROBAT as it is started (never through a shell): the whole value when it
+// names an existing program (a path may hold blanks), else its blank-separated words, the
+// program first and then the arguments that go before the file ($VISUAL may be "gvim -f").
+std::vector<std::string> CommandWords(std::string_view value);
+// True when the value's program (CommandWords) exists.
+bool NamesExistingCommand(std::string_view value);
+// The line refusing a typed program that does not exist.
+std::string NoProgramMessage(std::string_view given);
+// The program taken when the dialog gave none (ProgramSearch), after a line in the text
+// window saying which; the dialog's starting name when nothing is installed.
+std::string ProgramWithoutAnswer(const ProgramSearch& search);
 // The current value when it names an existing program, else the first existing candidate,
-// else the dialog's choice or its starting name.
+// else the dialog's choice, or ProgramWithoutAnswer when it is cancelled.
 std::string FindProgram(std::string_view current, const ProgramSearch& search);
 
 // PATH with the directory added: ":" between entries, the directory without its final "/",

@@ -1,6 +1,8 @@
 #pragma once
 // The Options dialog's settings, apart from its widgets: what the dialog shows, what OK
 // defines, the Browse rows and "Reset all" from the installation's list.
+#include "launcher/LogicalNames.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -35,6 +37,11 @@ OptionValues CurrentOptions();
 // OK: the format, the nine names and the two switches defined; a group with no button set
 // keeps its name's value.
 void ApplyOptions(const OptionValues& values);
+// OK's check of the EDIT and ACROBAT edits, as their start-up questions check an answer: the
+// message refusing the first that names no existing program, with nothing changed; else
+// empty, and an empty edit holds the program taken without an answer.
+std::string CheckProgramEdits(OptionValues& values, const ProgramSearch& editor = EditorSearch(),
+                              const ProgramSearch& reader = ReaderSearch());
 
 // A Browse button's row.
 struct BrowseRow {

@@ -13,6 +13,7 @@
 #include "launcher/window/LauncherWindow.h"
 
 #include "fileio_WIN/Program.h"
+#include "platform/InputLine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
         return launcher::RunConsoleHelper(argv[2], argv[3]);
     SetCommandLine(std::vector<std::string>(argv, argv + argc));
     launcher::SetConsoleHelper(launcher::ExecutablePath());
+    // A line of the console past the runtime's bound ends the launcher as its other fatal stops do.
+    SetOverlongInputStop(&launcher::FatalStop);
     // The window form when there is a display; the console form without one.
     if (launcher::DisplayAvailable()) launcher::RunWindowed(argc, argv);
     launcher::StartUp({});

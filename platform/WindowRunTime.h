@@ -5,6 +5,7 @@
 // windowed form can take the place of the console form (SetWindowRunTime) without any
 // change to the programs.
 #include "platform/FileDialog.h"
+#include "platform/InputLine.h"
 
 #include <cstdio>
 #include <functional>
@@ -28,10 +29,6 @@ struct WindowPlacement {
 // Where the frame window goes on a screen of this size: 2 % in from the top left corner and
 // 90 % of each side, rounded to whole pixels; 10, 10, 600 x 450 without a usable screen.
 WindowPlacement FramePlacement(ScreenSize screen);
-
-// One line of `in` without its line end (nor a carriage return before it); false at the end
-// of input with nothing read.
-bool ReadInputLine(std::FILE* in, std::string& line);
 
 struct TextWindowSettings {
     std::string title;

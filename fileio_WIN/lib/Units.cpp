@@ -324,13 +324,6 @@ std::size_t WithoutCarriageReturns(std::string_view line)
     return length;
 }
 
-std::string OverlongLineMessage(const std::string& unitName, long long lineNumber)
-{
-    const std::string bound = std::to_string(kLongestLine);
-    if (lineNumber <= 0) return "A line of " + unitName + " is longer than " + bound + " characters";
-    return "Line " + std::to_string(lineNumber) + " of " + unitName + " is longer than " + bound + " characters";
-}
-
 // Opens a file for reading without blocking on a FIFO and refuses anything but a regular
 // file. Returns the descriptor, or -1 with the status in `status`.
 int OpenRegular(const std::string& path, int flags, int& status)
@@ -765,25 +758,10 @@ int ReadLineView(int unit, std::string_view& line)
         std::fflush(stdout);
         u->keyboardLine.clear();
         if (u->overlong) return kEndOfFile;
-        int c;
-        bool any = false;
-        while ((c = std::fgetc(stdin)) != EOF) {
-            any = true;
-            if (c == '\n') break;
-            if (u->keyboardLine.size() == kLongestLine + 1) {
-                // Checked before the carriage returns go: a line end written "\r\n" still fits.
-                u->overlong = true;
-                u->keyboardLine.clear();
-                u->keyboardLine.shrink_to_fit();
-                ErrorStop(OverlongLineMessage("standard input", 0));
-            }
-            u->keyboardLine.push_back(static_cast<char>(c));
-        }
-        if (!any) return kEndOfFile;
-        u->keyboardLine.resize(WithoutCarriageReturns(u->keyboardLine));
-        if (u->keyboardLine.size() > kLongestLine) {
+        const InputLine read = ReadBoundedLine(stdin, u->keyboardLine);
+        if (read == InputLine::End) return kEndOfFile;
+        if (read == InputLine::Overlong) {
             u->overlong = true;
-            u->keyboardLine.clear();
             ErrorStop(OverlongLineMessage("standard input", 0));
         }
         line = u->keyboardLine;

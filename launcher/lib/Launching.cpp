@@ -97,8 +97,9 @@ std::vector<std::string> Arguments(std::string_view application, std::string_vie
     const std::string app(Stripped(application));
     const std::string line(Trimmed(command));
     if (app.empty()) return {"/bin/sh", "-c", line};
-    if (Stripped(line).empty()) return {app};
-    return {app, std::string(Stripped(line))};
+    std::vector<std::string> arguments = CommandWords(app);
+    if (!Stripped(line).empty()) arguments.emplace_back(Stripped(line));
+    return arguments;
 }
 
 std::string Title(std::string_view application, std::string_view command)

@@ -215,24 +215,31 @@ std::vector<ListLine> StandardDefaults(std::string_view installDirectory)
 
 ProgramSearch EditorSearch()
 {
-    return {{"/usr/bin/xdg-open", "/usr/bin/gedit", "/usr/bin/mousepad", "/usr/bin/kate"},
+    return {{"xdg-open", "gedit", "mousepad", "kate"},
             "/usr/bin/kate",
-            "Select your favourite editor"};
+            "Select your favourite editor",
+            "EDIT",
+            "editor",
+            {"VISUAL", "EDITOR"},
+            {"gedit", "gnome-text-editor", "mousepad", "kate", "xed", "pluma", "gvim", "nano", "vi"}};
 }
 
 ProgramSearch ReaderSearch()
 {
-    return {{"/usr/bin/xdg-open", "/usr/bin/evince", "/usr/bin/okular", "/usr/bin/atril", "/usr/bin/qpdfview",
-             "/usr/bin/mupdf"},
+    return {{"xdg-open", "evince", "okular", "atril", "qpdfview", "mupdf"},
             "/usr/bin/xpdf",
-            "Select Acrobat Reader"};
+            "Select Acrobat Reader",
+            "ACROBAT",
+            "document reader",
+            {},
+            {"xdg-open", "evince", "okular", "atril", "qpdfview", "mupdf", "zathura"}};
 }
 
-bool NamesExistingProgram(std::string_view value)
+std::string ProgramPath(std::string_view name)
 {
-    const std::string name(Stripped(value));
-    if (name.empty()) return false;
-    if (name.find('/') != std::string::npos) return IsRegularFile(name);
+    const std::string given(Stripped(name));
+    if (given.empty()) return {};
+    if (given.find('/') != std::string::npos) return IsRegularFile(given) ? given : std::string();
     std::string path;
     {
         std::lock_guard lock(EnvironmentMutex());
@@ -244,18 +251,71 @@ bool NamesExistingProgram(std::string_view value)
         const auto end = std::min(path.find(':', start), path.size());
         std::string directory = path.substr(start, end - start);
         if (directory.empty()) directory = ".";
-        const std::string candidate = directory + "/" + name;
-        if (IsRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0) return true;
+        const std::string candidate = WithFinalSlash(directory) + given;
+        if (IsRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
         start = end + 1;
     }
-    return false;
+    return {};
+}
+
+bool NamesExistingProgram(std::string_view value) { return !ProgramPath(value).empty(); }
+
+std::vector<std::string> CommandWords(std::string_view value)
+{
+    const std::string whole(Stripped(value));
+    if (whole.empty()) return {};
+    if (NamesExistingProgram(whole)) return {whole};
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while ((start = whole.find_first_not_of(" \t", start)) != std::string::npos) {
+        const std::size_t end = std::min(whole.find_first_of(" \t", start), whole.size());
+        words.push_back(whole.substr(start, end - start));
+        start = end;
+    }
+    return words;
+}
+
+bool NamesExistingCommand(std::string_view value)
+{
+    const std::vector<std::string> words = CommandWords(value);
+    return !words.empty() && NamesExistingProgram(words[0]);
+}
+
+std::string NoProgramMessage(std::string_view given)
+{
+    return "No program " + std::string(given) + "; give an existing program (on PATH or by its full name)";
+}
+
+std::string ProgramWithoutAnswer(const ProgramSearch& search)
+{
+    const std::string said = search.logicalName + ": no " + search.kind + " chosen; ";
+    const auto slash = search.dialogStart.find_last_of('/');
+    if (const std::string path = ProgramPath(search.dialogStart.substr(slash == std::string::npos ? 0 : slash + 1));
+        !path.empty()) {
+        WriteLine(said + path + " is used");
+        return path;
+    }
+    for (const std::string& variable : search.variables) {
+        const std::string value(Stripped(Value(variable)));
+        if (!NamesExistingCommand(value)) continue;
+        WriteLine(said + value + " is used (from " + variable + ")");
+        return value;
+    }
+    for (const std::string& name : search.installed) {
+        const std::string path = ProgramPath(name);
+        if (path.empty()) continue;
+        WriteLine(said + path + " is used (the first installed)");
+        return path;
+    }
+    WriteLine(said + search.dialogStart + " is used (not installed: no " + search.kind + " was found)");
+    return search.dialogStart;
 }
 
 std::string FindProgram(std::string_view current, const ProgramSearch& search)
 {
-    if (NamesExistingProgram(current)) return std::string(Stripped(current));
+    if (NamesExistingCommand(current)) return std::string(Stripped(current));
     for (const std::string& candidate : search.candidates)
-        if (IsRegularFile(candidate)) return candidate;
+        if (const std::string path = ProgramPath(candidate); !path.empty()) return path;
     FileDialogRequest request;
     request.title = search.title;
     request.filters = {{"All Files(*.*)", "*.*"}};
@@ -263,16 +323,16 @@ std::string FindProgram(std::string_view current, const ProgramSearch& search)
     request.initialName = search.dialogStart;
     // Only a program that exists is taken: a typed name is tried in the folder shown, then
     // on PATH, and anything else is asked again. A cancel (or the end of input) takes the
-    // dialog's starting name.
+    // program chosen without an answer.
     while (true) {
         const FileDialogResult chosen = CurrentWindowRunTime().ShowOpenFileDialog(request);
-        if (!chosen.chosen) return search.dialogStart;
+        if (!chosen.chosen) return ProgramWithoutAnswer(search);
         if (IsRegularFile(chosen.path) && ::access(chosen.path.c_str(), X_OK) == 0) return chosen.path;
         const std::string directory = DirectoryPart(chosen.path);
         const std::string typed = chosen.path.substr(directory.size());
-        if (directory == WithFinalSlash(request.initialDirectory) && !typed.empty() && NamesExistingProgram(typed))
+        if (directory == WithFinalSlash(request.initialDirectory) && !typed.empty() && NamesExistingCommand(typed))
             return typed;
-        WriteLine("No program " + chosen.path + "; give an existing program (on PATH or by its full name)");
+        WriteLine(NoProgramMessage(chosen.path));
     }
 }
 

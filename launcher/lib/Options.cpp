@@ -61,6 +61,17 @@ void ApplyOptions(const OptionValues& values)
     if (values.promptParameters >= 0) Define("PROMPTPRM", values.promptParameters == 0 ? "TRUE" : "FALSE");
 }
 
+std::string CheckProgramEdits(OptionValues& values, const ProgramSearch& editor, const ProgramSearch& reader)
+{
+    const std::pair<std::string*, const ProgramSearch*> edits[] = {{&values.edits[7], &editor},
+                                                                   {&values.edits[8], &reader}};
+    for (const auto& [text, search] : edits)
+        if (!Stripped(*text).empty() && !NamesExistingCommand(*text)) return NoProgramMessage(Stripped(*text));
+    for (const auto& [text, search] : edits)
+        if (Stripped(*text).empty()) *text = ProgramWithoutAnswer(*search);
+    return {};
+}
+
 const std::vector<BrowseRow>& BrowseRows()
 {
     static const std::vector<BrowseRow> rows{

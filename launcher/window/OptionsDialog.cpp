@@ -115,7 +115,15 @@ public:
                 for (int i = 0; i < 9; ++i)
                     if (kEdits[i] == edit) Edit(edit)->setText(QString::fromStdString(values.edits[i]));
         });
-        connect(Button(1), &QPushButton::clicked, this, &QDialog::accept);
+        connect(Button(1), &QPushButton::clicked, this, [this] {
+            checked_ = Values();
+            const std::string refused = CheckProgramEdits(checked_);
+            if (refused.empty()) {
+                accept();
+                return;
+            }
+            CurrentWindowRunTime().AskMessageBox(refused, kCaption, MessageButtons::Ok, MessageIcon::Exclamation);
+        });
         connect(Button(2), &QPushButton::clicked, this, &QDialog::reject);
 
         const OptionValues values = CurrentOptions();
@@ -125,6 +133,10 @@ public:
         SetGroup(2, values.promptParameters);
     }
 
+    // What OK found: the edits' values, an empty EDIT or ACROBAT replaced (CheckProgramEdits).
+    const OptionValues& Checked() const { return checked_; }
+
+private:
     OptionValues Values() const
     {
         OptionValues values;
@@ -135,7 +147,6 @@ public:
         return values;
     }
 
-private:
     void Add(const Control& c)
     {
         QWidget* widget = nullptr;
@@ -208,6 +219,7 @@ private:
     int Chosen(int group) const { return groups_[group]->checkedId(); }
 
     QButtonGroup* groups_[3] = {};
+    OptionValues checked_;
     std::vector<std::pair<QWidget*, const Control*>> placed_;
 };
 
@@ -223,7 +235,7 @@ void ShowOptions(QWidget* parent)
     }
     if (dialog) {
         if (dialog->exec() == QDialog::Accepted) {
-            ApplyOptions(dialog->Values());
+            ApplyOptions(dialog->Checked());
             if (CurrentWindowRunTime().AskMessageBox("Save as default ?", kCaption, MessageButtons::YesNo,
                                                      MessageIcon::None) == MessageAnswer::Yes)
                 WriteLogicalList();

@@ -116,20 +116,6 @@ std::mutex& StandardOutputMutex()
 
 }  // namespace
 
-bool ReadInputLine(std::FILE* in, std::string& line)
-{
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(in)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line += static_cast<char>(c);
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return any;
-}
-
 void WindowRunTime::WriteText(std::string_view text)
 {
     std::lock_guard lock(StandardOutputMutex());

@@ -205,14 +205,15 @@ TEST(StandardNames, SeventeenInOrderWithTheirDefaults)
 TEST(ProgramSearches, CandidatesAsInstalledOnLinux)
 {
     const ProgramSearch editor = EditorSearch();
-    EXPECT_EQ(editor.candidates, (std::vector<std::string>{"/usr/bin/xdg-open", "/usr/bin/gedit",
-                                                           "/usr/bin/mousepad", "/usr/bin/kate"}));
+    EXPECT_EQ(editor.candidates, (std::vector<std::string>{"xdg-open", "gedit", "mousepad", "kate"}));
     EXPECT_EQ(editor.dialogStart, "/usr/bin/kate");
+    EXPECT_EQ(editor.variables, (std::vector<std::string>{"VISUAL", "EDITOR"}));
     const ProgramSearch reader = ReaderSearch();
     EXPECT_EQ(reader.candidates,
-              (std::vector<std::string>{"/usr/bin/xdg-open", "/usr/bin/evince", "/usr/bin/okular", "/usr/bin/atril",
-                                        "/usr/bin/qpdfview", "/usr/bin/mupdf"}));
+              (std::vector<std::string>{"xdg-open", "evince", "okular", "atril", "qpdfview", "mupdf"}));
     EXPECT_EQ(reader.dialogStart, "/usr/bin/xpdf");
+    EXPECT_TRUE(reader.variables.empty());
+    EXPECT_EQ(reader.installed.front(), "xdg-open");
 }
 
 struct SearchCase {
@@ -236,7 +237,8 @@ TEST_P(EditorSearching, KeepsAnExistingValueElseTakesACandidateElseAsks)
     for (const std::string& name : c.present) dir.Write(name, "x");
     dir.Write("mine", "x");
     std::filesystem::permissions(dir / "mine", std::filesystem::perms::owner_all);  // a program
-    ProgramSearch search{{(dir / "first").string(), (dir / "second").string()}, (dir / "last").string(), "Pick"};
+    ProgramSearch search{{(dir / "first").string(), (dir / "second").string()}, (dir / "no-default-editor").string(), "Pick",
+                         "EDIT", "editor", {}, {}};
     auto window = std::make_unique<RecordingLauncherWindow>();
     RecordingLauncherWindow* recorded = window.get();
     if (!c.dialogAnswer.empty()) recorded->AnswerDialog(resolve(c.dialogAnswer));
@@ -247,7 +249,7 @@ TEST_P(EditorSearching, KeepsAnExistingValueElseTakesACandidateElseAsks)
     SetWindowRunTime(std::move(previous));
     EXPECT_EQ(got, resolve(c.expected));
     if (asked) {
-        EXPECT_EQ(start, (dir / "last").string());
+        EXPECT_EQ(start, (dir / "no-default-editor").string());
     }
 }
 
@@ -257,7 +259,49 @@ INSTANTIATE_TEST_SUITE_P(
                     SearchCase{"MissingValueTakesFirstCandidate", "@gone", {"first", "second"}, "", "@first"},
                     SearchCase{"UndefinedTakesSecondWhenFirstMissing", "", {"second"}, "", "@second"},
                     SearchCase{"NoneThenDialogChoice", "", {}, "@mine", "@mine"},
-                    SearchCase{"NoneThenCancelTakesLast", "@gone", {}, "", "@last"},
-                    SearchCase{"BareNameOnPath", "sh", {"first"}, "", "sh"}));
+                    SearchCase{"NoneThenCancelTakesLast", "@gone", {}, "", "@no-default-editor"},
+                    SearchCase{"BareNameOnPath", "sh", {"first"}, "", "sh"},
+                    SearchCase{"ValueWithArgumentsStays", "sh -x", {"first"}, "", "sh -x"},
+                    SearchCase{"MissingProgramWithArgumentsIsSearched", "gone-editor -x", {"first"}, "", "@first"}));
+
+struct WordsCase {
+    std::string name;
+    std::string value;  // "@": the test folder
+    std::vector<std::string> words;
+    bool exists;  // the program is there
+};
+void PrintTo(const WordsCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramValues : public testing::TestWithParam<WordsCase> {};
+
+// EDIT and ACROBAT are started without a shell: a path with blanks is one program, anything
+// else is split at blanks, and the program's own arguments go before the file.
+TEST_P(ProgramValues, AreSplitIntoTheProgramAndItsArguments)
+{
+    const WordsCase& c = GetParam();
+    TempDirectory dir;
+    std::filesystem::create_directory(dir / "my editor");
+    WriteScript(dir / "my editor/edit", "exit 0\n");
+    const std::string folder = dir.path().string();
+    auto resolve = [&](std::string text) {
+        for (auto at = text.find('@'); at != std::string::npos; at = text.find('@', at + folder.size()))
+            text.replace(at, 1, folder);
+        return text;
+    };
+    std::vector<std::string> expected;
+    for (const std::string& word : c.words) expected.push_back(resolve(word));
+    EXPECT_EQ(CommandWords(resolve(c.value)), expected);
+    EXPECT_EQ(NamesExistingCommand(resolve(c.value)), c.exists);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ProgramValues,
+    testing::Values(WordsCase{"Empty", "  ", {}, false},
+                    WordsCase{"PathWithBlanks", " @/my editor/edit ", {"@/my editor/edit"}, true},
+                    WordsCase{"ProgramWithArguments", "sh  -x\t-e", {"sh", "-x", "-e"}, true},
+                    WordsCase{"PathWithBlanksAndArgumentsIsNoProgram", "@/my editor/edit -f",
+                              {"@/my", "editor/edit", "-f"}, false},
+                    WordsCase{"MissingProgram", "gone -f", {"gone", "-f"}, false}),
+    [](const testing::TestParamInfo<WordsCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -379,6 +379,15 @@ TEST_F(MenuStarts, EditorGetsTheChosenPathUnquotedInItsDirectory)
     EXPECT_EQ((*seen)[1].selected, QStringList{QString::fromStdString(base + "with blanks/a file.txt")});
 }
 
+// An editor taken from $VISUAL may carry arguments: they go before the file, without a shell.
+TEST_F(MenuStarts, AnEditorWithItsOwnArgumentsGetsThemBeforeTheFile)
+{
+    Define("EDIT", base + "editor  -f '$HOME'");
+    AnswerFileDialog(QString::fromStdString(base + "with blanks/a file.txt"));
+    Item(*test.window, 1, "*.* &File")->trigger();
+    EXPECT_EQ(Log("editor.log"), base + "with blanks\n[-f]\n['$HOME']\n[" + base + "with blanks/a file.txt]\n");
+}
+
 TEST_F(MenuStarts, TemplatesInAMissingDirectoryStillStartTheEditor)
 {
     AnswerFileDialog(QString::fromStdString(base + "docs/guide.pdf"));

@@ -3,6 +3,7 @@
 #include "launcher/Options.h"
 
 #include "../support/TestSupport.h"
+#include "LauncherTestSupport.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +58,13 @@ protected:
         Define("HVZDIR", base + "inst/");
         Define("workdir", base + "work/");
         Define("HVZP_FORMAT", "TEXT");
-        const char* values[9] = {"/c/vexa.prm", "/raw/vexa/", "/c/t3x5.prm", "/raw/t3x5/", "/t/",
-                                 "/tp/",        "/u/",        "/bin/ed",     "/bin/pdf"};
+        // The editor and the reader are programs of the test's own, the only ones on PATH.
+        fs::create_directories(base + "bin");
+        WriteScript(base + "bin/ed", "exit 0\n");
+        WriteScript(base + "bin/pdf", "exit 0\n");
+        Define("PATH", base + "bin");
+        const std::string values[9] = {"/c/vexa.prm", "/raw/vexa/", "/c/t3x5.prm", "/raw/t3x5/", "/t/",
+                                       "/tp/",        "/u/",        base + "bin/ed", base + "bin/pdf"};
         for (int i = 0; i < 9; ++i) Define(launcher::kOptionNames[i], values[i]);
         Define("OPENBROWSE", "FALSE");
         Define("PROMPTPRM", "FALSE");
@@ -89,7 +95,7 @@ protected:
 struct ControlCase {
     int id;
     const char* type;
-    const char* text;
+    std::string text;
 };
 
 TEST_F(OptionsDialog, HoldsEveryControlWithItsText)
@@ -104,8 +110,8 @@ TEST_F(OptionsDialog, HoldsEveryControlWithItsText)
         {1006, "QPushButton", "Browse"},   {1020, "QLabel", "HVZP_TABLES"},     {1017, "QLineEdit", "/t/"},
         {1007, "QPushButton", "Browse"},   {1021, "QLabel", "HVZP_TEMPLATES"},  {1018, "QLineEdit", "/tp/"},
         {1008, "QPushButton", "Browse"},   {1031, "QLabel", "USER_PROGRAMS"},   {1030, "QLineEdit", "/u/"},
-        {1029, "QPushButton", "Browse"},   {1028, "QLabel", "EDIT"},            {1027, "QLineEdit", "/bin/ed"},
-        {1026, "QPushButton", "Browse"},   {1034, "QLabel", "ACROBAT"},         {1033, "QLineEdit", "/bin/pdf"},
+        {1029, "QPushButton", "Browse"},   {1028, "QLabel", "EDIT"},            {1027, "QLineEdit", base + "bin/ed"},
+        {1026, "QPushButton", "Browse"},   {1034, "QLabel", "ACROBAT"},         {1033, "QLineEdit", base + "bin/pdf"},
         {1032, "QPushButton", "Browse"},   {1023, "QLabel", "Open files with browser"},
         {1024, "QRadioButton", "ON"},      {1025, "QRadioButton", "OFF"},
         {1035, "QLabel", "Prompt parameter files"},
@@ -123,7 +129,7 @@ TEST_F(OptionsDialog, HoldsEveryControlWithItsText)
             if (auto* b = qobject_cast<QAbstractButton*>(widget)) text = b->text();
             if (auto* l = qobject_cast<QLabel*>(widget)) text = l->text();
             if (auto* e = qobject_cast<QLineEdit*>(widget)) text = e->text();
-            EXPECT_EQ(text, c.text);
+            EXPECT_EQ(text.toStdString(), c.text);
         }
         EXPECT_EQ(dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 43);
         EXPECT_TRUE(Control<QPushButton>(dialog, 1)->isDefault());
@@ -157,7 +163,7 @@ TEST_F(OptionsDialog, OkStoresThePrefixedFormatAndNoLeavesTheListAlone)
     });
     EXPECT_EQ(launcher::CurrentValue("HVZP_FORMAT"), "DATA");
     EXPECT_EQ(launcher::CurrentValue("VEXA_RAW"), "/raw/vexa/");
-    EXPECT_EQ(launcher::CurrentValue("ACROBAT"), "/bin/pdf");
+    EXPECT_EQ(launcher::CurrentValue("ACROBAT"), base + "bin/pdf");
     ASSERT_EQ(boxes->size(), 1u);
     EXPECT_EQ((*boxes)[0].text, "Save as default ?");
     EXPECT_EQ((*boxes)[0].caption, "HVZ Programs");
@@ -180,7 +186,7 @@ TEST_F(OptionsDialog, OkAndYesSaveTheTableWithTheNewValues)
                       " HVZP_FORMAT = TEXT\n"
                       " VEXA_RAW = /raw/elsewhere/\n"
                       " OPENBROWSE = TRUE\n"
-                      " EDIT = /bin/ed\n"
+                      " EDIT = " + base + "bin/ed\n"
                       " EOF\n");
 }
 
@@ -199,6 +205,83 @@ TEST_F(OptionsDialog, ValuesThatSetNoButtonAreKeptAndUndefinedNamesShowEmpty)
     EXPECT_EQ(launcher::CurrentValue("OPENBROWSE"), "maybe");
     EXPECT_EQ(launcher::CurrentValue("PROMPTPRM"), "FALSE");
 }
+
+// OK checks the EDIT and ACROBAT edits as the start-up questions check an answer: a program
+// that does not exist is refused and the dialog stays open; an empty edit takes the program
+// chosen without an answer, with a line saying which.
+struct ProgramEditCase {
+    const char* name;
+    std::string editor;  // the edits' texts; "@": the test folder
+    std::string reader;
+    std::vector<std::string> installed;  // more programs on PATH
+    std::string visual;
+    std::string refused;  // the box's text; empty: OK is taken
+    std::string edit;     // EDIT and ACROBAT afterwards
+    std::string acrobat;
+    std::string said;  // a line of the text window
+};
+void PrintTo(const ProgramEditCase& c, std::ostream* out) { *out << c.name; }
+
+class OptionsProgramEdits : public OptionsDialog, public testing::WithParamInterface<ProgramEditCase> {};
+
+TEST_P(OptionsProgramEdits, AreCheckedAsTheQuestionsCheckAnAnswer)
+{
+    const ProgramEditCase& c = GetParam();
+    const auto resolved = [this](std::string text) {
+        if (const auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, base);
+        return text;
+    };
+    for (const std::string& name : c.installed) WriteScript(base + "bin/" + name, "exit 0\n");
+    if (!c.visual.empty()) Define("VISUAL", c.visual);
+    auto boxes = std::make_shared<std::vector<SeenBox>>();
+    bool openAfterOk = false;
+    Options([&](QDialog* dialog) {
+        Control<QLineEdit>(dialog, 1027)->setText(QString::fromStdString(resolved(c.editor)));
+        Control<QLineEdit>(dialog, 1033)->setText(QString::fromStdString(resolved(c.reader)));
+        Control<QLineEdit>(dialog, 1004)->setText("/raw/changed/");
+        AnswerBox(c.refused.empty() ? QMessageBox::No : QMessageBox::Ok, boxes);
+        Control<QPushButton>(dialog, 1)->click();
+        openAfterOk = dialog->isVisible();
+        if (openAfterOk) Control<QPushButton>(dialog, 2)->click();
+    });
+    ASSERT_EQ(boxes->size(), 1u);
+    EXPECT_EQ(openAfterOk, !c.refused.empty());
+    if (c.refused.empty()) {
+        EXPECT_EQ((*boxes)[0].text, "Save as default ?");
+        EXPECT_EQ(launcher::CurrentValue("VEXA_RAW"), "/raw/changed/");
+    } else {
+        EXPECT_EQ((*boxes)[0].text.toStdString(), resolved(c.refused));
+        EXPECT_EQ((*boxes)[0].caption, "HVZ Programs");
+        EXPECT_EQ((*boxes)[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(launcher::CurrentValue("VEXA_RAW"), "/raw/vexa/");
+    }
+    EXPECT_EQ(launcher::CurrentValue("EDIT"), resolved(c.edit));
+    EXPECT_EQ(launcher::CurrentValue("ACROBAT"), resolved(c.acrobat));
+    if (!c.said.empty()) {
+        ProcessUntil([&] { return test.window->Pane()->toPlainText().contains("chosen"); });
+        EXPECT_EQ(test.window->Pane()->toPlainText().toStdString(), resolved(c.said));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OptionsProgramEdits,
+    testing::Values(
+        ProgramEditCase{"ExistingProgramsAreTaken", "@bin/pdf", "ed", {}, "", "", "@bin/pdf", "ed", ""},
+        ProgramEditCase{"ProgramWithArgumentsIsTaken", "ed -x", "@bin/pdf", {}, "", "", "ed -x", "@bin/pdf", ""},
+        ProgramEditCase{"MissingEditorIsRefused", "@nothere", "", {}, "",
+                        "No program @nothere; give an existing program (on PATH or by its full name)", "@bin/ed",
+                        "@bin/pdf", ""},
+        ProgramEditCase{"MissingReaderIsRefused", "", "gone -f", {}, "",
+                        "No program gone -f; give an existing program (on PATH or by its full name)", "@bin/ed",
+                        "@bin/pdf", ""},
+        ProgramEditCase{"EmptyEditorTakesTheInstalledDefault", "", "@bin/pdf", {"kate"}, "ed -x", "", "@bin/kate",
+                        "@bin/pdf", " EDIT: no editor chosen; @bin/kate is used\n"},
+        ProgramEditCase{"EmptyEditorTakesVisual", "  ", "@bin/pdf", {}, "ed -x", "", "ed -x", "@bin/pdf",
+                        " EDIT: no editor chosen; ed -x is used (from VISUAL)\n"},
+        ProgramEditCase{"EmptyReaderTakesTheFirstInstalled", "@bin/ed", "", {"okular", "evince"}, "ed", "",
+                        "@bin/ed", "@bin/evince", " ACROBAT: no document reader chosen; @bin/evince is used (the "
+                                                  "first installed)\n"}),
+    [](const testing::TestParamInfo<ProgramEditCase>& info) { return std::string(info.param.name); });
 
 struct BrowseCase {
     const char* name;
@@ -289,7 +372,7 @@ TEST_F(OptionsDialog, ResetAllThenCancelKeepsTheInstallationValues)
     EXPECT_EQ(launcher::CurrentValue("VEXA_RAW"), "/net/vexa/");
     EXPECT_EQ(launcher::CurrentValue("T3X5_RAW"), "/net/t3x5/");
     EXPECT_EQ(launcher::CurrentValue("HVZP_TABLES"), "/t/");
-    EXPECT_EQ(launcher::CurrentValue("EDIT"), "/bin/ed");
+    EXPECT_EQ(launcher::CurrentValue("EDIT"), base + "bin/ed");
     EXPECT_EQ(TableNames(),
               (std::vector<std::string>{"HVZP_FORMAT", "VEXA_RAW", "EDIT", "USER_PROGRAMS", "T3X5_RAW"}));
 
@@ -301,7 +384,7 @@ TEST_F(OptionsDialog, ResetAllThenCancelKeepsTheInstallationValues)
     EXPECT_EQ(List(), " ! Logical names to be defined for HVZ Programs\n"
                       " HVZP_FORMAT = GENIE\n"
                       " VEXA_RAW = /net/vexa/\n"
-                      " EDIT = /bin/ed\n"
+                      " EDIT = " + base + "bin/ed\n"
                       " USER_PROGRAMS = /inst/user/\n"
                       " T3X5_RAW = /net/t3x5/\n"
                       " EOF\n");

@@ -46,7 +46,8 @@ TEST_P(ProgramQuestion, TakesOnlyAProgramThatExists)
     std::filesystem::permissions(dir / "editor", std::filesystem::perms::owner_all);
     dir.Write("notes.txt", "text");
     // No candidate exists: the question is asked in the test folder.
-    const launcher::ProgramSearch search{{folder + "/first"}, folder + "/last", "Select your favourite editor"};
+    const launcher::ProgramSearch search{
+        {folder + "/first"}, folder + "/no-default-editor", "Select your favourite editor", "EDIT", "editor", {}, {}};
 
     const std::string input = Resolved(c.typed, folder);
     std::FILE* in = input.empty() ? std::fopen("/dev/null", "r")
@@ -75,11 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
                     QuestionCase{"BareNameOnPath", "sh\n", "sh", 1},
                     QuestionCase{"MissingThenExisting", "vi-that-is-not-there\n/no/such/editor\n@/editor\n", "@/editor",
                                  3},
-                    QuestionCase{"TextFileIsNoProgram", "@/notes.txt\n\n", "@/last", 2},
+                    QuestionCase{"TextFileIsNoProgram", "@/notes.txt\n\n", "@/no-default-editor", 2},
                     QuestionCase{"FolderIsNoProgram", "/usr\n@/editor\n", "@/editor", 2},
-                    QuestionCase{"MissingThenCancel", "/no/such/editor\n\n", "@/last", 2},
-                    QuestionCase{"MissingThenEndOfInput", "/no/such/editor\n", "@/last", 2},
-                    QuestionCase{"EndOfInputAtOnce", "", "@/last", 1}),
+                    QuestionCase{"MissingThenCancel", "/no/such/editor\n\n", "@/no-default-editor", 2},
+                    QuestionCase{"MissingThenEndOfInput", "/no/such/editor\n", "@/no-default-editor", 2},
+                    QuestionCase{"EndOfInputAtOnce", "", "@/no-default-editor", 1}),
     [](const testing::TestParamInfo<QuestionCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // directory and started from a start folder beside it, with an environment of the test's
 // own and its prompt read from a file.
 #include "launcher/LogicalNames.h"
+#include "platform/InputLine.h"
 
 #include "../support/TestSupport.h"
 #include "LauncherTestSupport.h"
@@ -19,23 +20,6 @@ struct LauncherRun {
     std::string output;
 };
 
-// The editor and PDF reader as the launcher will find them on this machine: the first
-// candidate that exists; otherwise a dialog is asked, which an empty line cancels, and the
-// dialog's starting name is taken.
-struct Found {
-    std::string value;
-    bool asked = false;
-};
-Found Expected(const std::vector<std::string>& candidates, const std::string& last)
-{
-    for (const std::string& candidate : candidates)
-        if (fs::is_regular_file(candidate)) return {candidate, false};
-    return {last, true};
-}
-const std::vector<std::string> kEditors{"/usr/bin/xdg-open", "/usr/bin/gedit", "/usr/bin/mousepad", "/usr/bin/kate"};
-const std::vector<std::string> kReaders{"/usr/bin/xdg-open", "/usr/bin/evince", "/usr/bin/okular",
-                                        "/usr/bin/atril",    "/usr/bin/qpdfview", "/usr/bin/mupdf"};
-
 class Switchboard : public testing::Test {
 protected:
     void SetUp() override
@@ -49,7 +33,9 @@ protected:
 
     // Runs the launcher; EDIT and ACROBAT are existing programs unless `environment` says
     // otherwise (an empty value leaves the name out).
-    LauncherRun Run(const std::string& input, std::map<std::string, std::string> environment = {})
+    // `from` names another standard input than the text.
+    LauncherRun Run(const std::string& input, std::map<std::string, std::string> environment = {},
+                    const std::string& from = "../input.txt")
     {
         environment.try_emplace("EDIT", "/bin/true");
         environment.try_emplace("ACROBAT", "/bin/true");
@@ -59,12 +45,21 @@ protected:
             "cd " + ShellQuoted(start) + " && timeout 60 env -i HOME=" + ShellQuoted(dir.path().string()) + SanitizerSettings();
         for (const auto& [name, value] : environment)
             if (!value.empty()) command += " " + ShellQuoted(name + "=" + value);
-        command += " " + ShellQuoted(inst + "Switchboard") + " < ../input.txt > ../output.txt 2>&1";
+        command += " " + ShellQuoted(inst + "Switchboard") + " < " + ShellQuoted(from) + " > ../output.txt 2>&1";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Read("output.txt")};
     }
     // The launcher's environment as its prompt's programs see it, one line per name.
     std::string Environment(const LauncherRun&) { return dir.Read("start/env.txt"); }
+    // A folder of programs that do nothing, for PATH: what the launcher finds installed is
+    // only what the test puts there.
+    std::string Programs(const std::vector<std::string>& names)
+    {
+        const fs::path folder = dir / "bin";
+        fs::create_directories(folder);
+        for (const std::string& name : names) WriteScript(folder / name, "exit 0\n");
+        return fs::canonical(folder).string();
+    }
     bool HasLine(const std::string& text, const std::string& line)
     {
         for (const std::string& l : SplitLines(text))
@@ -79,10 +74,8 @@ protected:
 
 TEST_F(Switchboard, WithoutAListAllSeventeenNamesAreWrittenInOrder)
 {
-    const Found editor = Expected(kEditors, "/usr/bin/kate");
-    const Found reader = Expected(kReaders, "/usr/bin/xpdf");
-    const std::string cancels = std::string(editor.asked ? "\n" : "") + (reader.asked ? "\n" : "");
-    const LauncherRun run = Run(cancels + "\nEXIT\n", {{"EDIT", ""}, {"ACROBAT", ""}});
+    const std::string bin = Programs({"gedit", "evince"});
+    const LauncherRun run = Run("\nEXIT\n", {{"EDIT", ""}, {"ACROBAT", ""}, {"PATH", bin}});
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string& h = inst;
     const std::string expected = " ! Logical names to be defined for HVZ Programs\n"
@@ -101,8 +94,8 @@ TEST_F(Switchboard, WithoutAListAllSeventeenNamesAreWrittenInOrder)
                                  " USER_PROGRAMS = " + h + "UserPrograms/\n"
                                  " PGPLOT_FONT = " + h + "Tables/grfont.dat\n"
                                  " PGPLOT_DEV = /W9\n"
-                                 " EDIT = " + editor.value + "\n"
-                                 " ACROBAT = " + reader.value + "\n"
+                                 " EDIT = " + bin + "/gedit\n"
+                                 " ACROBAT = " + bin + "/evince\n"
                                  " EOF\n";
     EXPECT_EQ(dir.Read("start/HVZP_logicals.ini"), expected);
     EXPECT_EQ(dir.Read("start/Switchboard.ini"), start + "\n");
@@ -202,10 +195,10 @@ TEST_F(Switchboard, AMissingEditorIsSearchedForWithoutRewritingTheList)
     std::string list = CompleteList();
     list.replace(list.find("EDIT=/bin/true"), 14, "EDIT=/no/such/editor");
     dir.Write("start/HVZP_logicals.ini", list);
-    const Found editor = Expected(kEditors, "/usr/bin/kate");
-    const LauncherRun run = Run(std::string(editor.asked ? "\n" : "") + "\nenv > env.txt\nEXIT\n");
+    const std::string bin = Programs({"xdg-open"});
+    const LauncherRun run = Run("\nenv > env.txt\nEXIT\n", {{"PATH", bin + ":/usr/bin:/bin"}});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(HasLine(dir.Read("start/env.txt"), "EDIT=" + editor.value)) << dir.Read("start/env.txt");
+    EXPECT_TRUE(HasLine(dir.Read("start/env.txt"), "EDIT=" + bin + "/xdg-open")) << dir.Read("start/env.txt");
     EXPECT_EQ(dir.Read("start/HVZP_logicals.ini"), list);
 }
 
@@ -389,5 +382,107 @@ INSTANTIATE_TEST_SUITE_P(
                     FatalCase{"UnwritableWorkDirFile", {{"start/HVZP_logicals.ini", CompleteList()}},
                               {{"start/Switchboard.ini", "nowhere/Switchboard.ini"}},
                               "Sorry, can't write to @Switchboard.ini"}));
+
+// Nothing chosen for the editor or the document reader (an empty answer to both questions):
+// the default where it is installed, else $VISUAL, $EDITOR (the editor only), else the first
+// installed of a short list; a line says which.
+struct NoAnswerCase {
+    std::string name;
+    std::vector<std::string> installed;                 // in the folder PATH holds
+    std::map<std::string, std::string> environment;     // "@": that folder
+    std::string edit;                                   // "@" as above
+    std::string editSaid;                               // how the line saying it ends
+    std::string acrobat;
+    std::string acrobatSaid;
+};
+void PrintTo(const NoAnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class NoAnswer : public Switchboard, public testing::WithParamInterface<NoAnswerCase> {};
+
+TEST_P(NoAnswer, TakesAnInstalledProgramAndSaysWhich)
+{
+    const NoAnswerCase& c = GetParam();
+    const std::string bin = Programs(c.installed);
+    const auto resolved = [&bin](std::string text) {
+        if (const auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, bin);
+        return text;
+    };
+    std::map<std::string, std::string> environment{{"EDIT", ""}, {"ACROBAT", ""}, {"PATH", bin}};
+    for (const auto& [name, value] : c.environment) environment[name] = resolved(value);
+    const LauncherRun run = Run("\n\n\nEXIT\n", environment);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(" Select your favourite editor (*.*) in /usr/bin [/usr/bin/kate] > "), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" Select Acrobat Reader (*.*) in /usr/bin [/usr/bin/xpdf] > "), std::string::npos)
+        << run.output;
+    const std::vector<std::string> list = SplitLines(dir.Read("start/HVZP_logicals.ini"));
+    ASSERT_EQ(list.size(), 19u);
+    EXPECT_EQ(list[16], " EDIT = " + resolved(c.edit));
+    EXPECT_EQ(list[17], " ACROBAT = " + resolved(c.acrobat));
+    EXPECT_NE(run.output.find(" EDIT: no editor chosen; " + resolved(c.edit) + " is used" + c.editSaid + "\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" ACROBAT: no document reader chosen; " + resolved(c.acrobat) + " is used" +
+                              c.acrobatSaid + "\n"),
+              std::string::npos)
+        << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoAnswer,
+    testing::Values(NoAnswerCase{"NothingInstalledKeepsTheDefaults", {}, {},
+                                 "/usr/bin/kate", " (not installed: no editor was found)",
+                                 "/usr/bin/xpdf", " (not installed: no document reader was found)"},
+                    NoAnswerCase{"TheDefaultReaderInstalled", {"xpdf", "nano"}, {},
+                                 "@/nano", " (the first installed)", "@/xpdf", ""},
+                    NoAnswerCase{"VisualWithItsArguments", {"myedit", "other"},
+                                 {{"VISUAL", "myedit -f"}, {"EDITOR", "@/other"}},
+                                 "myedit -f", " (from VISUAL)",
+                                 "/usr/bin/xpdf", " (not installed: no document reader was found)"},
+                    NoAnswerCase{"EditorWhenVisualIsNotInstalled", {"myedit"},
+                                 {{"VISUAL", "gone -f"}, {"EDITOR", "@/myedit"}},
+                                 "@/myedit", " (from EDITOR)",
+                                 "/usr/bin/xpdf", " (not installed: no document reader was found)"},
+                    NoAnswerCase{"TheFirstInstalledOfTheLists", {"vi", "nano", "zathura"}, {},
+                                 "@/nano", " (the first installed)", "@/zathura", " (the first installed)"}),
+    [](const testing::TestParamInfo<NoAnswerCase>& info) { return info.param.name; });
+
+// The console's questions and prompt stop at the runtime's line bound, as every program does.
+struct BoundCase {
+    std::string name;
+    std::string input;  // empty: /dev/zero
+    bool editorAsked;   // EDIT undefined and no editor installed
+    int status;
+};
+void PrintTo(const BoundCase& c, std::ostream* out) { *out << c.name; }
+
+class LineBound : public Switchboard, public testing::WithParamInterface<BoundCase> {};
+
+TEST_P(LineBound, EndsTheLauncherPastTheBound)
+{
+    const BoundCase& c = GetParam();
+    std::map<std::string, std::string> environment;
+    if (c.editorAsked) environment = {{"EDIT", ""}, {"PATH", Programs({})}};
+    const LauncherRun run = Run(c.input, environment, c.input.empty() ? "/dev/zero" : "../input.txt");
+    EXPECT_EQ(run.status, c.status) << run.output.substr(0, 2000);
+    const bool stopped =
+        run.output.find("[HVZ Programs] A line of standard input is longer than 1048576 characters\n") !=
+        std::string::npos;
+    EXPECT_EQ(stopped, c.status == 1) << run.output.substr(0, 2000);
+    EXPECT_EQ(run.output.find("Switchboard finished") != std::string::npos, c.status == 0);
+    EXPECT_FALSE(fs::exists(dir / "start/ran"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineBound,
+    testing::Values(BoundCase{"ZerosAtTheFirstQuestion", "", false, 1},
+                    BoundCase{"ZerosAtTheEditorQuestion", "", true, 1},
+                    BoundCase{"OverlongAnswerToTheEditorQuestion",
+                              std::string(kLongestLine + 1, '/') + "\n\n\ntouch ran\nEXIT\n", true, 1},
+                    BoundCase{"OverlongCommandAtThePrompt",
+                              "\n" + std::string(kLongestLine + 1, 't') + "\ntouch ran\nEXIT\n", false, 1},
+                    BoundCase{"CommandAtTheBound", "\ntrue" + std::string(kLongestLine - 4, ' ') + "\r\nEXIT\n", false,
+                              0}),
+    [](const testing::TestParamInfo<BoundCase>& info) { return info.param.name; });
 
 }  // namespace

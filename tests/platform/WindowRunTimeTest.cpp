@@ -248,3 +248,72 @@ TEST(WindowRunTime, TheOpenFileDialogIsShownByTheRunTimeInPlace)
 }
 
 }  // namespace
+
+namespace {
+
+// The console's lines stop at the runtime's bound: a line end written "\r\n" still fits, one
+// character more is an overlong line, which the program's stop receives with its message.
+struct BoundCase {
+    const char* name;
+    std::string input;
+    InputLine expected;
+    std::size_t length;  // of the line read
+};
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleLineBound : public testing::TestWithParam<BoundCase> {};
+
+std::string& StopMessage()
+{
+    static std::string message;
+    return message;
+}
+
+TEST_P(ConsoleLineBound, ReadsUpToTheBoundAndGivesTheLongerLineToTheStop)
+{
+    const BoundCase& c = GetParam();
+    std::FILE* in = StreamWith(c.input);
+    std::string line = "left over";
+    EXPECT_EQ(ReadBoundedLine(in, line), c.expected);
+    EXPECT_EQ(line.size(), c.length);
+    EXPECT_EQ(line.find_first_not_of('7'), std::string::npos);
+
+    StopMessage().clear();
+    SetOverlongInputStop([](std::string_view message) { StopMessage() = message; });
+    std::rewind(in);
+    EXPECT_EQ(ReadInputLine(in, line), c.expected == InputLine::Read);
+    SetOverlongInputStop(nullptr);
+    EXPECT_EQ(StopMessage(), c.expected == InputLine::Overlong
+                                 ? "A line of standard input is longer than 1048576 characters"
+                                 : "");
+    std::fclose(in);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ConsoleLineBound,
+    testing::Values(BoundCase{"AtTheBound", std::string(kLongestLine, '7') + "\n", InputLine::Read, kLongestLine},
+                    BoundCase{"AtTheBoundWithCarriageReturn", std::string(kLongestLine, '7') + "\r\n",
+                              InputLine::Read, kLongestLine},
+                    BoundCase{"AtTheBoundAtTheEnd", std::string(kLongestLine, '7'), InputLine::Read, kLongestLine},
+                    BoundCase{"OneMore", std::string(kLongestLine + 1, '7') + "\nnext\n", InputLine::Overlong, 0},
+                    BoundCase{"OneMoreAtTheEnd", std::string(kLongestLine + 1, '7'), InputLine::Overlong, 0},
+                    BoundCase{"FarLonger", std::string(3 * kLongestLine, '7'), InputLine::Overlong, 0},
+                    BoundCase{"CarriageReturnsGo", "777\r\r\n", InputLine::Read, 3},
+                    BoundCase{"EndOfInput", "", InputLine::End, 0}),
+    [](const testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+
+// Without a stop of the program's own, an overlong answer to a typed question is a cancel.
+TEST(ConsoleLineBound, AnOverlongAnswerWithoutAStopCancelsTheFileQuestion)
+{
+    FileDialogRequest request;
+    request.title = "Select a file";
+    std::FILE* in = StreamWith(std::string(kLongestLine + 1, 'x') + "\nrun.dat\n");
+    std::FILE* out = std::tmpfile();
+    const FileDialogResult result = AskFileInConsole(request, in, out);
+    EXPECT_FALSE(result.chosen);
+    EXPECT_EQ(result.path, "");
+    std::fclose(in);
+    std::fclose(out);
+}
+
+}  // namespace

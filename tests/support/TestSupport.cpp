@@ -55,7 +55,9 @@ const std::vector<std::string>& SuiteLogicalNames()
         "VEXA_CAL_CUR", "VEXA_RAW", "T3X5_CAL_CUR", "T3X5_RAW",
         // the launcher's folders, helpers and list
         "locdir", "workdir", "HVZDIR", "HVZP_TEMPLATES", "HVZP_DOCUMENTATION", "USER_PROGRAMS", "EDIT",
-        "ACROBAT", "TERMINAL"};
+        "ACROBAT", "TERMINAL",
+        // the user's editor, which the launcher takes when none is chosen
+        "VISUAL", "EDITOR"};
     return names;
 }
 
