@@ -201,6 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "Input file in, line 4: row 3 of 3 does not hold 2 numbers (the file ends)", {}, {"out"}},
         ColumnRefusal{"ColumnSpreadWordForTheCount", "ColumnSpread", {{"in", "many\nt\n1 2\n"}}, "in\nout\n",
                       "Input file in, line 1: the number of rows was expected (cannot read 'many' as a whole number)", {}, {"out"}},
+        // Six fields of 13 columns with 5 decimals: 9999999.99999 is the widest value they hold.
+        ColumnRefusal{"ColumnSpreadValueBeyondItsField", "ColumnSpread", {{"in", "2\nt\n1 2\n3 -1e30\n"}}, "in\nout\n",
+                      "Input file in, line 4: row 2 holds -1e+30, more than the output's field F13.5 can hold", {},
+                      {"out"}},
+        ColumnRefusal{"ColumnSpreadNegativeJustBeyondItsField", "ColumnSpread", {{"in", "1\nt\n-1000000 2\n"}},
+                      "in\nout\n", "Input file in, line 3: row 1 holds -1e+06", {}, {"out"}},
         ColumnRefusal{"ColumnMultiplyNegativeCount", "ColumnMultiply", {{"a", "-1\nt\n"}}, "1\na\n",
                       "the number of rows is negative", {}, {}},
         // The first file is done when the second fails: it keeps its new contents, the
