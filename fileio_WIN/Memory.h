@@ -4,6 +4,9 @@
 // programs that touch their memory once (a short run) or give it back between steps (one
 // large configuration after another) spend a share of their time in faults.
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 // Whether the build runs under the address sanitizer, whose allocator keeps a heap of its own
 // and must see every block to catch overruns. GCC says so with __SANITIZE_ADDRESS__, Clang
@@ -31,3 +34,12 @@ void KeepFreedMemory();
 // is known to be about that size. Only advice: false when the allocator or the system cannot
 // do it (populating pages at once needs Linux 5.14), and the allocations work as ever.
 bool PrepareHeap(std::size_t bytes);
+
+// An amount of memory or a file's size as messages show it: "1.0 GB", "12.5 MB", "300 bytes"
+// (units of 1024).
+std::string SizeText(std::uintmax_t bytes);
+// Ends the program with "Not enough memory to read NAME (SIZE)": holding the file of `bytes`
+// bytes, or what is read from it, needs more memory than the system gives the program.
+[[noreturn]] void StopNoMemoryToRead(std::string_view name, std::uintmax_t bytes);
+// The same for a file given by its path, its size asked from the system.
+[[noreturn]] void StopNoMemoryToRead(const std::string& path);
