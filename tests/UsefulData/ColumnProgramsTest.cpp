@@ -100,6 +100,27 @@ TEST(ColumnLayout, SpreadWritesTitleThenCountThenFixedFields)
                                    "   -1234.56787      0.00000  -1234.56787      0.00000      0.00000      0.00000\n");
 }
 
+// ColumnDivide is ColumnMultiply's source built again: it is built as every program is, so it
+// needs the same shared libraries (the system's loader lists them without running the program).
+TEST(ColumnDivide, LinksAsColumnMultiplyDoes)
+{
+    TempDirectory dir;
+    const auto libraries = [&](const char* program) {
+        const ProgramRun run = RunBuiltProgram(program, {}, "", dir.path(), {{"LD_TRACE_LOADED_OBJECTS", "1"}});
+        EXPECT_EQ(run.status, 0) << run.output;
+        std::vector<std::string> names;
+        for (const std::string& line : SplitLines(run.output)) {
+            std::istringstream words(line);
+            std::string name;
+            if (words >> name) names.push_back(name);
+        }
+        return names;
+    };
+    const std::vector<std::string> multiply = libraries("ColumnMultiply");
+    EXPECT_FALSE(multiply.empty());
+    EXPECT_EQ(libraries("ColumnDivide"), multiply);
+}
+
 // ---- the row limits ----
 
 struct RowLimit {
