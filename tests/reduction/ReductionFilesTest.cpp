@@ -306,13 +306,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The run log shows the monitor count in 8 columns: a count it cannot show is refused where it
 // is read. The count is kept as a single real, so 99999999 is read as 1e8, nine digits.
-struct MonitorCase {
+struct MonitorCountCase {
     const char* name;
     float monitor;
     bool read;
 };
 
-class RawRunMonitors : public ::testing::TestWithParam<MonitorCase> {};
+class RawRunMonitors : public ::testing::TestWithParam<MonitorCountCase> {};
 
 TEST_P(RawRunMonitors, AreReadWhenTheRunLogShowsThem)
 {
@@ -335,12 +335,12 @@ TEST_P(RawRunMonitors, AreReadWhenTheRunLogShowsThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, RawRunMonitors,
-                         ::testing::Values(MonitorCase{"LargestTheLogShows", 99999992.0f, true},
-                                           MonitorCase{"NineDigits", 1e8f, false},
-                                           MonitorCase{"PastThirtyOneBits", 2147483648.0f, false},
-                                           MonitorCase{"Huge", 1e30f, false},
-                                           MonitorCase{"NegativeEightDigits", -9999999.0f, true},
-                                           MonitorCase{"NegativeNineColumns", -10000000.0f, false}),
+                         ::testing::Values(MonitorCountCase{"LargestTheLogShows", 99999992.0f, true},
+                                           MonitorCountCase{"NineDigits", 1e8f, false},
+                                           MonitorCountCase{"PastThirtyOneBits", 2147483648.0f, false},
+                                           MonitorCountCase{"Huge", 1e30f, false},
+                                           MonitorCountCase{"NegativeEightDigits", -9999999.0f, true},
+                                           MonitorCountCase{"NegativeNineColumns", -10000000.0f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RawRuns, RepeatCountsAndCommasAreFreeFormat)
