@@ -8,6 +8,7 @@
 #include "config/ConfigurationSeries.h"
 #include "config/PlotFile.h"
 #include "config/SetProgram.h"
+#include "config/ShortNumber.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int kMaxBins = 2000;
+constexpr const char* kValueField = "F12.5";
 constexpr const char* kRowFormat = "(1X,20F12.5)";
 
 struct Answers {
@@ -69,6 +71,7 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
         occupied.assign(static_cast<std::size_t>(nr), 0);
     };
     steps.each = [&](SpinMember& c) {
+        RequireSpinsWithinRange(c.spins, std::string(Trimmed(NameWithExtension(series[0].base, series[0].extension))));
         const SpinSites sites = MagneticSites(c, a.table, series, entryAtoms);
         std::vector<double> warnings;
         const std::vector<double> r = SumSpinMoments(sites, geometry, a.order, occupied, &warnings);
@@ -109,6 +112,16 @@ void RunSet(const DialogueChannels& dialogue, Answers& a)
         columns.push_back(mean);
         if (m >= 2) columns.push_back(spread);
     }
+
+    // Spins within range can still sum to a moment wider than the columns of the file.
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        for (int t = 0; t < nr; ++t) {
+            if (!occupied[t] || FitsField(kValueField, columns[c][t])) continue;
+            ErrorStop("At r = " + ShortNumber(static_cast<float>(t + 1) * a.dr) + " the " +
+                      (m >= 2 && c % 2 == 1 ? "spread" : "value") + " of magnetic entry " +
+                      std::to_string(m >= 2 ? c / 2 + 1 : c + 1) + " is " + ShortNumber(columns[c][t]) +
+                      ", more than the field " + kValueField + " of the .mu file can hold");
+        }
 
     const std::string answer = AskFile(dialogue, "Output file [.mu] > ");
     const std::string name = OutputName(answer, ".mu");

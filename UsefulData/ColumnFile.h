@@ -16,16 +16,18 @@ struct ColumnFile {
 
 // Reads a column file open on `unit` (`name` in messages) with `columns` numbers per row. A file
 // that breaks the layout ends the program with a message naming the file and the line; more
-// than maxRows rows end it with tooManyMessage.
-ColumnFile ReadColumnFile(int unit, std::string_view name, int columns, int maxRows, std::string_view tooManyMessage);
+// than maxRows rows end it with tooManyMessage. With `field` (an edit descriptor such as
+// "F13.5"), a number that the output's field would not hold ends it the same way.
+ColumnFile ReadColumnFile(int unit, std::string_view name, int columns, int maxRows, std::string_view tooManyMessage,
+                          std::string_view field = {});
 
 // Opens the file (the default extension applied), reads it as above and closes it; a file that
 // cannot be opened ends the program with "Cannot open input file NAME".
 ColumnFile ReadColumnFile(std::string_view name, std::string_view extension, int columns, int maxRows,
-                          std::string_view tooManyMessage);
+                          std::string_view tooManyMessage, std::string_view field = {});
 
-// Creates or replaces the output (refusing an input of this run) and writes the count and the
-// title; the caller writes the rows and closes the unit, which is returned.
+// Opens the output (OpenOutput) and writes the count and the title; the caller writes the rows
+// and closes the unit, which is returned.
 int StartColumnFile(std::string_view name, std::string_view extension, int count, std::string_view title);
 
 // Writes the count, the title as one blank and its 80 characters, and each row in free format.

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kMaxRows = 1000;
+constexpr const char* kValueField = "F13.5";
 
 void RunColumnSpread()
 {
@@ -20,8 +21,9 @@ void RunColumnSpread()
     WriteLine(kScreenUnit, " TWO COLUMNS TO MULTIPLE COLUMNS");
     WriteLine(kScreenUnit, "");
     const std::string input = AskColumnName("Input file 1 : ");
-    // The count is checked before the output exists: no file claims rows it does not hold.
-    const ColumnFile table = ReadColumnFile(input, "", 2, kMaxRows, "Too many data points");
+    // The count and the values are checked before the output exists: no file claims rows it
+    // does not hold, and no field is filled with asterisks.
+    const ColumnFile table = ReadColumnFile(input, "", 2, kMaxRows, "Too many data points", kValueField);
 
     const std::string output = AskColumnName("Output file 1 : ");
     std::error_code error;
@@ -32,7 +34,7 @@ void RunColumnSpread()
     WriteLine(outputUnit, " " + table.title);
     WriteFormatted(outputUnit, "(I4)", static_cast<int>(table.rows.size()));
     for (const std::vector<float>& row : table.rows)
-        WriteFormatted(outputUnit, "(1X,6F13.5)", row[0], row[1], row[0], 0.0f, 0.0f, 0.0f);
+        WriteFormatted(outputUnit, std::string("(1X,6") + kValueField + ")", row[0], row[1], row[0], 0.0f, 0.0f, 0.0f);
     CloseUnit(outputUnit);
 }
 

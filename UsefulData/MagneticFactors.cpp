@@ -3,6 +3,7 @@
 #include "UsefulData/ColumnFile.h"
 #include "UsefulData/FormFactors.h"
 #include "config/ScatteringTables.h"
+#include "config/ShortNumber.h"
 #include "config/WordParser.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Format.h"
@@ -62,10 +63,21 @@ void RunMagneticFactors()
         if (!std::isfinite(v)) ErrorStop("The form-factor parameters must be finite numbers");
     for (int b = 1; b <= 5; b += 2) form[b] /= kSixteenPiSquared;
 
+    // Every value is worked out before the output is opened, so a failure leaves no file.
+    std::vector<float> results;
+    results.reserve(data.rows.size());
+    for (const auto& row : data.rows) {
+        const float term = ParamagneticTerm(form, concentration, moment, row[0]);
+        const float result = row[1] - term;
+        if (!std::isfinite(result))
+            ErrorStop("At Q = " + ShortNumber(row[0]) + " (row " + std::to_string(results.size() + 1) + " of " +
+                      std::string(Trimmed(input)) + ") the paramagnetic scattering " +
+                      (std::isfinite(term) ? "leaves a result that overflows" : "overflows"));
+        results.push_back(result);
+    }
     const std::string output = AskFile(dialogue, "Output file: ");
     const int unit = StartColumnFile(output, "", static_cast<int>(data.rows.size()), "");
-    for (const auto& row : data.rows)
-        WriteFree(unit, row[0], row[1] - ParamagneticTerm(form, concentration, moment, row[0]));
+    for (std::size_t i = 0; i < results.size(); ++i) WriteFree(unit, data.rows[i][0], results[i]);
     CloseUnit(unit);
 }
 

@@ -45,7 +45,7 @@ int AskInstrument(const DialogueChannels& dialogue)
     }
 }
 
-Spectrum ReadInput(const std::string& input, const std::string& format)
+Spectrum ReadInput(const std::string& input, const std::string& format, int instrument)
 {
     Spectrum spectrum;
     std::string word = format;
@@ -62,6 +62,8 @@ Spectrum ReadInput(const std::string& input, const std::string& format)
                   " can be exported");
     if (spectrum.n < 2)
         ErrorStop(input + " holds " + std::to_string(spectrum.n) + " point(s): two are needed for the x step");
+    if (const std::string unfit = UnfitGridValue(spectrum, instrument); !unfit.empty())
+        ErrorStop(input + ": " + unfit + " (FullProf instrument " + std::to_string(instrument) + ")");
     return spectrum;
 }
 
@@ -78,7 +80,7 @@ void RunRefineExport()
             return;
         }
         const std::string output = AskText(dialogue, "Output file > ");
-        const Spectrum spectrum = ReadInput(input, format);
+        const Spectrum spectrum = ReadInput(input, format, instrument);
         std::vector<float> ys, es;
         for (;;) {
             float factor = 0;

@@ -3,6 +3,7 @@
 // for checking. The record lines (without those comment lines) can be added to the table.
 #include "UsefulData/SymmetryRecord.h"
 #include "UsefulData/SymmetryTable.h"
+#include "config/ShortNumber.h"
 #include "config/SpaceGroup.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
@@ -37,12 +38,15 @@ void RunSymmetryBuild()
     const std::string table = SpaceGroupTablePath();
     if (!NamesNoFile(output) && SameFile(outputPath, SystemPath(NameWithExtension(table, ".dat"))))
         ErrorStop("Output file " + outputPath + " is the symmetry table: it is not replaced");
-    const int unit = FreeUnit();
-    if (OpenWrite(unit, output, ".dat") != 0) ErrorStop("Cannot open output file " + outputPath);
+    const int unit = OpenOutput(output, ".dat");
 
     const std::string name = AskText(dialogue, "Space group name > ", 80);
     int number = 0, setting = 0;
     Ask(dialogue, "Space group no. and setting > ", number, setting);
+    // The table is searched by the header's columns: a number wider than its field could not be found again.
+    if (!FitsField("I4", number) || !FitsField("I2", setting))
+        ErrorStop("Space group no. " + std::to_string(number) + " and setting " + std::to_string(setting) +
+                  ": the record's header holds a number of at most 4 columns and a setting of at most 2");
     int centringType = 0, operationCount = 0, siteCount = 0;
     Ask(dialogue, "Centering,sym.op.,wyckoff > ", centringType, operationCount, siteCount);
     if (centringType < 1 || centringType > kTableCentringTypes)
@@ -69,8 +73,12 @@ void RunSymmetryBuild()
         if (operation.rotation < 1 || operation.rotation > kRotations)
             ErrorStop("Operation " + std::to_string(j) + ": rotation " + std::to_string(operation.rotation) +
                       " is not one of the table's (1 to 72)");
-        for (float t : operation.translation)
+        for (float t : operation.translation) {
             if (!std::isfinite(t)) ErrorStop("Operation " + std::to_string(j) + ": the translation is not finite");
+            if (!FitsField("F9.6", t))
+                ErrorStop("Operation " + std::to_string(j) + ": the translation " + ShortNumber(t) +
+                          " is more than the record's field F9.6 can hold");
+        }
         WriteFormatted(unit, "(I3,3F9.6,A,I2)", operation.rotation, operation.translation, "\t! ", j);
     }
 

@@ -4,8 +4,10 @@
 #include "UsefulData/ColumnFile.h"
 #include "UsefulData/FormFactors.h"
 #include "config/ScatteringTables.h"
+#include "config/ShortNumber.h"
 #include "config/WordParser.h"
 #include "fileio_WIN/Dialogue.h"
+#include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Text.h"
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int kMaxTypes = 10;
 constexpr int kMaxPoints = 1500;
+constexpr const char* kValueField = "F13.6";
 
 void Say(std::string_view line) { WriteFormatted(kScreenUnit, "(1X,A)", line); }
 
@@ -52,6 +55,20 @@ std::array<float, 11> AskCoefficients(const DialogueChannels& dialogue)
     }
 }
 
+// What value k of an output line holds, for a message.
+std::string ValueName(std::size_t k, int typeCount, XrayOption option)
+{
+    if (k == 0) return "Q";
+    if (k == 1) return "y";
+    if (option == XrayOption::MeanSquare) return k == 2 ? "<f**2>" : "the Compton scattering";
+    if (option == XrayOption::SquaredMean) return k == 2 ? "<f>**2" : "the Compton scattering";
+    std::size_t pair = 2;
+    for (int i = 1; i <= typeCount; ++i)
+        for (int j = i; j <= typeCount; ++j)
+            if (pair++ == k) return "the weight of types " + std::to_string(i) + " and " + std::to_string(j);
+    return "the Compton scattering";
+}
+
 void RunXrayFactors()
 {
     DialogueChannels dialogue;  // the keyboard
@@ -84,7 +101,8 @@ void RunXrayFactors()
     }
     const std::string input = AskFile(dialogue, "Input file [.dat] > ");
     const ColumnFile data = ReadColumnFile(input, ".dat", 2, kMaxPoints,
-                                           "Sorry, at most " + std::to_string(kMaxPoints) + " points can be read");
+                                           "Sorry, at most " + std::to_string(kMaxPoints) + " points can be read",
+                                           kValueField);
     Say("Options for coefficients are: ");
     Say("  1 - Use as calculated ");
     Say("  2 - Divide by <f**2> ");
@@ -97,13 +115,22 @@ void RunXrayFactors()
 
     // Every line is made before the output is opened, so a failure leaves no file.
     const int pairs = typeCount * (typeCount + 1) / 2;
-    const std::string layout = "(1X," + std::to_string(pairs + (compton ? 3 : 2)) + "F13.6)";
+    const std::string layout = "(1X," + std::to_string(pairs + (compton ? 3 : 2)) + kValueField + ")";
     std::vector<std::vector<float>> lines;
     lines.reserve(data.rows.size());
     for (const auto& row : data.rows) {
         std::vector<float> values;
         std::string problem;
         if (!XrayLine(types, option, compton, wavelength, row[0], row[1], values, problem)) ErrorStop(problem);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            if (FitsField(kValueField, values[k])) continue;
+            const std::string value = std::isfinite(values[k])
+                                          ? "is " + ShortNumber(values[k]) + ", more than the output's field " +
+                                                kValueField + " can hold"
+                                          : "overflows";
+            ErrorStop("At Q = " + ShortNumber(row[0]) + " (row " + std::to_string(lines.size() + 1) + " of " +
+                      SystemPath(NameWithExtension(input, ".dat")) + ") " + ValueName(k, typeCount, option) + " " + value);
+        }
         lines.push_back(std::move(values));
     }
     const std::string output = AskFile(dialogue, "Output file       [.dat] > ");

@@ -26,8 +26,8 @@ int OpenRead(int unit, std::string_view name, std::string_view extension);
 // would give ".grs") is refused with a message and kNoOutputName.
 int OpenWrite(int unit, std::string_view name, std::string_view extension);
 // OpenWrite on a free unit, which is returned; an output that cannot be opened ends the
-// program with "Cannot open output file NAME" (NAME under the default-extension rule), after
-// OpenWrite's own message where it gives one.
+// program with "Cannot open output file NAME" (NAME under the default-extension rule, as the
+// system path), after OpenWrite's own message where it gives one.
 int OpenOutput(std::string_view name, std::string_view extension);
 // OpenWrite for an output that may replace `readWhole`, an input the program has read whole
 // and holds in memory (an editor saving over the configuration it loaded); any other input of

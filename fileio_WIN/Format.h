@@ -101,6 +101,16 @@ std::string FormatToString(std::string_view format, const A&... args)
     return FormatValuesToString(format, MakeFormatValues(args...));
 }
 
+// True when the edit descriptor ("F13.6", "I4") writes the value in full: a value too wide for
+// the field (asterisks), Infinity and NaN do not fit. For checking a value against its field
+// before a fixed layout is written, so that no field is filled with asterisks.
+bool FitsFieldValue(std::string_view descriptor, const FormatValue& value);
+template <class T>
+bool FitsField(std::string_view descriptor, const T& value)
+{
+    return FitsFieldValue(descriptor, MakeFormatValues(value).front());
+}
+
 void WriteFormattedValues(int unit, std::string_view format, const FormatValues& values);
 template <class... A>
 void WriteFormatted(int unit, std::string_view format, const A&... args)

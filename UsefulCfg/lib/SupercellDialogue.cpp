@@ -2,9 +2,13 @@
 #include "UsefulCfg/ConfigurationFiles.h"
 #include "fileio_WIN/CountProduct.h"
 #include "fileio_WIN/Format.h"
+#include "fileio_WIN/Memory.h"
 #include "fileio_WIN/Units.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <new>
 
 void RunSupercell(SupercellKind kind)
 {
@@ -29,7 +33,17 @@ void RunSupercell(SupercellKind kind)
                   " molecules (the configuration holds " + std::to_string(input.moleculeCount) +
                   "), more than a configuration file can count");
 
-    Configuration output = MakeSupercell(input, cells, kind);
+    Configuration output;
+    try {
+        output = MakeSupercell(input, cells, kind);
+    } catch (const std::bad_alloc&) {
+        const long long molecules = static_cast<long long>(input.moleculeCount) * cells[0] * cells[1] * cells[2];
+        const std::uintmax_t bytes = static_cast<std::uintmax_t>(molecules) * (3 + std::max(input.eulerCount, 0)) *
+                                     sizeof(float);
+        ErrorStop("Not enough memory for the numbers of cells per edge " + std::to_string(cells[0]) + " " +
+                  std::to_string(cells[1]) + " " + std::to_string(cells[2]) + ": the supercell of " +
+                  std::to_string(molecules) + " molecules needs " + SizeText(bytes));
+    }
     WriteFormatted(kScreenUnit, "(A,I6,A)", " New size is ", output.moleculeCount, " molecules");
 
     std::string path;

@@ -1,5 +1,6 @@
 #include "UsefulData/ColumnFile.h"
 
+#include "config/ShortNumber.h"
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -9,7 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-ColumnFile ReadColumnFile(int unit, std::string_view name, int columns, int maxRows, std::string_view tooManyMessage)
+ColumnFile ReadColumnFile(int unit, std::string_view name, int columns, int maxRows, std::string_view tooManyMessage,
+                          std::string_view field)
 {
     int line = 0;
     const LineSupplier next = [&](std::string_view& text) {
@@ -42,30 +44,31 @@ ColumnFile ReadColumnFile(int unit, std::string_view name, int columns, int maxR
         if (const int status = ReadFreeTargetsFromLines(next, MakeReadTargets(row)); status != 0)
             fail("row " + std::to_string(i + 1) + " of " + std::to_string(count) + " does not hold " +
                  std::to_string(columns) + " numbers (" + reason(status) + ")");
-        for (float v : row)
+        for (float v : row) {
             if (!std::isfinite(v)) fail("row " + std::to_string(i + 1) + " holds a number that is not finite");
+            if (!field.empty() && !FitsField(field, v))
+                fail("row " + std::to_string(i + 1) + " holds " + ShortNumber(v) + ", more than the output's field " +
+                     std::string(field) + " can hold");
+        }
         file.rows.push_back(std::move(row));
     }
     return file;
 }
 
 ColumnFile ReadColumnFile(std::string_view name, std::string_view extension, int columns, int maxRows,
-                          std::string_view tooManyMessage)
+                          std::string_view tooManyMessage, std::string_view field)
 {
     const std::string path = SystemPath(NameWithExtension(name, extension));
     const int unit = FreeUnit();
     if (OpenRead(unit, name, extension) != 0) ErrorStop("Cannot open input file " + path);
-    ColumnFile file = ReadColumnFile(unit, path, columns, maxRows, tooManyMessage);
+    ColumnFile file = ReadColumnFile(unit, path, columns, maxRows, tooManyMessage, field);
     CloseUnit(unit);
     return file;
 }
 
 int StartColumnFile(std::string_view name, std::string_view extension, int count, std::string_view title)
 {
-    const int unit = FreeUnit();
-    const int status = OpenWrite(unit, name, extension);
-    if (status == kReplacesInput) ErrorStop("The output may not replace an input file");
-    if (status != 0) ErrorStop("Cannot open output file " + SystemPath(NameWithExtension(name, extension)));
+    const int unit = OpenOutput(name, extension);
     WriteFree(unit, count);
     WriteLine(unit, title);
     return unit;

@@ -47,8 +47,9 @@ bool XrayLine(const std::vector<XrayType>& types, XrayOption option, bool compto
     if (option == XrayOption::DivideByMeanSquare) divisor = meanSquare;
     if (option == XrayOption::DivideBySquaredMean) divisor = squaredMean;
     if (divisor == 0 || !std::isfinite(divisor)) {
-        problem = std::string(option == XrayOption::DivideByMeanSquare ? "<f**2>" : "<f>**2") + " is 0 at Q = " +
-                  std::to_string(q) + ": the data cannot be divided by it";
+        problem = std::string(option == XrayOption::DivideByMeanSquare ? "<f**2>" : "<f>**2") +
+                  (divisor == 0 ? " is 0" : " overflows") + " at Q = " + std::to_string(q) +
+                  ": the data cannot be divided by it";
         return false;
     }
     values.assign({q, y / divisor});

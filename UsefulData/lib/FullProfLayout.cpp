@@ -1,8 +1,10 @@
 #include "UsefulData/FullProfLayout.h"
 
+#include "config/ShortNumber.h"
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Text.h"
 
+#include <cmath>
 #include <span>
 
 ScaleCheck ScaleSpectrum(const Spectrum& spectrum, float factor, std::vector<float>& ys, std::vector<float>& es)
@@ -12,9 +14,9 @@ ScaleCheck ScaleSpectrum(const Spectrum& spectrum, float factor, std::vector<flo
     es.assign(n, 0.0f);
     for (std::size_t i = 0; i < n; ++i) {
         ys[i] = factor * spectrum.y[i];
-        if (ys[i] > kLargestScaledCount) return ScaleCheck::CountTooLarge;
+        if (!(std::fabs(ys[i]) <= kLargestScaledCount)) return ScaleCheck::CountTooLarge;
         es[i] = factor * spectrum.e[i];
-        if (es[i] > kLargestScaledError) return ScaleCheck::ErrorTooLarge;
+        if (!(std::fabs(es[i]) <= kLargestScaledError)) return ScaleCheck::ErrorTooLarge;
     }
     return ScaleCheck::Fits;
 }
@@ -22,6 +24,20 @@ ScaleCheck ScaleSpectrum(const Spectrum& spectrum, float factor, std::vector<flo
 float EvenStep(const Spectrum& spectrum)
 {
     return (spectrum.x[spectrum.n - 1] - spectrum.x[0]) / static_cast<float>(spectrum.n - 1);
+}
+
+std::string UnfitGridValue(const Spectrum& spectrum, int instrument)
+{
+    const float step = EvenStep(spectrum);
+    const auto unfit = [](std::string_view what, float value, std::string_view field) {
+        return std::string(what) + " " + ShortNumber(value) + " is more than the field " + std::string(field) +
+               " of the layout can hold";
+    };
+    if (instrument == 10) return FitsField("F8.4", step) ? "" : unfit("the x step", step, "F8.4");
+    if (!FitsField("F10.2", spectrum.x[0])) return unfit("the first x", spectrum.x[0], "F10.2");
+    if (!FitsField("F10.2", spectrum.x[spectrum.n - 1])) return unfit("the last x", spectrum.x[spectrum.n - 1], "F10.2");
+    if (!FitsField("F10.2", step)) return unfit("the x step", step, "F10.2");
+    return "";
 }
 
 std::vector<std::string> FullProfLines(const Spectrum& spectrum, const std::vector<float>& ys,

@@ -112,6 +112,10 @@ bool ParseComponent(std::string_view raw, std::array<int, 3>& coefficients, floa
         problem = "\"" + text.substr(from) + "\" in \"" + text + "\" is not a number";
         return false;
     }
+    if (!FitsField("F9.6", constant)) {
+        problem = "\"" + text.substr(from) + "\" in \"" + text + "\" is more than the site line's field F9.6 can hold";
+        return false;
+    }
     return true;
 }
 

@@ -1,12 +1,15 @@
 #include "config/Configuration.h"
 
+#include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/FormatFields.h"
+#include "fileio_WIN/Memory.h"
 #include "fileio_WIN/Program.h"
 #include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -587,9 +590,21 @@ void SizeForRead(Configuration& c)
     }
 }
 
-}  // namespace
+// Runs a read of the configuration on `unit`; memory that runs out on the way ends the
+// program naming the file and its size.
+template <class Read>
+void WithinMemory(int unit, Read&& read)
+{
+    try {
+        read();
+    } catch (const std::bad_alloc&) {
+        const std::string path = UnitPath(unit);
+        if (path.empty()) ErrorStop("Not enough memory to read the configuration on unit " + std::to_string(unit));
+        StopNoMemoryToRead(path);
+    }
+}
 
-void ReadConfiguration(Configuration& c, int unit)
+void ReadRecordForm(Configuration& c, int unit)
 {
     FileReader reader(unit);
     Counts counts;
@@ -624,6 +639,13 @@ void ReadConfiguration(Configuration& c, int unit)
 
     ReadRows(reader, c.moleculeRows.values.data(), static_cast<std::size_t>(c.moleculeRows.rowLength), c.moleculeCount,
              3 + std::max(c.eulerCount, 0));
+}
+
+}  // namespace
+
+void ReadConfiguration(Configuration& c, int unit)
+{
+    WithinMemory(unit, [&] { ReadRecordForm(c, unit); });
 }
 
 void WriteConfiguration(Configuration& c, int unit)
@@ -713,9 +735,11 @@ void ReadConfigurationArrays(FixedField title, int& movesGenerated, int& movesTr
                              std::span<int> moleculesOfType, std::span<int> sitesOfType,
                              std::span<float> siteCoordinates, int& eulerCount, std::span<float> moleculeRows, int unit)
 {
-    ReadArrays(title, movesGenerated, movesTried, movesAccepted, configurationsSaved, moleculeCapacity, typeCapacity,
-               siteCapacity, rowCapacity, truncated, box, moleculeCount, typeCount, moleculesOfType, sitesOfType,
-               siteCoordinates, eulerCount, moleculeRows, unit, "molecules");
+    WithinMemory(unit, [&] {
+        ReadArrays(title, movesGenerated, movesTried, movesAccepted, configurationsSaved, moleculeCapacity, typeCapacity,
+                   siteCapacity, rowCapacity, truncated, box, moleculeCount, typeCount, moleculesOfType, sitesOfType,
+                   siteCoordinates, eulerCount, moleculeRows, unit, "molecules");
+    });
 }
 
 void WriteConfigurationArrays(std::string_view title, int movesGenerated, int movesTried, int movesAccepted,
@@ -753,9 +777,11 @@ void ReadAtomicConfiguration(FixedField title, int& movesGenerated, int& movesTr
     std::vector<int> sitesOfType(static_cast<std::size_t>(std::max(typeCapacity, 0)));
     std::vector<float> siteCoordinates(3 * sitesOfType.size());
     int eulerCount = 0;
-    ReadArrays(title, movesGenerated, movesTried, movesAccepted, configurationsSaved, moleculeCapacity, typeCapacity, 1,
-               3, truncated, box, moleculeCount, typeCount, moleculesOfType, sitesOfType, siteCoordinates, eulerCount,
-               moleculeRows, unit, "atoms");
+    WithinMemory(unit, [&] {
+        ReadArrays(title, movesGenerated, movesTried, movesAccepted, configurationsSaved, moleculeCapacity, typeCapacity,
+                   1, 3, truncated, box, moleculeCount, typeCount, moleculesOfType, sitesOfType, siteCoordinates,
+                   eulerCount, moleculeRows, unit, "atoms");
+    });
 }
 
 void WriteAtomicConfiguration(std::string_view title, int movesGenerated, int movesTried, int movesAccepted,

@@ -91,7 +91,8 @@ int OpenWrite(int unit, std::string_view name, std::string_view extension)
 int OpenOutput(std::string_view name, std::string_view extension)
 {
     const int unit = FreeUnit();
-    if (OpenWrite(unit, name, extension) != 0) ErrorStop("Cannot open output file " + NameWithExtension(name, extension));
+    if (OpenWrite(unit, name, extension) != 0)
+        ErrorStop("Cannot open output file " + SystemPath(NameWithExtension(name, extension)));
     return unit;
 }
 

@@ -547,6 +547,14 @@ std::string FormatValuesToString(std::string_view format, const FormatValues& va
     return out;
 }
 
+bool FitsFieldValue(std::string_view descriptor, const FormatValue& value)
+{
+    const bool real = value.kind == FormatValue::Kind::Real32 || value.kind == FormatValue::Kind::Real64;
+    if (real && !std::isfinite(value.real)) return false;
+    const std::string written = FormatValuesToString("(" + std::string(descriptor) + ")", FormatValues{value});
+    return written.find('*') == std::string::npos;
+}
+
 void WriteFormattedValues(int unit, std::string_view format, const FormatValues& values)
 {
     bool open = false;

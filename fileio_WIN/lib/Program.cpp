@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 
 LibrarySettings& Settings()
 {
@@ -21,6 +22,8 @@ ProgramIdentity& Identity()
 void EndProgram(int status) { throw ProgramEnd{status}; }
 
 namespace {
+constexpr const char* kNoMemoryMessage = "Not enough memory: the program needed more than the system gives it";
+
 std::vector<std::string>& Arguments()
 {
     static std::vector<std::string> arguments;
@@ -41,6 +44,10 @@ int RunProgram(int argc, char** argv, void (*body)())
         body();
     } catch (const ProgramEnd& end) {
         status = end.status;
+    } catch (const std::bad_alloc&) {
+        // Where the amount is known the readers and questions name it; this is the last resort.
+        WriteFree(kScreenUnit, kNoMemoryMessage);
+        status = 1;
     } catch (const std::exception& e) {
         WriteFree(kScreenUnit, std::string("Unexpected failure: ") + e.what());
         status = 1;
@@ -52,6 +59,9 @@ int RunProgram(int argc, char** argv, void (*body)())
             CloseAllUnits();
         } catch (const ProgramEnd& end) {
             status = end.status == 0 ? 1 : end.status;
+        } catch (const std::bad_alloc&) {
+            WriteFree(kScreenUnit, kNoMemoryMessage);
+            status = 1;
         } catch (const std::exception& e) {
             WriteFree(kScreenUnit, std::string("Unexpected failure: ") + e.what());
             status = 1;

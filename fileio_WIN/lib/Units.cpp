@@ -1,6 +1,7 @@
 #include "fileio_WIN/Units.h"
 
 #include "fileio_WIN/Dialogue.h"
+#include "fileio_WIN/Memory.h"
 #include "fileio_WIN/Text.h"
 #include "platform/PictureFile.h"
 
@@ -15,6 +16,7 @@
 #include <random>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -477,17 +479,23 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
         std::string actual;
         if (const int status = OpenInput(path, fd, actual, size, identity); status != 0) return status;
         std::string& text = u->data;
-        text.reserve(size);
         char buffer[1 << 16];
         bool ok = true;
-        while (true) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
+        try {
+            text.reserve(size);
+            while (true) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    ok = n == 0;
+                    break;
+                }
+                text.append(buffer, static_cast<std::size_t>(n));
             }
-            text.append(buffer, static_cast<std::size_t>(n));
+        } catch (const std::bad_alloc&) {
+            ::close(fd);
+            std::string().swap(text);
+            StopNoMemoryToRead(path, size);
         }
         ::close(fd);
         if (!ok) return EIO;
@@ -583,17 +591,30 @@ int WholeFile::Load(const std::string& path)
     FileIdentity identity;
     if (const int status = OpenInput(path, fd, path_, fileSize, identity); status != 0) return status;
     if (capacity_ < fileSize + 1) {
-        data_.reset(new char[fileSize + 1]);
+        data_.reset();
+        capacity_ = 0;
+        try {
+            data_.reset(new char[fileSize + 1]);
+        } catch (const std::bad_alloc&) {
+            ::close(fd);
+            StopNoMemoryToRead(path, fileSize);
+        }
         capacity_ = fileSize + 1;
     }
     char* data = data_.get();
-    const bool ok = ReadToEnd(fd, data, capacity_, size_, fileSize, [&](std::size_t larger) {
-        std::unique_ptr<char[]> grown(new char[larger]);
-        std::memcpy(grown.get(), data_.get(), size_);
-        data_ = std::move(grown);
-        data = data_.get();
-        capacity_ = larger;
-    });
+    bool ok = false;
+    try {
+        ok = ReadToEnd(fd, data, capacity_, size_, fileSize, [&](std::size_t larger) {
+            std::unique_ptr<char[]> grown(new char[larger]);
+            std::memcpy(grown.get(), data_.get(), size_);
+            data_ = std::move(grown);
+            data = data_.get();
+            capacity_ = larger;
+        });
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        StopNoMemoryToRead(path, size_);
+    }
     if (!ok) {
         size_ = 0;
         return EIO;

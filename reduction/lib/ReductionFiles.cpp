@@ -215,6 +215,10 @@ RawRunStatus RawRunReader::Read(const std::string& path, int detectors, float co
             return fail("the file ends in its header (record " + std::to_string(r + 1) + ")");
     h.user = Columns14To80(records[1]);
     if (ReadFreeFromString(records[2], h.monitor) != 0) return fail("no monitor count in record 3");
+    // The run log shows the count in 8 columns.
+    if (!(std::fabs(h.monitor) < 1e9f) || !FitsField("I8", std::llround(h.monitor)))
+        return fail("record 3 (\"" + TextForMessage(Stripped(records[2])) +
+                    "\"): the monitor count is more than the run log's 8 columns can hold");
     h.title = Columns14To80(records[3]);
     h.runDate = Columns14To80(records[4]);
     if (records[8].starts_with("Actual") && ReadFreeFromString(Columns14To80(records[8]), h.encoder) != 0)

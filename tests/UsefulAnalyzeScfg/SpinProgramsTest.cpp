@@ -287,6 +287,7 @@ struct Refusal {
     int spins = 216;
     int atomTypes = 1;
     bool noTables = false;
+    float spinLength = 1;  // every spin scaled by it
 };
 
 class SpinProgramsRefuse : public testing::TestWithParam<Refusal> {};
@@ -296,7 +297,9 @@ TEST_P(SpinProgramsRefuse, WithAMessageAndNoOutput)
     const Refusal& row = GetParam();
     TempDirectory dir;
     WriteTestAtoms(dir, "lat.cfg", LatticeAtoms(row.atomTypes));
-    WriteTestAtoms(dir, "lat.scfg", AntiferroSpins(row.spins));
+    TestAtoms spins = AntiferroSpins(row.spins);
+    for (float& v : spins.xyz) v *= row.spinLength;
+    WriteTestAtoms(dir, "lat.scfg", spins);
     std::map<std::string, std::string> environment = kTables;
     if (row.noTables) environment["HVZP_TABLES"] = dir.path().string() + "/";
     const ProgramRun run = RunBuiltProgram(row.program, {}, row.answers, dir.path(), environment);
@@ -330,6 +333,13 @@ const Refusal kRefusals[] = {
     {"MissingSpinConfiguration", "SpinMoments", "0.05 2.5\n1\n1 1\n1\nS\nF\n1\n1\nlat\nnone\nout\n",
      "Error reading configurations"},
     {"OrderNeverValid", "SpinMoments", "0.05 2.5\n1\n1 1\n3\n0\n", "Which order of correlations [1,2] >"},
+    {"SpinBeyondTheLargest", "SpinMoments", "0.05 2.5\n1\n1 1\n1\nS\nF\n" + kSet,
+     "Spin 1 of lat.scfg has the component -1e+30; a spin component must lie between -1e9 and 1e9", 216, 1, false,
+     -1e30f},
+    // Spins within range whose net moment (216 x 5/7 x 1e5 in the first shell) the field F12.5 cannot hold.
+    {"MomentBeyondItsField", "SpinMoments", "0.05 2.5\n1\n1 1\n1\nS\nF\n" + kSet,
+     "At r = 1 the value of magnetic entry 1 is 1.54286e+07, more than the field F12.5 of the .mu file can hold", 216,
+     1, false, 1e5f},
     {"DirectionMissingFile", "SpinDirection", "none\n0 0 1\n30\nout\n", "Cannot open spin configuration none.scfg"},
     {"DirectionZeroVector", "SpinDirection", "lat\n0 0 0\n30\nout\n", "The direction must be a finite vector other than 0"},
 };

@@ -4,6 +4,7 @@
 #include "UsefulCfg/Supercell.h"
 
 #include "BuildingFixtures.h"
+#include "fileio_WIN/Memory.h"
 
 #include <cmath>
 
@@ -137,6 +138,7 @@ struct SupercellFailure {
     bool truncated;
     const char* answers;
     const char* message;
+    unsigned long long addressSpaceBytes = 0;  // run with this much memory (0: no limit)
 };
 
 void PrintTo(const SupercellFailure& c, std::ostream* os) { *os << c.name; }
@@ -146,12 +148,16 @@ class SupercellFailures : public testing::TestWithParam<SupercellFailure> {};
 TEST_P(SupercellFailures, StopWithAMessageAndWriteNothing)
 {
     const SupercellFailure& f = GetParam();
+    if (f.addressSpaceBytes > 0 && kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
     TempDirectory dir;
     WriteRecordFile(dir, "in.cfg", MakeRecord(CubicBox(1.0f), 0, {{{0, 0, 0}, {{0.1f, 0.2f, 0.3f}}}}, f.truncated));
     WriteRecordFile(dir, "in.scfg", MakeRecord(CubicBox(1.0f), 0, {{{0, 0, 0}, {{0, 0, 1}}}}, f.truncated));
     dir.Write("answers.par", f.answers);
     const std::string before = dir.Read("in.cfg");
-    const ProgramRun run = RunBuiltProgram(f.program, {"answers"}, "", dir.path());
+    RunOptions options;
+    options.addressSpaceBytes = f.addressSpaceBytes;
+    const ProgramRun run = RunBuiltProgram(f.program, {"answers"}, "", dir.path(), {}, options);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(f.message), std::string::npos) << run.output;
     EXPECT_FALSE(dir.Exists("out.cfg"));
@@ -177,6 +183,13 @@ const SupercellFailure kSupercellFailures[] = {
      "The numbers of cells per edge 2097152 2097152 2097152 give more than 2147483647 molecules (the configuration holds 1)"},
     {"cell_product_past_a_record", "Supercell", false, "in\n2000 2000 1000\nout\n",
      "The numbers of cells per edge 2000 2000 1000 give more than 2147483647 molecules (the configuration holds 1)"},
+    // A count a record takes, but 1e9 rows of 12 bytes in 512 MB of memory.
+    {"cells_beyond_the_memory", "Supercell", false, "in\n1000 1000 1000\nout\n",
+     "Not enough memory for the numbers of cells per edge 1000 1000 1000: the supercell of 1000000000 molecules "
+     "needs 11.2 GB",
+     512u << 20},
+    {"spin_cells_beyond_the_memory", "SpinSupercell", false, "in\n1000 1000 1000\nout\n",
+     "Not enough memory for the numbers of cells per edge 1000 1000 1000", 512u << 20},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, SupercellFailures, testing::ValuesIn(kSupercellFailures),

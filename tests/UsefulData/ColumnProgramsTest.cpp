@@ -100,6 +100,27 @@ TEST(ColumnLayout, SpreadWritesTitleThenCountThenFixedFields)
                                    "   -1234.56787      0.00000  -1234.56787      0.00000      0.00000      0.00000\n");
 }
 
+// ColumnDivide is ColumnMultiply's source built again: it is built as every program is, so it
+// needs the same shared libraries (the system's loader lists them without running the program).
+TEST(ColumnDivide, LinksAsColumnMultiplyDoes)
+{
+    TempDirectory dir;
+    const auto libraries = [&](const char* program) {
+        const ProgramRun run = RunBuiltProgram(program, {}, "", dir.path(), {{"LD_TRACE_LOADED_OBJECTS", "1"}});
+        EXPECT_EQ(run.status, 0) << run.output;
+        std::vector<std::string> names;
+        for (const std::string& line : SplitLines(run.output)) {
+            std::istringstream words(line);
+            std::string name;
+            if (words >> name) names.push_back(name);
+        }
+        return names;
+    };
+    const std::vector<std::string> multiply = libraries("ColumnMultiply");
+    EXPECT_FALSE(multiply.empty());
+    EXPECT_EQ(libraries("ColumnDivide"), multiply);
+}
+
 // ---- the row limits ----
 
 struct RowLimit {
@@ -201,6 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "Input file in, line 4: row 3 of 3 does not hold 2 numbers (the file ends)", {}, {"out"}},
         ColumnRefusal{"ColumnSpreadWordForTheCount", "ColumnSpread", {{"in", "many\nt\n1 2\n"}}, "in\nout\n",
                       "Input file in, line 1: the number of rows was expected (cannot read 'many' as a whole number)", {}, {"out"}},
+        // Six fields of 13 columns with 5 decimals: 9999999.99999 is the widest value they hold.
+        ColumnRefusal{"ColumnSpreadValueBeyondItsField", "ColumnSpread", {{"in", "2\nt\n1 2\n3 -1e30\n"}}, "in\nout\n",
+                      "Input file in, line 4: row 2 holds -1e+30, more than the output's field F13.5 can hold", {},
+                      {"out"}},
+        ColumnRefusal{"ColumnSpreadNegativeJustBeyondItsField", "ColumnSpread", {{"in", "1\nt\n-1000000 2\n"}},
+                      "in\nout\n", "Input file in, line 3: row 1 holds -1e+06", {}, {"out"}},
         ColumnRefusal{"ColumnMultiplyNegativeCount", "ColumnMultiply", {{"a", "-1\nt\n"}}, "1\na\n",
                       "the number of rows is negative", {}, {}},
         // The first file is done when the second fails: it keeps its new contents, the

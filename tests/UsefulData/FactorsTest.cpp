@@ -237,4 +237,60 @@ TEST(MagneticFactorsRun, TypedCoefficientsWithoutMomentLeaveYUnchanged)
     ExpectSameTokens(dir.Read("out"), " 3\n\n0 10\n6.2831853 2\n3 5\n", 1e-6);
 }
 
+// A value that the output could not hold (a field of asterisks, Infinity) stops the run before
+// the output question, naming where it enters or which result overflows.
+struct FactorsRefusal {
+    const char* name;
+    const char* program;
+    std::string data;  // the input file d.dat
+    std::string answers;
+    std::string message;
+};
+
+void PrintTo(const FactorsRefusal& c, std::ostream* os) { *os << c.name; }
+
+class FactorsRefusals : public ::testing::TestWithParam<FactorsRefusal> {};
+
+TEST_P(FactorsRefusals, StopWithTheValueAndWriteNothing)
+{
+    const FactorsRefusal& c = GetParam();
+    TempDirectory dir;
+    dir.Write("d.dat", c.data);
+    const ProgramRun run = RunBuiltProgram(c.program, {}, c.answers, dir.path(), kTableNames);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in:\n" << run.output;
+    EXPECT_EQ(run.output.find("Output file"), std::string::npos) << run.output;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"d.dat"});
+}
+
+const std::string kTyped = "1 0 0 0 0 0 0 0 0 0 0\n";
+INSTANTIATE_TEST_SUITE_P(
+    Values, FactorsRefusals,
+    ::testing::Values(
+        FactorsRefusal{"XrayCoefficientSquareOverflows", "XrayFactors", kData,
+                       "1\nF\n1\n3e38 0 0 0 0 0 0 0 0 0 0\nd\n1\nout\n",
+                       "At Q = 0 (row 1 of d.dat) the weight of types 1 and 1 overflows"},
+        FactorsRefusal{"XrayAverageOverflows", "XrayFactors", kData, "1\nF\n1\n3e38 0 0 0 0 0 0 0 0 0 0\nd\n4\nout\n",
+                       "At Q = 0 (row 1 of d.dat) <f**2> overflows"},
+        FactorsRefusal{"XrayDivisorOverflows", "XrayFactors", kData, "1\nF\n1\n3e38 0 0 0 0 0 0 0 0 0 0\nd\n2\nout\n",
+                       "<f**2> overflows at Q = 0.000000: the data cannot be divided by it"},
+        // f = 1, so the weight is c^2 = 4.6e18, far wider than F13.6.
+        FactorsRefusal{"XrayConcentrationBeyondTheField", "XrayFactors", kData, "1\nF\n2147483648\n" + kTyped + "d\n1\nout\n",
+                       "At Q = 0 (row 1 of d.dat) the weight of types 1 and 1 is 4.61169e+18, more than the output's "
+                       "field F13.6 can hold"},
+        FactorsRefusal{"XrayComptonBeyondTheField", "XrayFactors", kData,
+                       "1\nT\n1e30\n1\n" + kTyped + "10\nd\n1\nout\n", "the Compton scattering"},
+        FactorsRefusal{"XrayQBeyondTheField", "XrayFactors", "2\n t\n1 1\n1e6 2\n", "1\nF\n1\n" + kTyped + "d\n",
+                       "Input file d.dat, line 4: row 2 holds 1e+06, more than the output's field F13.6 can hold"},
+        FactorsRefusal{"XrayNegativeYBeyondTheField", "XrayFactors", "1\n t\n1 -100000\n", "1\nF\n1\n" + kTyped + "d\n",
+                       "Input file d.dat, line 3: row 1 holds -100000, more than the output's field F13.6 can hold"},
+        FactorsRefusal{"MagneticCoefficientSquareOverflows", "MagneticFactors", kData,
+                       "d.dat\n1\n1\n-1e30 0 0 0 0 0 0\nout\n",
+                       "At Q = 0 (row 1 of d.dat) the paramagnetic scattering overflows"},
+        // y - P: -3.4e38 - 4.84e36 lies beyond the largest single real.
+        FactorsRefusal{"MagneticDifferenceOverflows", "MagneticFactors", "1\n t\n0 -3.4e38\n",
+                       "d.dat\n1\n1\n1e19 0 0 0 0 0 0\nout\n",
+                       "At Q = 0 (row 1 of d.dat) the paramagnetic scattering leaves a result that overflows"}),
+    [](const ::testing::TestParamInfo<FactorsRefusal>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -143,7 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // The first point's error is met before the second point's count.
                       ScaleCase{"FirstPointDecides", {1, 50000}, {2000, 1}, 5, ScaleCheck::ErrorTooLarge},
                       ScaleCase{"CountBeforeErrorAtOnePoint", {30000}, {3000}, 5, ScaleCheck::CountTooLarge},
-                      ScaleCase{"NegativeValuesPass", {-200000}, {-20000}, 1, ScaleCheck::Fits}),
+                      // A negative value beyond the bound would fill its field with asterisks.
+                      ScaleCase{"NegativeBoundsPass", {-99999.4f}, {-9999.4f}, 1, ScaleCheck::Fits},
+                      ScaleCase{"NegativeCountBeyondItsBound", {-200000}, {1}, 1, ScaleCheck::CountTooLarge},
+                      ScaleCase{"NegativeErrorBeyondItsBound", {1}, {-20000}, 1, ScaleCheck::ErrorTooLarge},
+                      ScaleCase{"OverflowingFactor", {1e30f}, {1}, 1e30f, ScaleCheck::CountTooLarge}),
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
 // ---- the program ----
@@ -314,6 +318,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "XYZ is not a valid format"},
         ExportRefusal{"NoFactorFitsBeforeTheAnswersEnd", {{"d", "2\n t\n1 200000 3\n2 2 3\n"}},
                       "DATAE\n0\nd\nout\n1\n0.9\n", "End of input at the question \"Scale factor >\""},
+        ExportRefusal{"NegativeCountNoFactorFits", {{"d", "2\n t\n1 -1e30 3\n2 2 3\n"}}, "DATAE\n0\nd\nout\n1\n",
+                      " Error: y values too large, decrease scale factor"},
+        ExportRefusal{"FirstXBeyondItsField", {{"d", "2\n t\n-1e30 2 3\n2 2 3\n"}}, "DATAE\n0\nd\nout\n1\n",
+                      "d: the first x -1e+30 is more than the field F10.2 of the layout can hold (FullProf instrument 0)"},
+        ExportRefusal{"LastXBeyondItsField", {{"d", "2\n t\n1 2 3\n1e8 2 3\n"}}, "DATAE\n5\nd\nout\n1\n",
+                      "d: the last x 1e+08 is more than the field F10.2"},
+        ExportRefusal{"StepBeyondItsField", {{"d", "2\n t\n0 2 3\n1e4 2 3\n"}}, "DATAE\n10\nd\nout\n1\n",
+                      "d: the x step 10000 is more than the field F8.4 of the layout can hold (FullProf instrument 10)"},
         ExportRefusal{"WordForTheScale", {{"d", "2\n t\n1 2 3\n2 2 3\n"}}, "DATAE\n0\nd\nout\nbig\n",
                       "Cannot read the answer to \"Scale factor >\""},
         ExportRefusal{"OutputIsTheInput", {{"d", "2\n t\n1 2 3\n2 2 3\n"}}, "DATAE\n0\nd\nd\n1\n",

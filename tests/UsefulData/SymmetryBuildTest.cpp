@@ -441,6 +441,18 @@ INSTANTIATE_TEST_SUITE_P(
         BuildRefusal{"TooManySites", Replaced(kP21cAnswers, "1 4 5", "1 4 49"), {},
                      "The number of Wyckoff sites must be 0 to 48 (49 given)"},
         BuildRefusal{"AnswersEndBeforeTheLastSite", Replaced(kP21cAnswers, "(0,0,0)\n", ""), {}, "Wyckoff site"},
+        // Fields that could not hold the answer would make a record the table cannot be read back from.
+        BuildRefusal{"GroupNumberBeyondItsField", Replaced(kP21cAnswers, "14 1\n", "2147483647 1\n"), {},
+                     "Space group no. 2147483647 and setting 1: the record's header holds a number of at most 4 "
+                     "columns and a setting of at most 2"},
+        BuildRefusal{"GroupNumberJustBeyondItsField", Replaced(kP21cAnswers, "14 1\n", "10000 1\n"), {},
+                     "Space group no. 10000 and setting 1"},
+        BuildRefusal{"SettingBeyondItsField", Replaced(kP21cAnswers, "14 1\n", "14 100\n"), {},
+                     "Space group no. 14 and setting 100"},
+        BuildRefusal{"TranslationBeyondItsField", Replaced(kP21cAnswers, "3 0 0.5 0.5", "3 0 1000 0.5"), {},
+                     "Operation 2: the translation 1000 is more than the record's field F9.6 can hold"},
+        BuildRefusal{"SiteConstantBeyondItsField", Replaced(kP21cAnswers, "(0,0,1/2)", "(0,0,-100)"), {},
+                     "Wyckoff site \"(0,0,-100)\": \"-100\" in \"-100\" is more than the site line's field F9.6 can hold"},
         BuildRefusal{"OperationNotNumbers", Replaced(kP21cAnswers, "3 0 0.5 0.5", "3 0 half 0.5"), {},
                      "isym,displ for each sym.op."}),
     [](const ::testing::TestParamInfo<BuildRefusal>& info) { return std::string(info.param.name); });

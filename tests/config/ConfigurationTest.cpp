@@ -1242,4 +1242,51 @@ TEST(ReadConfiguration, ASmallFileClaimingHugeCountsStopsWithinLittleMemory)
     EXPECT_EQ(good.output, " Molecules 4 types 2\n");
 }
 
+// A file the memory cannot hold, or one whose lines the reader cannot index, stops the read
+// naming the file and its size rather than with "std::bad_alloc".
+struct MemoryShortage {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string expected;
+};
+
+void PrintTo(const MemoryShortage& c, std::ostream* os) { *os << c.name; }
+
+class ReadUnderLittleMemory : public testing::TestWithParam<MemoryShortage> {};
+
+TEST_P(ReadUnderLittleMemory, NamesTheFileAndItsSize)
+{
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+    TempDirectory directory;
+    // 1 GB of nothing (a sparse file): more than the limit leaves for the text.
+    {
+        const int fd = ::open((directory / "big.cfg").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+        ::close(fd);
+    }
+    // A head up to the box, then empty lines to 40 MB: the text fits, the index of its 40
+    // million lines (16 bytes each) does not.
+    std::vector<std::string> head = AtomicFileLines();
+    head.resize(17);
+    std::string text = JoinLines(head);
+    text.resize(std::size_t{40} << 20, '\n');
+    directory.Write("lines.cfg", text);
+    text = {};
+
+    const ProgramRun run = CheckUnderAddressLimit(directory, GetParam().arguments, 512u << 20);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(GetParam().expected), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("bad_alloc"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadUnderLittleMemory,
+    testing::Values(MemoryShortage{"FileBeyondTheMemory", {"big"}, " Not enough memory to read big.cfg (1.0 GB)\n"},
+                    MemoryShortage{"LinesBeyondTheMemoryRecordForm", {"lines"},
+                                   " Not enough memory to read lines.cfg (40.0 MB)\n"},
+                    MemoryShortage{"LinesBeyondTheMemoryAtomicForm", {"lines", "atomic"},
+                                   " Not enough memory to read lines.cfg (40.0 MB)\n"}),
+    [](const testing::TestParamInfo<MemoryShortage>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -4,6 +4,7 @@
 // non-zero status, the inputs untouched and no file left behind. A new program joins by
 // adding its rows to Rows().
 #include "../reduction/RawRunWriter.h"
+#include "fileio_WIN/Memory.h"
 #include "../support/TestSupport.h"
 #include "../support/XServer.h"
 
@@ -46,6 +47,8 @@ struct ErrorPath {
     // Shell commands run beside the program, in its folder and on its display, for what only
     // the graphics window takes (cursor keys, with xdotool); ended when the program ends.
     std::string driver;
+    // The program's address space in bytes, as on a machine with little memory (0: no limit).
+    unsigned long long addressSpaceBytes = 0;
 };
 
 // Answers to PairStats up to the configurations: r spacing and rmax, no Q range, no totals.
@@ -1263,6 +1266,43 @@ std::vector<ErrorPath> Rows()
         {"T3X5GatherRunIsALinkToADevice", "T3X5Gather", {"device.raw", "out.pre"},
          {{"cal.prm", ThreeDetectorCalibration()}}, {{"device.raw", "/dev/null"}}, "",
          {"Cannot read raw file device", "(not a plain file)"}, 1, "", kT3X5Run},
+        // ---- values that a fixed field of the output cannot hold (it would be filled with
+        // asterisks, or Infinity written), refused where they enter or named where they overflow
+        {"XrayFactorsWeightOverflows", "XrayFactors", {}, {{"d.dat", kDataSpectrum}}, {},
+         "1\nF\n1\n3e38 0 0 0 0 0 0 0 0 0 0\nd\n1\nout\n",
+         {"At Q = 1 (row 1 of d.dat) the weight of types 1 and 1 overflows"}},
+        {"XrayFactorsConcentrationBeyondTheField", "XrayFactors", {}, {{"d.dat", kDataSpectrum}}, {},
+         "1\nF\n2147483648\n1 0 0 0 0 0 0 0 0 0 0\nd\n1\nout\n",
+         {"the weight of types 1 and 1 is 4.61169e+18, more than the output's field F13.6 can hold"}},
+        {"MagneticFactorsTermOverflows", "MagneticFactors", {}, {{"d", kDataSpectrum}}, {},
+         "d\n1\n1\n-1e30 0 0 0 0 0 0\nout\n", {"At Q = 1 (row 1 of d) the paramagnetic scattering overflows"}},
+        {"RefineExportNegativeCountNoFactorFits", "RefineExport", {}, {{"d", "2\n t\n1 -1e30 3\n2 2 3\n"}}, {},
+         "DATAE\n0\nd\nout\n1\n", {"Error: y values too large", "\"Scale factor >\""}},
+        {"RefineExportFirstXBeyondItsField", "RefineExport", {}, {{"d", "2\n t\n-1e30 2 3\n2 2 3\n"}}, {},
+         "DATAE\n0\nd\nout\n1\n", {"d: the first x -1e+30 is more than the field F10.2"}},
+        {"ColumnSpreadValueBeyondItsField", "ColumnSpread", {}, {{"in", "2\nt\n1 2\n3 -1e30\n"}}, {}, "in\nout\n",
+         {"Input file in, line 4: row 2 holds -1e+30"}},
+        {"SpinMomentsSpinBeyondTheLargest", "SpinMoments", {"answers"},
+         {{"answers.par", "0.1 5\n1\n1 1\n1\nS\nF\n1\n1\none\nhuge\nout\n"}, {"one.cfg", kOneType},
+          {"huge.scfg", kHugeSpin}},
+         {}, "", {"Spin 2 of huge.scfg has the component -1e+30"}},
+        {"SymmetryBuildGroupNumberBeyondItsField", "SymmetryBuild", {}, {}, {}, "out\nP21/c\n2147483647 1\n",
+         {"Space group no. 2147483647 and setting 1"}, 1, "", {{"HVZPBATCH", "TRUE"}, {"HVZP_TABLES", kTablesPath}}},
+        {"RawGatherMonitorBeyondTheRunLog", "RawGather", {"run", "out.sum"},
+         {{"cal.prm", rawruns::CalibrationText({})}, {"run01.raw", [] {
+              rawruns::RunSpec run;
+              run.monitor = 2147483648.0f;
+              return rawruns::RawRunText(run, 12);
+          }()}},
+         {}, "", {"run01.raw: record 3", "the monitor count is more than the run log's 8 columns can hold"}, 1, "",
+         kVexaRun},
+        // ---- memory that runs out: the answer that needed it is named
+        {"SupercellCellsBeyondTheMemory", "Supercell", {"answers"}, {{"answers.par", "box\n100 100 100\nout\n"}, kCrystal},
+         {}, "",
+         {"Not enough memory for the numbers of cells per edge 100 100 100: the supercell of 512000000 molecules "
+          "needs 5.7 GB"},
+         1, kAddressSanitizer ? "the address sanitizer reserves more address space than the limit" : "", {}, "",
+         512ull << 20},
     };
 }
 
@@ -1320,7 +1360,9 @@ TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
         }
         ASSERT_GT(driver, 0) << "the driver could not be started";
     }
-    const ProgramRun run = RunBuiltProgram(row.program, row.arguments, row.keyboard, dir.path(), environment);
+    RunOptions options;
+    options.addressSpaceBytes = row.addressSpaceBytes;
+    const ProgramRun run = RunBuiltProgram(row.program, row.arguments, row.keyboard, dir.path(), environment, options);
     if (driver > 0) {
         ::kill(-driver, SIGKILL);
         ::waitpid(driver, nullptr, 0);

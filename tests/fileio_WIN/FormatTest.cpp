@@ -71,6 +71,60 @@ const RealCase kRealCases[] = {
 INSTANTIATE_TEST_SUITE_P(Format, RealEdit, testing::ValuesIn(kRealCases),
                          [](const testing::TestParamInfo<RealCase>& info) { return std::string(info.param.name); });
 
+// Whether a value fits its field: just inside and just outside each bound, the rounding that
+// carries into a new digit, the sign's column, and the values written as words.
+struct FitCase {
+    const char* name;
+    const char* descriptor;
+    double value;
+    bool fits;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.descriptor << " of " << c.value; }
+
+class FieldFit : public testing::TestWithParam<FitCase> {};
+
+TEST_P(FieldFit, AgreesWithWhatTheFieldWrites)
+{
+    const FitCase& c = GetParam();
+    EXPECT_EQ(FitsField(c.descriptor, c.value), c.fits);
+    // The answer is what the layout itself writes: asterisks, Infinity or NaN where it does not fit.
+    const std::string written = FormatToString("(" + std::string(c.descriptor) + ")", c.value);
+    EXPECT_EQ(written.find_first_of("*IN") == std::string::npos, c.fits) << written;
+}
+
+const FitCase kFitCases[] = {
+    {"F13_6_largest", "F13.6", 999999.9999994, true},
+    {"F13_6_rounds_to_a_seventh_digit", "F13.6", 999999.9999996, false},
+    {"F13_6_negative_largest", "F13.6", -99999.9999994, true},
+    {"F13_6_negative_one_digit_more", "F13.6", -100000.0, false},
+    {"F8_1_negative_bound", "F8.1", -99999.4, true},
+    {"F8_1_negative_beyond", "F8.1", -999999.0, false},
+    {"F13_6_large_finite", "F13.6", 3e38, false},
+    {"F13_6_infinity", "F13.6", std::numeric_limits<double>::infinity(), false},
+    {"F13_6_minus_infinity", "F13.6", -std::numeric_limits<double>::infinity(), false},
+    {"F13_6_nan", "F13.6", std::numeric_limits<double>::quiet_NaN(), false},
+    {"E12_4_huge", "E12.4", 1e300, true},
+    {"E12_4_infinity", "E12.4", std::numeric_limits<double>::infinity(), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Format, FieldFit, testing::ValuesIn(kFitCases),
+                         [](const testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+TEST(Format, IntegerFieldFit)
+{
+    EXPECT_TRUE(FitsField("I4", 9999));
+    EXPECT_FALSE(FitsField("I4", 10000));
+    EXPECT_TRUE(FitsField("I4", -999));
+    EXPECT_FALSE(FitsField("I4", -1000));
+    EXPECT_FALSE(FitsField("I4", 2147483647));
+    EXPECT_TRUE(FitsField("I8", 99999999LL));
+    EXPECT_FALSE(FitsField("I8", 2147483648LL));
+    // A single real is judged by its own exact value, as it is written.
+    EXPECT_TRUE(FitsField("F13.6", 999999.94f));
+    EXPECT_FALSE(FitsField("F8.1", 1e30f));
+}
+
 TEST(Format, SinglePrecisionIsWrittenFromItsExactValue)
 {
     EXPECT_EQ(FormatToString("(F12.9)", 0.1f), " 0.100000001");

@@ -84,8 +84,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunEnd,
                                          EndCase{"LeftOpenForTheEnd", "end", 0, true},
                                          EndCase{"ErrorStop", "fatal", 1, false},
                                          EndCase{"UnexpectedException", "throw", 1, false},
+                                         EndCase{"MemoryRunsOut", "memory", 1, false},
                                          EndCase{"Killed", "kill", 128 + 9, false}),
                          [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// Where no reader or question names the amount, the last resort says that memory ran out.
+TEST(RunEnd, MemoryThatRunsOutIsSaidInWords)
+{
+    TempDirectory dir;
+    const ProgramRun run = RunBuiltProgram("OutputProbe", {"memory", "out", "3"}, "", dir.path());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output, " Not enough memory: the program needed more than the system gives it\n");
+    EXPECT_FALSE(dir.Exists("out.txt"));
+}
 
 TEST(RunEnd, AKilledRunLeavesNoFileWhereThereWasNone)
 {

@@ -77,4 +77,22 @@ INSTANTIATE_TEST_SUITE_P(Made, ReadmeImage,
                                          ImageCase{"LauncherWindow", "launcher-window.png", 0.05}),
                          [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
 
+// The README prints the command file the script draws the configuration picture from, so that
+// its recipe makes the picture it shows.
+TEST(ReadmeRecipe, ShowsTheCommandsThatDrawTheConfigurationPicture)
+{
+    const std::string script = ReadWholeFile(fs::path(HVZP_SOURCE_DIR) / "scripts/make-readme-images");
+    const std::string readme = ReadWholeFile(fs::path(HVZP_SOURCE_DIR) / "README.md");
+    // The line of the script that writes cell.com: printf 'LINE\nLINE\n...' >cell.com
+    const std::size_t end = script.find("' >cell.com");
+    ASSERT_NE(end, std::string::npos) << "the script no longer writes cell.com with printf";
+    const std::size_t start = script.rfind("printf '", end);
+    ASSERT_NE(start, std::string::npos);
+    std::string commands = script.substr(start + 8, end - start - 8);
+    for (std::size_t at = commands.find("\\n"); at != std::string::npos; at = commands.find("\\n", at))
+        commands.replace(at, 2, "\n");
+    EXPECT_NE(readme.find("```\n" + commands + "```\n"), std::string::npos)
+        << "README.md does not show the commands\n" << commands;
+}
+
 }  // namespace

@@ -1,13 +1,16 @@
 // RawGather run as a user runs it, on runs written by the generator with counts chosen so
 // that the sums, errors and angles can be worked out by hand.
 #include "fileio_WIN/DataFormats.h"
+#include "fileio_WIN/Memory.h"
 #include "fileio_WIN/Units.h"
 #include "tests/reduction/RawRunWriter.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -259,6 +262,7 @@ TEST_P(ArgumentFailures, EndWithTheMessageAStatusOfOneAndNoOutput)
     rawruns::RunSpec dead = Constant(5, 0);
     dir.Write("dead01.raw", rawruns::RawRunText(dead, 12));
     dir.Write("dead02.raw", rawruns::RawRunText(dead, 12));
+    dir.Write("huge01.raw", rawruns::RawRunText(Constant(5, 2147483648.0f), 12));
     const ProgramRun run = Gather(GetParam().arguments);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(GetParam().message), std::string::npos) << run.output;
@@ -274,8 +278,37 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NoRuns", {"none"}, "Program requires minimum 1 run in each position!"},
                       FailureCase{"CountsEndEarly", {"bad"}, "bad01.raw: the counts of detector 1 end early"},
                       FailureCase{"MonitorsOfZero", {"dead"}, "monitor 0.0, corrected 0.0: not a positive count"},
-                      FailureCase{"MissingSum", {"run.sum"}, "Error reading sum file"}),
+                      FailureCase{"MissingSum", {"run.sum"}, "Error reading sum file"},
+                      // The run log could show it only as a field of asterisks.
+                      FailureCase{"MonitorBeyondTheRunLog", {"huge"},
+                                  "\"): the monitor count is more than the run log's 8 columns can hold"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A raw run larger than the memory the program may take is named with its size.
+TEST_F(RawGatherRun, ARunBeyondTheMemoryIsNamedWithItsSize)
+{
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+    Calibration({});
+    {
+        // 1 GB of nothing (a sparse file).
+        const int fd = ::open((dir / "big01.raw").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+        ::close(fd);
+    }
+    RunOptions options;
+    options.addressSpaceBytes = 512u << 20;
+    const ProgramRun run = RunBuiltProgram("RawGather", {"big", "out"}, "", dir.path(),
+                                           {{"VEXA_CAL_CUR", (dir / "cal").string()},
+                                            {"HVZP_FORMAT", "TEXT"},
+                                            {"HVZPBATCH", "TRUE"},
+                                            {"VEXA_RAW", ""}},
+                                           options);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Not enough memory to read big01.raw (1.0 GB)"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("bad_alloc"), std::string::npos) << run.output;
+    EXPECT_EQ(Outputs(), std::vector<std::string>{});
+}
 
 // Only a run that is not there ends a series: run 03 that is there but cannot be read stops
 // the program naming it, before anything is written (run 04 would follow it).

@@ -304,6 +304,45 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRunCase{"Negative", " -1\n", "detector 1: '-1' is not a count"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The run log shows the monitor count in 8 columns: a count it cannot show is refused where it
+// is read. The count is kept as a single real, so 99999999 is read as 1e8, nine digits.
+struct MonitorCountCase {
+    const char* name;
+    float monitor;
+    bool read;
+};
+
+class RawRunMonitors : public ::testing::TestWithParam<MonitorCountCase> {};
+
+TEST_P(RawRunMonitors, AreReadWhenTheRunLogShowsThem)
+{
+    TempDirectory dir;
+    rawruns::RunSpec plan;
+    plan.monitor = GetParam().monitor;
+    dir.Write("mon01.raw", rawruns::RawRunText(plan, 1));
+    RawRun run;
+    std::string problem;
+    const std::string path = (dir / "mon01.raw").string();
+    if (GetParam().read) {
+        ASSERT_EQ(ReadRawRun(path, 1, 0, run, problem), RawRunStatus::Read) << problem;
+        EXPECT_EQ(run.header.monitor, GetParam().monitor);
+    } else {
+        ASSERT_EQ(ReadRawRun(path, 1, 0, run, problem), RawRunStatus::Malformed);
+        EXPECT_EQ(problem.find("Raw file " + path + ": record 3 (\""), 0u) << problem;
+        EXPECT_NE(problem.find("\"): the monitor count is more than the run log's 8 columns can hold"), std::string::npos)
+            << problem;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, RawRunMonitors,
+                         ::testing::Values(MonitorCountCase{"LargestTheLogShows", 99999992.0f, true},
+                                           MonitorCountCase{"NineDigits", 1e8f, false},
+                                           MonitorCountCase{"PastThirtyOneBits", 2147483648.0f, false},
+                                           MonitorCountCase{"Huge", 1e30f, false},
+                                           MonitorCountCase{"NegativeEightDigits", -9999999.0f, true},
+                                           MonitorCountCase{"NegativeNineColumns", -10000000.0f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RawRuns, RepeatCountsAndCommasAreFreeFormat)
 {
     TempDirectory dir;

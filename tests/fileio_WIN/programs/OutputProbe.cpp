@@ -4,7 +4,7 @@
 //   close    closed by the program        end      left open for the end of the run
 //   message  closed with its own message  append   written at the end of NAME
 //   fatal    the error stop after writing throw    an unexpected exception after writing
-//   kill     killed after writing (SIGKILL)
+//   kill     killed after writing (SIGKILL)  memory   memory runs out after writing
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -12,6 +12,7 @@
 #include "fileio_WIN/Units.h"
 
 #include <csignal>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +37,8 @@ void RunOutputProbe()
         ErrorStop("Something went wrong after writing");
     } else if (mode == "throw") {
         throw std::runtime_error("failed after writing");
+    } else if (mode == "memory") {
+        throw std::bad_alloc();
     } else if (mode == "kill") {
         FlushUnit(unit);
         std::raise(SIGKILL);
