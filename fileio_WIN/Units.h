@@ -12,8 +12,8 @@
 // same directory and put in place under its name only when it is closed successfully (a
 // link keeps pointing at the replaced file); until then the previous file of that name
 // stays, and an output given up (a fatal end, DiscardOpenOutputs) leaves no trace, except
-// the finished part of a report marked with KeepWritten. Other names (a device, a FIFO) are
-// written in place.
+// the finished part of a report marked with KeepWritten. A DirectReplace unit is staged in the
+// same way. Other names (a device, a FIFO) are written in place.
 #include "platform/InputLine.h"
 
 #include <cerrno>
@@ -74,10 +74,31 @@ void KeepWritten(int unit);
 void CloseAllUnits();
 // Closes every unit giving up the staged outputs: the end of a failed run.
 void DiscardOpenOutputs();
+
+// The outputs of one piece of work (the files of a data set, a pass that writes several files)
+// put in place together when the work is done. While a group is open, a staged output opened
+// in it and closed complete is held instead of being put in place; Commit puts the held outputs
+// in place in the order they were closed (one that cannot be stored ends the program as a
+// failed close does, and those after it are given up). Discard, or the group's end without
+// Commit, gives up the held outputs and those opened in the group and still open: their
+// previous files stay. One group is open at a time.
+class OutputGroup {
+public:
+    // With keepReplaced, a file that an output replaces is kept as NAME~.
+    explicit OutputGroup(bool keepReplaced = false);
+    OutputGroup(const OutputGroup&) = delete;
+    OutputGroup& operator=(const OutputGroup&) = delete;
+    ~OutputGroup();
+    void Commit();
+    void Discard();
+};
 // The path the unit was opened on (empty for the keyboard, the screen or a closed unit).
 std::string UnitPath(int unit);
 // True when the path names a file this process has opened for reading (an input).
 bool IsProgramInput(const std::string& path);
+// The run holds the input of that name whole and reads it no more: an output may replace it
+// (a program that rewrites the file it has read, as an editor saves over the file it loaded).
+void ReleaseInput(const std::string& path);
 
 // A line longer than kLongestLine (platform/InputLine.h, shared with the console's questions)
 // ends the program with a message naming the file, or standard input, instead of filling memory.

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 // Profile blocks hold at most this many points.
@@ -48,5 +49,9 @@ struct MaskFitOutcome {
 // the start, ending from the fifth on when chi-square no longer falls by a relative 1e-7.
 MaskFitOutcome FitMaskDetector(const FitData& data, const MaskCounts& counts, std::span<const float> start,
                                std::span<const int> flags, const MaskFitHooks& hooks = {});
+
+// What of a fit that ran to its covariance is not finite ("chi-square", "values", "errors",
+// listed with commas and "and"); empty when all of it is finite.
+std::string NonFiniteFitParts(const MaskFitOutcome& outcome);
 
 void RunCoverFit();

@@ -5,13 +5,12 @@
 // has been written.
 #include "fileio_WIN/Calibration.h"
 #include "fileio_WIN/DataFormats.h"
+#include "fileio_WIN/Units.h"
 #include "reduction/ReductionCalibration.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 // The text channel of the calibration file, the raw files and the text outputs.
 constexpr int kGatherTextUnit = 1;
@@ -79,27 +78,22 @@ GatherCalibration ReadGatherCalibration(std::string_view logicalName, bool argum
 // question "Enter raw data directory" may replace it.
 std::string AskRawDirectory(std::string_view logicalName, bool argumentMode);
 
-// The files of one data set are written under temporary names and take their own names only
-// when the whole set has been written, so an abandoned set leaves nothing half-written.
+// The files of one data set take their names together when the whole set has been written (an
+// OutputGroup), so an abandoned set leaves nothing of itself and the previous files as they were.
 class SetOutputs {
 public:
-    SetOutputs() = default;
-    SetOutputs(const SetOutputs&) = delete;
-    SetOutputs& operator=(const SetOutputs&) = delete;
-    // Reached only when the program ends meanwhile: the temporary files go, nothing more.
-    ~SetOutputs() { Remove(); }
-
-    // The temporary name to write instead of `finalName`. An input of the run is refused.
-    std::string Add(const std::string& finalName);
-    // The spectrum output is opened on the last name added.
+    // An output of the set that is an input of the run abandons the set.
+    void Check(const std::string& name) const;
+    // The spectrum output is open.
     void SpectrumOutputOpened() { spectrumOpen_ = true; }
+    // Closes the spectrum output and puts the set's files in place.
     void Commit();
+    // Finishes the spectrum output and gives up the set's files.
     void Discard();
 
 private:
     void CloseSpectrum();
-    void Remove();
 
-    std::vector<std::pair<std::string, std::string>> files_;
+    OutputGroup group_;
     bool spectrumOpen_ = false;
 };

@@ -1,14 +1,13 @@
 #pragma once
 // What the console programs that smooth calibration runs share: the banner, the calibration
-// question, the half-width questions, block reading with clear stops, and outputs that take
-// their names only when the whole run has been written.
+// question, the half-width questions, block reading with clear stops, and block output that
+// stops naming the output.
 #include "fileio_WIN/DataFormats.h"
 #include "reduction/ReductionCalibration.h"
 
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 // The smoothing tables hold half-widths up to this.
 constexpr int kLargestHalfWidth = 41;
@@ -39,9 +38,8 @@ constexpr float kLargestCount = 1e18f;
 void RequireCountsInRange(const Spectrum& s, const std::string& fileName, int block);
 
 // Block `block` of a spectrum file; a file or block that cannot be read ends the program naming
-// both (the file by `shownName` when one is given: a staged output is read under another name).
-// The block is checked: whole (RequireSpectrumValues) and within kLargestCount.
-Spectrum ReadBlock(const std::string& fileName, int block, std::string& format, const std::string& shownName = "");
+// both. The block is checked: whole (RequireSpectrumValues) and within kLargestCount.
+Spectrum ReadBlock(const std::string& fileName, int block, std::string& format);
 // Ends the program unless the empty-instrument block has as many points as the block it is
 // subtracted from.
 void RequireMatchingBlock(const Spectrum& block, const std::string& fileName, const Spectrum& reference,
@@ -51,43 +49,17 @@ void RequireMatchingBlock(const Spectrum& block, const std::string& fileName, co
 // same existing file).
 bool SameFile(const std::string& input, const std::string& output);
 
-// Outputs written under temporary names beside their own and put in place by Commit, which a
-// program calls as soon as they are complete (a finished pass stays after a later stop); a run
-// that stops leaves no partial output, and the previous file of an output not yet committed
-// as it was. With a backup, a file that an output replaces is kept as NAME~.
-class StagedOutputs {
-public:
-    StagedOutputs() = default;
-    StagedOutputs(const StagedOutputs&) = delete;
-    StagedOutputs& operator=(const StagedOutputs&) = delete;
-    ~StagedOutputs();
-
-    // The temporary name to write instead of `finalName`.
-    std::string Add(const std::string& finalName, bool keepBackup = false);
-    // The temporary name of an output added before (to read it back), or the name itself.
-    std::string Written(const std::string& finalName) const;
-    void Commit();
-
-private:
-    struct Output {
-        std::string temporary, final;
-        std::string target;  // where the output goes: `final`, or the file its link leads to
-        bool backup = false;
-        bool InPlace() const { return temporary == target; }
-    };
-    std::vector<Output> files_;
-};
-
-// Opens the spectrum output, writes blocks and closes it; a failure ends the program naming the
-// output as the user knows it.
+// Opens the spectrum output, writes blocks and closes it (the output is put in place then, or
+// held by an open OutputGroup); a failure ends the program naming the output. A stop leaves
+// the output open, to be given up.
 class BlockWriter {
 public:
-    BlockWriter(const std::string& path, std::string shownName, const std::string& format, int pointCount);
+    BlockWriter(std::string name, const std::string& format, int pointCount);
     ~BlockWriter();
     void Write(const Spectrum& spectrum);
     void Close();
 
 private:
-    std::string shownName_;
+    std::string name_;
     bool open_ = false;
 };

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -156,16 +155,7 @@ int OpenDirectNew(int unit, std::string_view name)
         WriteFree(kScreenUnit, "Output file " + path + " is an input of this run: it is not replaced");
         return kReplacesInput;
     }
-    if (OpenUnit(unit, path, OpenMode::DirectOld, 512) == 0) CloseUnit(unit, true);
-    // A file just deleted may not be creatable at once on every system: try a few times,
-    // but not when the failure cannot pass (no such directory, no permission).
-    int status = 0;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        status = OpenUnit(unit, path, OpenMode::DirectReplace, 512);
-        if (status == 0 || status == ENOENT || status == ENOTDIR || status == EACCES || status == EROFS) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return status;
+    return OpenUnit(unit, path, OpenMode::DirectReplace, 512);
 }
 
 std::string AddExtension(std::string_view name, std::string_view extension)

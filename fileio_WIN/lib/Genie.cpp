@@ -347,7 +347,13 @@ bool WriteGenieWords(bool flush, int unit, std::span<const std::uint32_t> words)
     return ok;
 }
 
-bool GenieFileBeingWritten() { return WriteState().writing; }
+bool GenieFileBeingWritten()
+{
+    // A file whose output was given up (a stop, an abandoned data set) is written no more.
+    GenieWriteState& state = WriteState();
+    if (state.writing && !IsUnitOpen(kGenieWriteUnit)) state.writing = false;
+    return state.writing;
+}
 
 void WriteGenie(const Spectrum& spectrum, int xLength, int mode, std::string_view fileName, int& status)
 {
@@ -357,7 +363,7 @@ void WriteGenie(const Spectrum& spectrum, int xLength, int mode, std::string_vie
 
     if (mode == kGenieStartFile) {
         // A file left unfinished would read as empty: finish it before starting another.
-        if (state.writing) FinishFile();
+        if (GenieFileBeingWritten()) FinishFile();
         std::string name(fileName);
         name.resize(static_cast<std::size_t>(TrimmedLength(name)));
         state.headerName = FixedText(name, 80);
@@ -393,7 +399,7 @@ void WriteGenie(const Spectrum& spectrum, int xLength, int mode, std::string_vie
         return;
     }
 
-    if (!state.writing) {
+    if (!GenieFileBeingWritten()) {
         status = 3;
         return;
     }

@@ -52,6 +52,8 @@ struct Unit {
     long long keptLength = -1;
     // The output was allowed to replace an input of the run when it was opened (OpenWriteOver).
     bool replacesInput = false;
+    // Opened while an OutputGroup was open: held at its close, given up with the group.
+    bool grouped = false;
 };
 
 // A file as the system knows it. The birth time tells a file from a later one that was given
@@ -79,6 +81,10 @@ bool IdentityOf(const std::string& path, FileIdentity& identity)
 struct UnitTable {
     std::map<int, std::unique_ptr<Unit>> units;
     std::set<FileIdentity> inputs;
+    // The open OutputGroup: its outputs closed complete, in the order closed.
+    bool grouping = false;
+    bool keepReplaced = false;
+    std::vector<std::unique_ptr<Unit>> held;
 
     // A process that ends without the common end still commits what it wrote; nothing is
     // reported from here.
@@ -210,6 +216,20 @@ int OpenStaged(Unit& u, const std::string& target, mode_t mode)
     }
     u.finalPath = target;
     u.temporaryPath = named;
+    return 0;
+}
+
+// Opens a new output of that name as a staged one where it is (or will be) a regular file;
+// otherwise leaves the unit without a file, to be written in place. Returns 0 or an errno value.
+int OpenStagedIfFile(Unit& u, const std::string& path)
+{
+    std::string target;
+    mode_t permissions = 0;
+    if (!StagedTarget(path, target, permissions)) return 0;
+    u.replacesInput = IsProgramInput(target);
+    const int status = OpenStaged(u, target, permissions);
+    // A directory that takes no new file may still hold a writable file of that name.
+    if (status != 0 && ::access(path.c_str(), W_OK) != 0) return status;
     return 0;
 }
 
@@ -506,16 +526,8 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
     }
     case OpenMode::WriteReplace:
     case OpenMode::Append: {
-        std::string target;
-        mode_t permissions = 0;
-        if (mode == OpenMode::WriteReplace && !console && StagedTarget(path, target, permissions)) {
-            u->replacesInput = IsProgramInput(target);
-            const int status = OpenStaged(*u, target, permissions);
-            if (status != 0) {
-                // A directory that takes no new file may still hold a writable file of that name.
-                if (::access(path.c_str(), W_OK) != 0) return status;
-            }
-        }
+        if (mode == OpenMode::WriteReplace && !console)
+            if (const int status = OpenStagedIfFile(*u, path); status != 0) return status;
         if (!u->file) {
             std::FILE* f = std::fopen(path.c_str(), mode == OpenMode::Append ? "ab" : "wb");
             if (!f) return errno ? errno : EIO;
@@ -546,7 +558,9 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
         std::FILE* f = nullptr;
         std::string actual = path;
         if (mode == OpenMode::DirectReplace) {
-            f = std::fopen(path.c_str(), "w+b");
+            if (!console)
+                if (const int status = OpenStagedIfFile(*u, path); status != 0) return status;
+            f = u->file ? u->file : std::fopen(path.c_str(), "w+b");
         } else {
             if (mode == OpenMode::DirectOld) {
                 actual = ResolveExistingPath(path);
@@ -579,6 +593,7 @@ int OpenUnit(int unit, const std::string& path, OpenMode mode, std::size_t recor
         break;
     }
     }
+    u->grouped = u->checked && Table().grouping;
     Table().units[unit] = std::move(u);
     return 0;
 }
@@ -653,7 +668,14 @@ bool CloseUnit(int unit, bool deleteFile)
         return false;
     }
     bool ok = true;
-    if (!u.finalPath.empty()) {
+    if (!u.finalPath.empty() && u.grouped) {
+        ok = Settle(u, true);
+        if (ok) {
+            Table().held.push_back(std::move(it->second));
+            units.erase(it);
+            return true;
+        }
+    } else if (!u.finalPath.empty()) {
         ok = CommitStaged(u);
     } else if (u.file) {
         ok = !std::ferror(u.file);
@@ -719,8 +741,70 @@ void CloseAll(bool stopOnFailure)
 
 void CloseAllUnits() { CloseAll(true); }
 
+namespace {
+void DiscardHeld()
+{
+    for (auto& u : Table().held) DiscardStaged(*u);
+    Table().held.clear();
+}
+
+// Puts a held output in place, the file it replaces kept as NAME~ when asked; false with the
+// message when it cannot be.
+bool CommitHeld(Unit& u, bool keepReplaced, std::string& message)
+{
+    if (ReplacesLaterInput(u)) {
+        message = ReplacesInputMessage(u);
+        return false;
+    }
+    const std::string backup = u.finalPath + "~";
+    struct stat st {};
+    const bool keep = keepReplaced && ::lstat(u.finalPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (keep && ::rename(u.finalPath.c_str(), backup.c_str()) != 0) {
+        message = "Cannot keep the previous " + u.path + " as " + backup + ": " + std::strerror(errno);
+        return false;
+    }
+    if (CommitStaged(u)) return true;
+    if (keep) ::rename(backup.c_str(), u.finalPath.c_str());
+    message = FailureMessage(u);
+    return false;
+}
+}  // namespace
+
+OutputGroup::OutputGroup(bool keepReplaced)
+{
+    Table().grouping = true;
+    Table().keepReplaced = keepReplaced;
+}
+
+OutputGroup::~OutputGroup()
+{
+    Discard();
+    Table().grouping = false;
+    Table().keepReplaced = false;
+}
+
+void OutputGroup::Commit()
+{
+    auto& table = Table();
+    std::string message;
+    for (auto& u : table.held)
+        if (message.empty()) CommitHeld(*u, table.keepReplaced, message);
+    DiscardHeld();
+    if (!message.empty() && std::uncaught_exceptions() == 0) ErrorStop(message);
+}
+
+void OutputGroup::Discard()
+{
+    DiscardHeld();
+    std::vector<int> open;
+    for (const auto& [number, u] : Table().units)
+        if (u->grouped) open.push_back(number);
+    for (int number : open) Forget(number);
+}
+
 void DiscardOpenOutputs()
 {
+    DiscardHeld();
     auto& units = Table().units;
     while (!units.empty()) {
         auto it = units.begin();
@@ -762,6 +846,13 @@ bool IsProgramInput(const std::string& path)
 {
     FileIdentity identity;
     return IdentityOf(path, identity) && Table().inputs.count(identity) != 0;
+}
+
+void ReleaseInput(const std::string& path)
+{
+    FileIdentity identity;
+    const std::string existing = ResolveExistingPath(path);
+    if (!existing.empty() && IdentityOf(existing, identity)) Table().inputs.erase(identity);
 }
 
 namespace {

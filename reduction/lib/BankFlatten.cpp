@@ -18,7 +18,8 @@ constexpr int kReflectionCount = 9;  // N = 2 .. 18
 struct Run {
     std::string format = std::string(10, ' ');
     SmoothingCalibration calibration;
-    StagedOutputs outputs;
+    // The file each pass replaces is kept as NAME~ (the previous version of a prepared file).
+    OutputGroup outputs{true};
     int blocks = 0;
     bool empty = false;
     std::string emptyInput;
@@ -39,9 +40,12 @@ void SmoothFile(Run& run, const std::string& input, const std::string& output, b
                 const std::function<void(Spectrum&)>& work)
 {
     std::vector<Spectrum> blocks = ReadWhole(run, input);
+    // The output may replace its input (the answer van reads and writes van.PRE): the file is
+    // read whole, and the replaced one kept as NAME~.
+    ReleaseInput(input);
     int longest = 1;
     for (const Spectrum& s : blocks) longest = std::max(longest, s.n);
-    BlockWriter writer(run.outputs.Add(output, true), output, run.format, longest);
+    BlockWriter writer(output, run.format, longest);
     for (int b = 1; b <= run.blocks; ++b) {
         Spectrum& s = blocks[static_cast<std::size_t>(b - 1)];
         const Spectrum* reference = subtract ? &run.emptyBlocks[static_cast<std::size_t>(b - 1)] : nullptr;
@@ -124,5 +128,4 @@ void RunBankFlatten()
         if (mc >= 1)
             SmoothFile(run, containerInput, PreOutputName(container), run.empty, [mc](Spectrum& s) { Smooth(s, mc); });
     }
-    run.outputs.Commit();
 }

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -145,6 +145,21 @@ MaskFitOutcome FitMaskDetector(const FitData& data, const MaskCounts& counts, st
     return out;
 }
 
+std::string NonFiniteFitParts(const MaskFitOutcome& outcome)
+{
+    const auto finite = [](std::span<const float> v) {
+        return std::all_of(v.begin(), v.end(), [](float f) { return std::isfinite(f); });
+    };
+    std::vector<std::string> parts;
+    if (!std::isfinite(outcome.chisq)) parts.push_back("chi-square");
+    if (!finite(outcome.values)) parts.push_back("values");
+    if (!finite(outcome.errors)) parts.push_back("errors");
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
+}
+
 void RunCoverFit()
 {
     const std::string stars(22, '*');
@@ -165,8 +180,9 @@ void RunCoverFit()
     const MaskCounts& n = parameters.counts;
     WriteRecord(kScreenUnit, "      Reading experimental data from file " + datName);
     WriteRecord(kScreenUnit, "      Opening fitted profile file " + fitName);
-    StagedOutputs outputs;
-    BlockWriter profiles(outputs.Add(fitName), fitName, format, kMaxMaskProfilePoints);
+    // The fitted profiles and the new parameters take their names together, at the end.
+    OutputGroup outputs;
+    BlockWriter profiles(fitName, format, kMaxMaskProfilePoints);
 
     const bool check = AskLogicalOrDefault(1, "Check each detector ?", false, "T/[F]");
     const MaskProfileModel model(n);
@@ -213,13 +229,10 @@ void RunCoverFit()
             const MaskFitOutcome outcome = FitMaskDetector({x, y, e}, n, det.values, det.flags, hooks);
             // A fit with no finite chi-square, value or error is singular (a flat profile gives
             // chi-square 0 and no covariance): nothing of it may reach the parameter file.
-            const auto finite = [](std::span<const float> v) {
-                return std::all_of(v.begin(), v.end(), [](float f) { return std::isfinite(f); });
-            };
-            const bool usable = std::isfinite(outcome.chisq) && finite(outcome.values) && finite(outcome.errors);
-            if (outcome.ended && !usable) {
+            const std::string notFinite = outcome.ended ? NonFiniteFitParts(outcome) : "";
+            if (!notFinite.empty()) {
                 WriteControlled(kScreenUnit, "(1X,A,I2,A)", "Singular matrix: the fit of detector", d,
-                                " gives no finite result; its starting values are kept");
+                                " gives no finite " + notFinite + "; its starting values are kept");
             } else if (outcome.ended) {
                 WriteFitted(n, d, outcome);
                 det.values = outcome.values;
@@ -242,13 +255,10 @@ void RunCoverFit()
     }
 
     WriteRecord(kScreenUnit, "      Opening new mask parameters file " + mskName);
-    {
-        const std::string path = outputs.Add(mskName);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << FormatMaskParameters(parameters);
-        out.close();
-        if (!out) ErrorStop("Error writing file " + mskName);
-    }
+    const int unit = FreeUnit();
+    if (OpenWriteOver(unit, mskName, "", mskName) != 0) ErrorStop("Cannot open output file " + mskName);
+    WriteText(unit, FormatMaskParameters(parameters));
+    CloseUnit(unit);
     profiles.Close();
     outputs.Commit();
 }

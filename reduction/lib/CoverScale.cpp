@@ -180,9 +180,8 @@ void RunCoverScale()
     for (const std::string& input : {calibrationName, names[0], names[1], names[2]})
         if (SameFile(input, output)) ErrorStop("The output " + output + " would replace its input " + input);
 
-    StagedOutputs outputs;
     int status = 0;
-    OpenSpectrumOutput(outputs.Add(output), format, kMaskBlockPoints, status);
+    OpenSpectrumOutput(output, format, kMaskBlockPoints, status);
     if (status != kSpectrumDone) {
         CloseSpectrumOutput();
         // A format HVZP_FORMAT does not name is no fault of the file.
@@ -240,5 +239,4 @@ void RunCoverScale()
         if (status > kSpectrumDone) ErrorStop("Error writing file " + output);
     }
     CloseSpectrumOutput();
-    outputs.Commit();
 }

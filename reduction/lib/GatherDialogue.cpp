@@ -9,11 +9,6 @@
 #include "fileio_WIN/Units.h"
 #include "fileio_WIN/Windowed.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include <sys/stat.h>
-
 namespace {
 constexpr const char* kCalibrationFilter = "Parameter Files(*.prm):*.prm:All Files(*.*):*.*";
 constexpr const char* kSeparators = "/\\]";
@@ -179,62 +174,26 @@ void WriteSpectrumChecked(const Spectrum& spectrum)
     if (status > 1) throw SetAbandoned{"HVZP file error " + I3(status)};
 }
 
-std::string SetOutputs::Add(const std::string& finalName)
+void SetOutputs::Check(const std::string& name) const
 {
-    std::string path = SystemPath(finalName);
+    const std::string path = SystemPath(name);
     if (IsProgramInput(path)) throw SetAbandoned{"Output file " + path + " is an input of this run: it is not replaced"};
-    // As every output of the runtime: a link stays and the file it leads to takes the output;
-    // a name that is not a regular file (a device, a FIFO) is written in place, never renamed
-    // over or removed.
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            files_.push_back({path, path});
-            return path;
-        }
-        if (S_ISLNK(link.st_mode)) {
-            if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-                path = resolved;
-                std::free(resolved);
-            }
-        }
-    }
-    files_.push_back({path + ".part", path});
-    return files_.back().first;
 }
 
 void SetOutputs::Commit()
 {
     CloseSpectrum();
-    for (const auto& [temporary, final] : files_) {
-        if (temporary != final && std::rename(temporary.c_str(), final.c_str()) != 0) {
-            Remove();
-            throw SetAbandoned{"Error writing file " + final};
-        }
-    }
-    files_.clear();
+    group_.Commit();
 }
 
 void SetOutputs::Discard()
 {
     CloseSpectrum();
-    Remove();
+    group_.Discard();
 }
 
 void SetOutputs::CloseSpectrum()
 {
     if (spectrumOpen_) CloseSpectrumOutput();
     spectrumOpen_ = false;
-}
-
-void SetOutputs::Remove()
-{
-    for (const auto& file : files_) {
-        const bool inPlace = file.first == file.second;
-        for (int unit : {kGatherTextUnit, kSpectrumWriteUnit})
-            if (IsUnitOpen(unit) && UnitPath(unit) == file.first) CloseUnit(unit, !inPlace);
-        if (!inPlace) std::remove(file.first.c_str());
-    }
-    files_.clear();
 }

@@ -380,8 +380,8 @@ void WriteRunLog(const Program& program, DataSet& set, SetOutputs& outputs)
 {
     const std::string name = AddExtension(set.outputBase, "LOG");
     WriteControlled(kScreenUnit, "(2A)", "Writing log to ", name);
-    const std::string temporary = outputs.Add(name);
-    if (const int status = OpenWrite(kTextUnit, temporary, ""); status != 0)
+    outputs.Check(name);
+    if (const int status = OpenWrite(kTextUnit, name, ""); status != 0)
         throw SetAbandoned{"ASCII file error " + I3(status)};
     WriteRunLogHead(kTextUnit, program.calibrationName, set.series);
     for (int p = 1; p <= Positions(program); ++p) SumStatistics(kTextUnit, StatisticsOf(program, set, p), false);
@@ -422,16 +422,16 @@ void WriteOutput(const Program& program, DataSet& set, SetOutputs& outputs)
     if (angles) {
         const std::string name = AddExtension(set.outputBase, "ANG");
         WriteControlled(kScreenUnit, "(2A)", "Writing angles to ", name);
-        const std::string temporary = outputs.Add(name);
-        if (const int status = OpenWrite(kTextUnit, temporary, ""); status != 0)
+        outputs.Check(name);
+        if (const int status = OpenWrite(kTextUnit, name, ""); status != 0)
             throw SetAbandoned{"ASCII file error " + I3(status)};
         WriteAngleTableHead(kTextUnit, c.version);
     }
 
     const std::string name = AddExtension(set.outputBase, set.outputType);
-    const std::string temporary = outputs.Add(name);
+    outputs.Check(name);
     int status = 0;
-    OpenSpectrumOutput(temporary, program.format, angles ? kSummedChannels : kSummedChannels * g, status);
+    OpenSpectrumOutput(name, program.format, angles ? kSummedChannels : kSummedChannels * g, status);
     if (status > 1)
         throw SetAbandoned{"HVZP file error " + I3(status) +
                            (SpectrumFailureDetail().empty() ? "" : ": " + SpectrumFailureDetail())};

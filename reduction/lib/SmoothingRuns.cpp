@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -60,14 +59,14 @@ void RequireCountsInRange(const Spectrum& s, const std::string& fileName, int bl
     }
 }
 
-Spectrum ReadBlock(const std::string& fileName, int block, std::string& format, const std::string& shownName)
+Spectrum ReadBlock(const std::string& fileName, int block, std::string& format)
 {
     Spectrum s;
     int status = 0;
     ReadSpectrum(s, fileName, block, format, status);
     if (status == kSpectrumDone) {
         RequireSpectrumValues(s, true);
-        RequireCountsInRange(s, shownName.empty() ? fileName : shownName, block);
+        RequireCountsInRange(s, fileName, block);
         return s;
     }
     // A format HVZP_FORMAT does not name is no fault of the file.
@@ -80,8 +79,7 @@ Spectrum ReadBlock(const std::string& fileName, int block, std::string& format, 
     default: why = "read error"; break;
     }
     const std::string& detail = SpectrumFailureDetail();
-    ErrorStop("Cannot read block " + std::to_string(block) + " of file " + (shownName.empty() ? fileName : shownName) +
-              ": " + why +
+    ErrorStop("Cannot read block " + std::to_string(block) + " of file " + fileName + ": " + why +
               (detail.empty() ? "" : " (" + detail + ")"));
 }
 
@@ -105,76 +103,20 @@ bool SameFile(const std::string& input, const std::string& output)
     return std::filesystem::equivalent(existing, out, error) && !error;
 }
 
-StagedOutputs::~StagedOutputs()
-{
-    for (const Output& file : files_) {
-        if (IsUnitOpen(kSpectrumWriteUnit) && UnitPath(kSpectrumWriteUnit) == file.temporary)
-            CloseUnit(kSpectrumWriteUnit, !file.InPlace());
-        if (!file.InPlace()) std::remove(file.temporary.c_str());
-    }
-}
-
-std::string StagedOutputs::Add(const std::string& finalName, bool keepBackup)
-{
-    const std::string path = SystemPath(finalName);
-    // As every output of the runtime: a link stays and the file it leads to takes the output;
-    // a name that is not a regular file (a device, a FIFO) is written in place, never renamed
-    // over or removed.
-    std::string target = path;
-    std::error_code error;
-    if (const auto link = std::filesystem::symlink_status(path, error); !error && std::filesystem::exists(link)) {
-        if (!std::filesystem::is_regular_file(path, error)) {
-            files_.push_back({path, path, path, false});
-            return path;
-        }
-        if (std::filesystem::is_symlink(link)) {
-            const auto resolved = std::filesystem::canonical(path, error);
-            if (!error) target = resolved.string();
-        }
-    }
-    files_.push_back({target + ".part", path, target, keepBackup});
-    return files_.back().temporary;
-}
-
-std::string StagedOutputs::Written(const std::string& finalName) const
-{
-    const std::string path = SystemPath(finalName);
-    for (const Output& file : files_)
-        if (file.final == path) return file.temporary;
-    return finalName;
-}
-
-void StagedOutputs::Commit()
-{
-    for (const Output& file : files_) {
-        if (file.InPlace()) continue;
-        std::error_code error;
-        if (file.backup && std::filesystem::is_regular_file(file.target, error)) {
-            std::filesystem::rename(file.target, file.target + "~", error);
-            if (error)
-                ErrorStop("Cannot keep the previous " + file.final + " as " + file.target + "~: " + error.message());
-        }
-        std::filesystem::rename(file.temporary, file.target, error);
-        if (error) ErrorStop("Error writing file " + file.final + ": " + error.message());
-    }
-    files_.clear();
-}
-
-BlockWriter::BlockWriter(const std::string& path, std::string shownName, const std::string& format, int pointCount)
-    : shownName_(std::move(shownName))
+BlockWriter::BlockWriter(std::string name, const std::string& format, int pointCount) : name_(std::move(name))
 {
     int status = 0;
-    OpenSpectrumOutput(path, format, pointCount, status);
+    OpenSpectrumOutput(name_, format, pointCount, status);
     if (status != kSpectrumDone) {
         if (status == kSpectrumNotOpened && !DataFormatProblem(format).empty()) ErrorStop(DataFormatProblem(format));
-        ErrorStop("Cannot create output file " + shownName_);
+        ErrorStop("Cannot create output file " + name_);
     }
     open_ = true;
 }
 
 BlockWriter::~BlockWriter()
 {
-    // On a stop the staged output is given up, not finished.
+    // On a stop the output is given up, not finished.
     if (open_ && std::uncaught_exceptions() == 0) CloseSpectrumOutput();
 }
 
@@ -182,7 +124,7 @@ void BlockWriter::Write(const Spectrum& spectrum)
 {
     int status = 0;
     WriteSpectrum(spectrum, status);
-    if (status > kSpectrumDone) ErrorStop("Error writing file " + shownName_);
+    if (status > kSpectrumDone) ErrorStop("Error writing file " + name_);
 }
 
 void BlockWriter::Close()

@@ -138,12 +138,12 @@ void ReadDataSet(Program& program, std::vector<Slot>& slots, InputName input)
 void WriteDataSet(const Program& program, const std::vector<Slot>& slots, const std::string& name, SetOutputs& outputs)
 {
     const ReductionCalibration& c = CalibrationOf(program);
-    const std::string temporary = outputs.Add(name);
+    outputs.Check(name);
     // Every spectrum must fit the file's sections: the largest block decides.
     int largest = 1;
     for (const Slot& slot : slots) largest = std::max(largest, slot.block.rows);
     int status = 0;
-    OpenSpectrumOutput(temporary, program.format, largest, status);
+    OpenSpectrumOutput(name, program.format, largest, status);
     if (status > 1)
         throw SetAbandoned{"HVZP file error " + I3(status) +
                            (SpectrumFailureDetail().empty() ? "" : ": " + SpectrumFailureDetail())};

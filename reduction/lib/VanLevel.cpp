@@ -17,10 +17,9 @@ namespace {
 struct Run {
     std::string format = std::string(10, ' ');
     SmoothingCalibration calibration;
-    StagedOutputs outputs;
-    // The empty-instrument reference: the file read (a staged output) and its name as shown.
+    // The empty-instrument reference: its smoothed output once that is written, else its input.
     bool empty = false;
-    std::string referencePath, referenceName;
+    std::string reference;
 };
 
 // Work on the valid channels of one detector: its position, its number, and the values and
@@ -28,11 +27,11 @@ struct Run {
 using DetectorWork = std::function<void(int position, int detector, ChannelRange range, std::span<float> y,
                                         std::span<float> e)>;
 
-Spectrum ReadSumBlock(const std::string& path, int block, std::string& format, const std::string& shown)
+Spectrum ReadSumBlock(const std::string& name, int block, std::string& format)
 {
-    Spectrum s = ReadBlock(path, block, format, shown);
+    Spectrum s = ReadBlock(name, block, format);
     if (s.n != kBlockPoints)
-        ErrorStop("Block " + std::to_string(block) + " of file " + shown + " has " + std::to_string(s.n) +
+        ErrorStop("Block " + std::to_string(block) + " of file " + name + " has " + std::to_string(s.n) +
                   " points; a summed block holds " + std::to_string(kBlockPoints) + " (four detectors of 500 channels)");
     return s;
 }
@@ -51,18 +50,18 @@ void ReadingMessage(const std::string& name) { WriteRecord(kScreenUnit, "+     R
 void SmoothFile(Run& run, const std::string& input, const std::string& output, bool subtract, const DetectorWork& work)
 {
     const ReductionCalibration& c = run.calibration.calibration;
-    BlockWriter writer(run.outputs.Add(output), output, run.format, kBlockPoints);
+    BlockWriter writer(output, run.format, kBlockPoints);
     for (int p = 1; p <= c.positions; ++p) {
         for (int k = 1; k <= 3; ++k) {
             const int b = 3 * (p - 1) + k;
             WriteRecord(kScreenUnit, "");
             ReadingMessage(input);
-            Spectrum s = ReadSumBlock(input, b, run.format, input);
+            Spectrum s = ReadSumBlock(input, b, run.format);
             Spectrum reference;
             if (subtract) {
-                ReadingMessage(run.referenceName);
-                reference = ReadSumBlock(run.referencePath, b, run.format, run.referenceName);
-                RequireMatchingBlock(s, input, reference, run.referenceName, b);
+                ReadingMessage(run.reference);
+                reference = ReadSumBlock(run.reference, b, run.format);
+                RequireMatchingBlock(s, input, reference, run.reference, b);
                 for (std::size_t i = 0; i < kBlockPoints; ++i) s.y[i] -= reference.y[i];
             }
             for (int segment = 1; segment <= kSegments; ++segment) {
@@ -88,9 +87,8 @@ void SmoothFile(Run& run, const std::string& input, const std::string& output, b
             WriteControlled(kScreenUnit, "(A,I2,2A)", "+     Writing block: ", b, " to file: ", output);
         }
     }
-    writer.Close();
     // The pass is finished: its output is put in place now, so a later stop keeps it.
-    run.outputs.Commit();
+    writer.Close();
 }
 
 void EmptyInstrumentPass(Run& run)
@@ -100,15 +98,14 @@ void EmptyInstrumentPass(Run& run)
     const std::string input = SumInputName(answer), output = SumsOutputName(answer);
     const int m = AskHalfWidth(9, input);
     run.empty = true;
-    run.referencePath = run.referenceName = input;
+    run.reference = input;
     if (m < 1) return;
     RequireDistinct(input, output);
     SmoothFile(run, input, output, false, [m](int, int, ChannelRange, std::span<float> y, std::span<float>) {
         const int n = static_cast<int>(y.size());
         SmoothSpectrum(n, y, 1, n, m);
     });
-    run.referencePath = run.outputs.Written(output);
-    run.referenceName = output;
+    run.reference = output;
 }
 
 DetectorWork PeakRemoval(const Run& run, int m)
@@ -172,5 +169,4 @@ void RunVanLevel()
                        });
         }
     }
-    run.outputs.Commit();
 }

@@ -178,8 +178,7 @@ void RunVanRatio()
         if (!input.empty() && SameFile(input, output))
             ErrorStop("The output " + output + " would replace its input " + input);
 
-    StagedOutputs outputs;
-    BlockWriter writer(outputs.Add(output), output, format, kBlockPoints);
+    BlockWriter writer(output, format, kBlockPoints);
     for (int j = 1; j <= calibration.positions; ++j) {
         for (int group = 1; group <= 3; ++group) {
             const int b = 3 * (j - 1) + group;
@@ -210,5 +209,4 @@ void RunVanRatio()
         }
     }
     writer.Close();
-    outputs.Commit();
 }

@@ -3,6 +3,7 @@
 // output that cannot be written) and expects a message naming the file or the question, a
 // non-zero status, the inputs untouched and no file left behind. A new program joins by
 // adding its rows to Rows().
+#include "../reduction/ReductionInputs.h"
 #include "../reduction/RawRunWriter.h"
 #include "fileio_WIN/Memory.h"
 #include "../support/TestSupport.h"
@@ -27,6 +28,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using rawruns::SummedRuns;
+using rawruns::TextBlocks;
+using rawruns::ThreeDetectorCalibration;
+using rawruns::TwoDetectorCalibration;
 
 struct ErrorPath {
     std::string name;
@@ -146,57 +152,6 @@ std::string PeakMarkingDriver()
 
 // A plot file of one graph of three points.
 const std::string kThreePoints = " TITLE\n Lines\n r, y\n PLOTS\n 3 1\n 1 1\n 2 2\n 3 3\n";
-
-// A TEXT spectrum file of blocks of equally spaced points, every point `value` with error
-// `error`; six blocks of 2000 summed channels are the gathered layout of the standard
-// calibration.
-std::string TextBlocks(int blocks, int points, double firstX, double step, const std::string& value,
-                       const std::string& error)
-{
-    std::string text;
-    for (int b = 1; b <= blocks; ++b) {
-        text += b == 1 ? " Summed runs for the error-path table\n" : "\n";
-        text += " Block  " + std::to_string(b) + "\n ========\n\n Instrument: VEXA\n User      : user\n"
-                " Run number:            1\n Spectrum  :            " + std::to_string(b) +
-                "\n Title     : sums\n Run date  : 01-JAN-2000\n X caption :  Channels\n"
-                " Y caption :  Monitor normalised counts\n Histogram :            F\n Points    : " +
-                std::to_string(points) + "\n";
-        for (int j = 0; j < points; ++j)
-            text += " " + std::to_string(firstX + step * j) + " " + value + " " + error + "\n";
-    }
-    return text;
-}
-
-std::string SummedRuns(const std::string& value, const std::string& error)
-{
-    return TextBlocks(6, 2000, 1.5, 2, value, error);
-}
-
-// A bank file of one position of two detectors at 1.5 angstrom, resolution 1 degree.
-std::string TwoDetectorCalibration()
-{
-    rawruns::CalibrationSpec cal;
-    cal.positions = 1;
-    cal.detectors = 2;
-    cal.resolution = {0, 0, 1};
-    return rawruns::CalibrationText(cal);
-}
-
-std::string ThreeDetectorCalibration()
-{
-    rawruns::T3X5CalibrationSpec cal;
-    cal.detectors = 3;
-    cal.normalisation = {1, 2, 4};
-    return rawruns::T3X5CalibrationText(cal);
-}
-
-// One block of five steps of one degree.
-std::string FiveStepScan()
-{
-    rawruns::T3X5RawSpec raw;
-    raw.blocks = {rawruns::T3X5Block::Steps(10, 1, 5)};
-    return rawruns::T3X5RawText(raw);
-}
 
 std::vector<ErrorPath> Rows()
 {
@@ -1083,7 +1038,7 @@ std::vector<ErrorPath> Rows()
         {"T3X5GatherMissingRun", "T3X5Gather", {"nothere.raw", "out.pre"}, {{"cal.prm", ThreeDetectorCalibration()}},
          {}, "", {"nothere"}, 1, "", kT3X5Run},
         {"T3X5GatherOutputCannotBeWritten", "T3X5Gather", {"scan.raw", "full.pre"},
-         {{"cal.prm", ThreeDetectorCalibration()}, {"scan.raw", FiveStepScan()}}, {{"full.sq", "/dev/full"}}, "",
+         {{"cal.prm", ThreeDetectorCalibration()}, {"scan.raw", rawruns::StepScan()}}, {{"full.sq", "/dev/full"}}, "",
          {"Error writing file", "full.sq"}, 1, "", kT3X5Run},
         {"SwitchboardWorkDirFileOnAFullDevice", "Switchboard", {},
          {{"HVZP_logicals.ini",

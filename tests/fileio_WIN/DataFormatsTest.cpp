@@ -607,10 +607,8 @@ TEST_P(NonFiniteResult, EndsTheProgramBeforeTheBlockIsWritten)
     ASSERT_TRUE(stop.stopped);
     EXPECT_EQ(stop.output, " " + c.what + " of point 2 of block 1 for " + path +
                                " is no finite number: the result cannot be written\n");
-    // A text output is given up whole; a GENIE file is written in place, as at any stop.
-    if (std::string(c.format) != "GENIE") {
-        EXPECT_FALSE(dir.Exists("out.txt"));
-    }
+    // The output is given up whole, in every format.
+    EXPECT_FALSE(dir.Exists("out.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -200,9 +200,12 @@ TEST(GenieFile, TheCountIsWrittenOnlyWhenTheFileIsFinished)
     OpenSpectrumOutput(path, "GENIE", 2, status);
     for (int i = 1; i <= 3; ++i) WriteSpectrum(Make(1, {static_cast<float>(i)}, {1}, {1}, false), status);
     ASSERT_TRUE(FlushUnit(kGenieWriteUnit));
-    EXPECT_EQ(Word(ReadWholeFile(path), 26), 0u);
+    std::string first(512, '\0');
+    ASSERT_EQ(ReadDirect(kGenieWriteUnit, 1, first.data(), first.size()), 0);
+    EXPECT_EQ(Word(first, 26), 0u);
+    // An unfinished file has no name yet: it takes its name when it is finished.
+    EXPECT_FALSE(std::filesystem::exists(path));
     Spectrum s;
-    EXPECT_EQ(ReadQuiet(path, 1, s), 4) << "an unfinished file holds no spectrum";
     CloseSpectrumOutput();
     EXPECT_EQ(Word(ReadWholeFile(path), 26), 3u);
     EXPECT_EQ(ReadQuiet(path, 3, s), 1);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -259,6 +260,39 @@ TEST(MaskFit, AFreeFourthPositionCoefficientMeetsASingularMatrix)
     EXPECT_EQ(fit.values, start);
     EXPECT_EQ(fit.iterations, 0);
 }
+
+// What of an ended fit is not finite is named in the message that keeps the starting values.
+struct NonFiniteCase {
+    const char* name;
+    float chisq, value, error;
+    const char* parts;
+};
+void PrintTo(const NonFiniteCase& c, std::ostream* os) { *os << c.name; }
+
+class NonFiniteParts : public ::testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(NonFiniteParts, NameWhatIsNotFinite)
+{
+    const NonFiniteCase& c = GetParam();
+    MaskFitOutcome fit;
+    fit.ended = true;
+    fit.chisq = c.chisq;
+    fit.values = {1.0f, c.value, 0.5f};
+    fit.errors = {0.1f, 0.2f, c.error};
+    EXPECT_EQ(NonFiniteFitParts(fit), c.parts);
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+INSTANTIATE_TEST_SUITE_P(
+    CoverFit, NonFiniteParts,
+    ::testing::Values(NonFiniteCase{"AllFinite", 2.5f, 0.3f, 0.01f, ""},
+                      NonFiniteCase{"OnlyAnError", 2.5f, 0.3f, kInf, "errors"},
+                      NonFiniteCase{"OnlyAValue", 2.5f, kNaN, 0.01f, "values"},
+                      NonFiniteCase{"OnlyChiSquare", kNaN, 0.3f, 0.01f, "chi-square"},
+                      NonFiniteCase{"ChiSquareAndAnError", kInf, 0.3f, kNaN, "chi-square and errors"},
+                      NonFiniteCase{"Everything", kNaN, -kInf, kNaN, "chi-square, values and errors"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MaskFit, CheckModeAsksEveryFifthIteration)
 {
@@ -551,6 +585,7 @@ struct SingularCase {
     const char* name;
     float level;  // every point of the profile
     float error;
+    const char* message;  // what is said of the fit
 };
 
 std::ostream& operator<<(std::ostream& out, const SingularCase& c) { return out << c.name; }
@@ -570,7 +605,7 @@ TEST_P(CoverFitSingular, KeepsTheStartingValues)
     dir.Write("mask.MSK", StandardMask());
     const ProgramRun run = Run("mask\n\n");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Singular matrix"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(" Fitted parameters "), std::string::npos) << run.output;
     for (const char* file : {"mask.MSK", "mask.FIT"}) {
         std::string text = dir.Read(file);
@@ -585,7 +620,9 @@ TEST_P(CoverFitSingular, KeepsTheStartingValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flat, CoverFitSingular,
-                         ::testing::Values(SingularCase{"Zeros", 0.0f, 0.02f}),
+                         ::testing::Values(SingularCase{"Zeros", 0.0f, 0.02f,
+                                                       "Singular matrix 2: the fit of detector 1 ends; its starting "
+                                                       "values are kept"}),
                          [](const ::testing::TestParamInfo<SingularCase>& info) { return std::string(info.param.name); });
 
 struct FitStopCase {

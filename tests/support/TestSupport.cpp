@@ -199,12 +199,24 @@ ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::st
         in << input;
     }
     ProgramRun run;
+    int screen[2] = {-1, -1};
+    if (options.fileSizeBytes > 0 && ::pipe(screen) != 0) {
+        ADD_FAILURE() << "cannot open a pipe";
+        return {};
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(directory.c_str()) != 0) ::_exit(127);
         if (options.addressSpaceBytes > 0 && !LimitAddressSpace(options.addressSpaceBytes)) ::_exit(126);
+        if (options.fileSizeBytes > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeBytes), static_cast<rlim_t>(options.fileSizeBytes)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+            // An ignored signal stays ignored in the program.
+            if (options.writePastFileSizeFails) ::signal(SIGXFSZ, SIG_IGN);
+            ::close(screen[0]);
+        }
         const int in = options.terminal ? terminal : ::open(inputFile.c_str(), O_RDONLY);
-        const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = screen[1] >= 0 ? screen[1] : ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(out, 2);
@@ -223,6 +235,16 @@ ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::st
         ::_exit(127);
     }
     int status = 0;
+    if (screen[0] >= 0) {
+        ::close(screen[1]);
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(screen[0], buffer, sizeof buffer)) != 0) {
+            if (n > 0) run.output.append(buffer, static_cast<std::size_t>(n));
+            else if (errno != EINTR) break;
+        }
+        ::close(screen[0]);
+    }
     if (options.terminal) {
         ::close(terminal);
         if (!input.empty() && ::write(master, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
@@ -240,7 +262,7 @@ ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::st
         ::waitpid(pid, &status, 0);
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.output = ReadWholeFile(outputFile);
+    if (screen[0] < 0) run.output = ReadWholeFile(outputFile);
     fs::remove(inputFile);
     fs::remove(outputFile);
     return run;

@@ -61,6 +61,11 @@ struct RunOptions {
     // The program's address space is limited to this many bytes (0: no limit), as on a machine
     // with little memory; a limit that cannot be set ends the run with status 126.
     unsigned long long addressSpaceBytes = 0;
+    // Every file the program writes is limited to this many bytes (0: no limit); a write past
+    // the limit kills the program (SIGXFSZ), or with writePastFileSizeFails fails with EFBIG.
+    // What the program writes on its screen is then read through a pipe, which has no limit.
+    unsigned long long fileSizeBytes = 0;
+    bool writePastFileSizeFails = false;
 };
 
 // Limits the address space of the calling process to `bytes` (what RunBuiltProgram does for
