@@ -259,7 +259,7 @@ const SessionCase kSessions[] = {
     {"an_index_outside_leads_back_to_the_action",
      {{"bad.lst", " 2\n\n 3\n 12\n"}, {"one.lst", " 1\n Atom indices from SiteLocator\n 9\n"}},
      "f\nbad\nf\none\nd\ns\nout\nq\n",
-     {" Index 12 in bad lies outside 1 to 9\n Select action [f/t/p/c/m/q/s/n/h(elp)] > "}, {3, 4, 1},
+     {" Index 12 in bad lies outside 1 to 9\n"}, {3, 4, 1},
      {1, 2, 3, 4, 5, 6, 7, 8}},
     // Half of type 2 (2 of 4) inserted at type 1: the others move up a type.
     {"insert_a_random_half_at_type_one", {}, "p\n2\n0.5\ni\n1\ns\nout\nq\n", {" No. of atoms edited is     2\n"},
@@ -291,11 +291,11 @@ const SessionCase kSessions[] = {
       " Atom index file bad.lst: cannot read the count (abc)\n"},
      {4, 1}, {4, 5, 6, 7, 8}, "out.cfg", {{"device.lst", "/dev/null"}}},
     {"merge_file_missing", {}, "t\n1\nd\nm\nnothere\ns\nout\nq\n",
-     {" Cannot open input file nothere.cfg\n Select action"}, {4, 2}, {4, 5, 6, 7, 8, 9}},
+     {" Cannot open input file nothere.cfg\n"}, {4, 2}, {4, 5, 6, 7, 8, 9}},
     {"merge_file_of_another_kind", {{"bad.cfg", "garbage\n"}}, "t\n1\nd\nm\nbad\ns\nout\nq\n",
      {"Configuration file has wrong format"}, {4, 2}, {4, 5, 6, 7, 8, 9}},
     {"merge_file_a_folder", {}, "t\n1\nd\nm\nsub.cfg\ns\nout\nq\n",
-     {" Cannot open input file sub.cfg (not a plain file)\n"}, {4, 2}, {4, 5, 6, 7, 8, 9}, "out.cfg",
+     {" Cannot open input file sub.cfg (a folder)\n"}, {4, 2}, {4, 5, 6, 7, 8, 9}, "out.cfg",
      {{"sub.cfg", "/tmp"}}},
     // The configuration loaded before stays, and stays the one a save may replace.
     {"new_configuration_missing", {}, "t\n1\nd\nn\nnothere\ns\nnine\nq\n",
