@@ -18,6 +18,7 @@
 
 namespace {
 
+// The reader sizes the arrays to the capacities; the edits gather and count what was read.
 void FitToCounts(AtomicConfiguration& c)
 {
     c.atomsOfType.resize(c.typeCount);
