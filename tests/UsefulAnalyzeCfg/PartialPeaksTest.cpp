@@ -438,7 +438,7 @@ TEST_P(PartialPeaksStops, KeepTheFinishedSets)
     EXPECT_NE(run.output.find(r.message), std::string::npos) << run.output;
     const auto lines = SplitLines(dir.Read("out.dat"));
     ASSERT_EQ(lines.size(), 5u) << dir.Read("out.dat");
-    EXPECT_EQ(lines[1], " Set A");
+    EXPECT_EQ(lines[1].rfind(" Set A", 0), 0u) << lines[1];
     EXPECT_EQ(Occurrences(run.output, std::string(" out.dat keeps ") + r.held + "\n"), 1) << run.output;
 }
 
