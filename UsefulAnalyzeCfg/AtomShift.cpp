@@ -25,6 +25,13 @@ struct SetFiles {
     std::string shownExtension;
 };
 
+// The member a set ends at, named on the screen.
+int EndOfSet(const std::string& name)
+{
+    WriteFree(kScreenUnit, "Cannot open configuration file " + name + " (" + std::strerror(ENOENT) + "): the set ends here");
+    return -1;
+}
+
 // The unit of member k, or -1 when a later member does not exist (the set ends there).
 int OpenMember(SetFiles& files, int k)
 {
@@ -32,6 +39,8 @@ int OpenMember(SetFiles& files, int k)
         const int unit = OpenSeriesMember(files.series, k);
         files.shown = files.series.base;
         files.shownExtension = files.series.extension;
+        // Numbers from 100 on name no file: the series ends there without one to name.
+        if (unit < 0 && k < 100) return EndOfSet(std::string(Trimmed(files.shown)) + files.shownExtension);
         return unit;
     }
     const std::string& name = k == 1 ? files.first : files.second;
@@ -42,7 +51,7 @@ int OpenMember(SetFiles& files, int k)
     if (status == 0) return unit;
     if (status != ENOENT)
         ErrorStop("Error reading configurations: cannot open " + files.shown + " (" + std::strerror(status) + ")");
-    if (k >= 2) return -1;
+    if (k >= 2) return EndOfSet(files.shown);
     ErrorStop("Error reading configurations: no file " + files.shown);
 }
 
@@ -55,7 +64,7 @@ void RunAtomShift()
     if (Trimmed(output).empty()) ErrorStop("No output file name was given");
     const int out = OpenOutput(output, ".avm");
 
-    ForEachSet(dialogue, [&](int) {
+    ForEachSetOfReport(dialogue, out, [&](int) {
         SetFiles files;
         int count = 0;
         Ask(dialogue, "No. of configurations > ", count);
@@ -99,8 +108,6 @@ void RunAtomShift()
                           RootMeanSquare(moves.sumOfSquares[t], a.moleculesOfType[t]), " Angstroms");
             WriteFree(out, "Overall RMS move : ", RootMeanSquare(moves.total, a.moleculeCount), " Angstroms");
         }
-        // The set is finished: a later set that stops the run leaves its lines in place.
-        KeepWritten(out);
     });
     CloseUnit(out);
 }

@@ -88,7 +88,7 @@ void RunPartialPeaks()
     const int unit = OpenOutput(output, ".dat");
     PlotFileWriter writer(unit);
 
-    ForEachSet(dialogue, [&](int) {
+    ForEachSetOfReport(dialogue, unit, [&](int) {
         ConfigurationSeries series = AskSeries(dialogue, "Input configuration file(s) [.cfg*] > ");
         AtomicConfiguration configuration;
         PartialPeakSetup setup;
@@ -160,8 +160,6 @@ void RunPartialPeaks()
             WriteFormatted(unit, kRow, k, static_cast<int>(s.count / read), values[0], values[1], values[2], values[3],
                            values[4], values[5], values[6], values[7]);
         }
-        // The set is finished: a later set that stops the run leaves its lines in place.
-        KeepWritten(unit);
     });
     // The output is opened before the configurations are read; CloseUnit refuses it when one
     // of them bears its name.

@@ -111,7 +111,7 @@ void RunValenceMap()
 
     std::vector<float> grid;
     std::vector<PointState> state;
-    ForEachSet(dialogue, [&](int) {
+    ForEachSetOfReport(dialogue, volumeUnit, [&](int) {
         ConfigurationSeries series = AskSeries(dialogue, "Configuration file(s) [.cfg*] > ");
         AtomicConfiguration configuration;
         std::vector<int> ends;
@@ -163,8 +163,6 @@ void RunValenceMap()
             } else {
                 WriteFree(volumeUnit, fraction.Mean(), fraction.Spread());
             }
-            // The set is finished: a later set that stops the run leaves its line in place.
-            KeepWritten(volumeUnit);
             return;
         }
         const std::string name = AskFile(dialogue, "Set output file [.g3d] > ");

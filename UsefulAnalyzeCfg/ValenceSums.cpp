@@ -190,7 +190,7 @@ void RunValenceSums()
     const std::string overallPath = NameWithExtension(overall, ".bvs");
     const int overallUnit = OpenOutput(overall, ".bvs");
 
-    ForEachSet(dialogue, [&](int) {
+    ForEachSetOfReport(dialogue, overallUnit, [&](int) {
         ConfigurationSeries series = AskSeries(dialogue, "Input configuration file(s) [.cfg*] > ");
         Configuration configuration;
         float temperature = 0;
@@ -254,8 +254,6 @@ void RunValenceSums()
         const int unit = OpenOutput(setName, ".bvs");
         WriteSetFile(unit, title, series.read, targets, sums, bins);
         CloseUnit(unit);
-        // The set is finished: a later set that stops the run leaves its lines in place.
-        KeepWritten(overallUnit);
     });
     CloseUnit(overallUnit);
 }

@@ -93,7 +93,7 @@ void RunSpinModules()
     for (int set = 1; set <= sets; ++set) {
         RunSet(dialogue, bins, general, generalPath);
         // The set is finished: a later set that stops the run leaves its lines in place.
-        KeepWritten(general);
+        KeepWritten(general, set, sets);
     }
     CloseUnit(general);
 }

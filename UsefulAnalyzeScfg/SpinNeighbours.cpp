@@ -106,8 +106,7 @@ void RunSpinNeighbours()
     const std::string output = AskFile(dialogue, "General output file [.spn] > ");
     const int summary = OpenOutput(output, ".spn");
     WriteFree(summary, "Types <cos> d<cos> <cos^2> d<cos^2>");
-    // A finished set stays in the report when a later one stops the run.
-    ForEachSet(dialogue, [&](int) { RunSet(dialogue, answers, summary); KeepWritten(summary); });
+    ForEachSetOfReport(dialogue, summary, [&](int) { RunSet(dialogue, answers, summary); });
     CloseUnit(summary);
 }
 

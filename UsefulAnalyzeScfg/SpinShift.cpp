@@ -50,6 +50,19 @@ void ReadMember(Configuration& record, int unit, const std::string& name)
                   std::to_string(kMaxSpinShiftTypes));
 }
 
+// What the report holds once `pairs` pairs of set `set` (of `sets`) are finished; with
+// `announced`, also the "Processing" line of the pair under way (a stop now lies in that pair).
+std::string KeptPairs(int set, int sets, int pairs, bool announced)
+{
+    std::string held = set > 1 ? ResultsOfSets(set - 1, sets) : "";
+    if (pairs > 0)
+        held += (held.empty() ? "the results of " : " and of ") + std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs") +
+                " of set " + std::to_string(set);
+    if (!announced) return held;
+    return held.empty() ? "only the Processing line of the pair that stopped the run"
+                        : held + ", and the Processing line of the pair that stopped the run";
+}
+
 void RunSpinShift()
 {
     DialogueChannels dialogue;
@@ -95,7 +108,7 @@ void RunSpinShift()
             ReadMember(records[k % 2 == 1 ? 0 : 1], unit, name);
             for (int channel : {kScreenUnit, out}) WriteFormatted(channel, "(1X,2A)", "Processing ", name);
             // A stop from here on keeps every line written before it.
-            KeepWritten(out);
+            KeepWritten(out, KeptPairs(set, sets, k - 2, true));
 
             const Configuration& from = records[k % 2 == 1 ? 1 : 0];
             const Configuration& to = records[k % 2 == 1 ? 0 : 1];
@@ -113,8 +126,9 @@ void RunSpinShift()
             }
             WriteFree(out, "Overall average move : ", MeanDegrees(turns.total, from.moleculeCount), " degrees");
             WriteFree(out, "Overall RMS     move : ", RmsDegrees(turns.totalSquares, from.moleculeCount), " degrees");
-            KeepWritten(out);
+            KeepWritten(out, KeptPairs(set, sets, k - 1, false));
         }
+        KeepWritten(out, set, sets);
     }
     CloseUnit(out);
 }

@@ -156,8 +156,7 @@ void RunSublatticeMoments()
     const int out = OpenOutput(output, ".mut");
 
     std::vector<SetSummary> sets;
-    // A finished set stays in the report when a later one stops the run.
-    ForEachSet(dialogue, [&](int) { sets.push_back(RunSet(dialogue, answers, out)); KeepWritten(out); });
+    ForEachSetOfReport(dialogue, out, [&](int) { sets.push_back(RunSet(dialogue, answers, out)); });
 
     WriteFree(out, "Average results, M=[Mx,My,Mz]");
     WriteFree(out, "<|M|> e<|M|> |<M>| e|<M>| <|M|^2> e<|M|^2>");

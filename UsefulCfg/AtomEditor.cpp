@@ -18,21 +18,37 @@
 
 namespace {
 
-// With `path`, the file read is kept there: a save may replace it, as it was read whole.
-void ReadEditorConfiguration(const DialogueChannels& dialogue, std::string_view question, AtomicConfiguration& c,
-                             std::string* path = nullptr)
+// The reader sizes the arrays to the capacities; the edits gather and count what was read.
+void FitToCounts(AtomicConfiguration& c)
 {
-    const int unit = AskAndOpenInput(dialogue, question, ".cfg");
-    if (path) *path = UnitPath(unit);
-    ReadAtomicMember(unit, c, kAtomicCapacity, kEditorMaxTypes);
-    CloseUnit(unit);
     c.atomsOfType.resize(c.typeCount);
     c.coordinates.resize(3 * static_cast<std::size_t>(c.atomCount));
 }
 
-void ReadAndShow(const DialogueChannels& dialogue, AtomicConfiguration& c, std::string& loaded)
+// A configuration asked for within the session ('n', 'm'): one that cannot be opened or read is
+// answered with its message and nothing, and the session keeps the configuration it has. With
+// `path`, the file read is kept there: a save may replace it, as it was read whole.
+std::optional<AtomicConfiguration> TryReadConfiguration(const DialogueChannels& dialogue, std::string_view question,
+                                                        std::string* path = nullptr)
 {
-    ReadEditorConfiguration(dialogue, "Input configuration [.cfg] > ", c, &loaded);
+    const std::string name = AskFile(dialogue, question);
+    const int unit = FreeUnit();
+    if (const int status = OpenRead(unit, name, ".cfg"); status != 0) {
+        WriteLine(kScreenUnit, " Cannot open input file " + NameWithExtension(name, ".cfg") +
+                                   (IsNoSuchFile(status) ? "" : " (" + OpenStatusText(status) + ")"));
+        return std::nullopt;
+    }
+    if (path) *path = UnitPath(unit);
+    AtomicConfiguration c;
+    const bool read = RunUnlessStopped([&] { ReadAtomicMember(unit, c, kAtomicCapacity, kEditorMaxTypes); });
+    CloseUnit(unit);
+    if (!read) return std::nullopt;
+    FitToCounts(c);
+    return c;
+}
+
+void Show(const AtomicConfiguration& c)
+{
     WriteFormatted(kScreenUnit, "(' Total no. of atoms is',I6)", c.atomCount);
     for (int t = 1; t <= c.typeCount; ++t)
         WriteFormatted(kScreenUnit, "(' No. of atoms of type ',I6,' is',I6)", t, c.atomsOfType[t - 1]);
@@ -69,47 +85,46 @@ int AskType(const DialogueChannels& dialogue, std::string_view question, int typ
 {
     for (;;) {
         int t = 0;
-        Ask(dialogue, question, t);
+        AskUntilRead(dialogue, question, t);
         if (t >= 1 && t <= types) return t;
         WriteLine(kScreenUnit, " The atom type must lie between 1 and " + std::to_string(types) + " (given " +
                                    std::to_string(t) + ")");
     }
 }
 
-// An index list whose entries all name atoms of the configuration, asked again until one does
-// (a list that cannot be read is answered with its message, the edits kept).
-std::vector<int> AskIndexList(const DialogueChannels& dialogue, int atoms)
+// The selection of an index list whose entries all name atoms of the configuration; a list
+// that cannot be read or names other atoms is answered with its message and nothing.
+std::optional<std::vector<int>> AskIndexList(const DialogueChannels& dialogue, int atoms)
 {
-    for (;;) {
-        const std::string name = AskFile(dialogue, "File [.lst] > ");
-        std::string problem;
-        const std::optional<std::vector<int>> read = TryReadAtomIndexList(name, problem);
-        if (!read) {
-            WriteLine(kScreenUnit, " " + problem);
-            continue;
-        }
-        const std::vector<int>& indices = *read;
-        const auto bad = std::find_if(indices.begin(), indices.end(), [&](int i) { return i < 1 || i > atoms; });
-        if (bad == indices.end()) return SortedSelection(indices);
-        WriteLine(kScreenUnit, " Index " + std::to_string(*bad) + " in " + name + " lies outside 1 to " +
-                                   std::to_string(atoms));
+    const std::string name = AskFile(dialogue, "File [.lst] > ");
+    std::string problem;
+    const std::optional<std::vector<int>> read = TryReadAtomIndexList(name, problem);
+    if (!read) {
+        WriteLine(kScreenUnit, " " + problem);
+        return std::nullopt;
     }
+    const std::vector<int>& indices = *read;
+    const auto bad = std::find_if(indices.begin(), indices.end(), [&](int i) { return i < 1 || i > atoms; });
+    if (bad == indices.end()) return SortedSelection(indices);
+    WriteLine(kScreenUnit, " Index " + std::to_string(*bad) + " in " + name + " lies outside 1 to " +
+                               std::to_string(atoms));
+    return std::nullopt;
 }
 
 std::vector<int> AskCoordination(const DialogueChannels& dialogue, const AtomicConfiguration& c)
 {
     CoordinationChoice choice;
     for (;;) {
-        Ask(dialogue, "Target and coordination atom types > ", choice.target, choice.neighbour);
+        AskUntilRead(dialogue, "Target and coordination atom types > ", choice.target, choice.neighbour);
         if (choice.target >= 1 && choice.target <= c.typeCount && choice.neighbour >= 1 &&
             choice.neighbour <= c.typeCount)
             break;
         WriteLine(kScreenUnit, " The atom types must lie between 1 and " + std::to_string(c.typeCount) + " (given " +
                                    std::to_string(choice.target) + " " + std::to_string(choice.neighbour) + ")");
     }
-    Ask(dialogue, "Min and max bond lengths > ", choice.rmin, choice.rmax);
-    Ask(dialogue, "Min and max coordination of target atoms > ", choice.cmin, choice.cmax);
-    do Ask(dialogue, "Maximum no. (0=all) > ", choice.most);
+    AskUntilRead(dialogue, "Min and max bond lengths > ", choice.rmin, choice.rmax);
+    AskUntilRead(dialogue, "Min and max coordination of target atoms > ", choice.cmin, choice.cmax);
+    do AskUntilRead(dialogue, "Maximum no. (0=all) > ", choice.most);
     while (choice.most > c.atomCount || choice.most < 0);
     return CoordinationSelection(c, choice);
 }
@@ -135,7 +150,7 @@ void Edit(const DialogueChannels& dialogue, AtomicConfiguration& c, const std::v
             }
             kind = EditKind::Split;
             for (;;) {
-                Ask(dialogue, "No. of split types > ", split);
+                AskUntilRead(dialogue, "No. of split types > ", split);
                 if (split >= 1) break;
                 WriteLine(kScreenUnit, " The number of split types must be at least 1 (given " +
                                            std::to_string(split) + ")");
@@ -146,7 +161,7 @@ void Edit(const DialogueChannels& dialogue, AtomicConfiguration& c, const std::v
         } else {
             kind = letter == 'r' ? EditKind::Rename : letter == 'c' ? EditKind::Copy : EditKind::Insert;
             for (;;) {
-                Ask(dialogue, letter == 'i' ? "Insert type > " : "New atom type > ", newType);
+                AskUntilRead(dialogue, letter == 'i' ? "Insert type > " : "New atom type > ", newType);
                 if (newType >= 1) break;
                 WriteLine(kScreenUnit, " The new atom type must be at least 1 (given " + std::to_string(newType) + ")");
             }
@@ -171,22 +186,29 @@ void Edit(const DialogueChannels& dialogue, AtomicConfiguration& c, const std::v
     Report(c, outcome.edited);
 }
 
-// Whether a merge took place.
-bool Merge(const DialogueChannels& dialogue, AtomicConfiguration& c)
+// A second configuration that cannot be read or merged is answered with a message; the
+// configuration in memory stays as it is.
+void Merge(const DialogueChannels& dialogue, AtomicConfiguration& c)
 {
-    AtomicConfiguration second;
-    ReadEditorConfiguration(dialogue, "Second configuration [.cfg] > ", second);
+    const std::optional<AtomicConfiguration> read = TryReadConfiguration(dialogue, "Second configuration [.cfg] > ");
+    if (!read) return;
+    const AtomicConfiguration& second = *read;
     if (second.truncated != c.truncated) {
         WriteLine(kScreenUnit, std::string(" The second configuration's box ") + (second.truncated ? "is" : "is not") +
                                    " a truncated octahedron and the first's " + (c.truncated ? "is" : "is not") +
                                    ": no merge");
-        return false;
+        return;
     }
-    if (c.typeCount + second.typeCount > kEditorMaxTypes) ErrorStop("Too many types");
-    if (c.atomCount + second.atomCount > kAtomicCapacity) ErrorStop("Too many atoms");
+    if (c.typeCount + second.typeCount > kEditorMaxTypes) {
+        WriteLine(kScreenUnit, " Too many types: no merge");
+        return;
+    }
+    if (c.atomCount + second.atomCount > kAtomicCapacity) {
+        WriteLine(kScreenUnit, " Too many atoms: no merge");
+        return;
+    }
     c = MergeConfigurations(c, second);
     Report(c, second.atomCount);
-    return true;
 }
 
 // A save that cannot be done (a name it may not take, a folder that is not there, a full
@@ -216,9 +238,13 @@ void RunSpeciesEditor()
     WriteLine(kScreenUnit, "");
     DialogueChannels dialogue;
     SetupDialogue(dialogue);
+    const int unit = AskAndOpenInput(dialogue, "Input configuration [.cfg] > ", ".cfg");
+    std::string loaded = UnitPath(unit);
     AtomicConfiguration c;
-    std::string loaded;
-    ReadAndShow(dialogue, c, loaded);
+    ReadAtomicMember(unit, c, kAtomicCapacity, kEditorMaxTypes);
+    CloseUnit(unit);
+    FitToCounts(c);
+    Show(c);
 
     for (;;) {  // one cycle: a fresh selection
         bool cycle = true;
@@ -226,7 +252,10 @@ void RunSpeciesEditor()
             const char action = AskAction(dialogue, "Select action [f/t/p/c/m/q/s/n/h(elp)] > ");
             cycle = false;
             switch (action) {
-                case 'f': Edit(dialogue, c, AskIndexList(dialogue, c.atomCount), false); break;
+                case 'f':
+                    if (const std::optional<std::vector<int>> list = AskIndexList(dialogue, c.atomCount))
+                        Edit(dialogue, c, *list, false);
+                    break;
                 case 't': {
                     const int t = AskType(dialogue, "Atom type > ", c.typeCount);
                     const std::vector<int> bound = TypeBounds(c);
@@ -239,7 +268,7 @@ void RunSpeciesEditor()
                     const int t = AskType(dialogue, "Atom type > ", c.typeCount);
                     float fraction = 0;
                     for (;;) {
-                        Ask(dialogue, "Fraction to select > ", fraction);
+                        AskUntilRead(dialogue, "Fraction to select > ", fraction);
                         if (fraction >= 0.0f && fraction <= 1.0f) break;
                         WriteLine(kScreenUnit, " The fraction must lie between 0 and 1 (given " +
                                                    FreeFormatString(fraction).substr(1) + ")");
@@ -252,7 +281,16 @@ void RunSpeciesEditor()
                 case 'm': Merge(dialogue, c); break;
                 case 'q': return;
                 case 's': Save(dialogue, c, loaded); cycle = true; break;
-                case 'n': ReadAndShow(dialogue, c, loaded); break;
+                case 'n': {
+                    std::string path;
+                    if (std::optional<AtomicConfiguration> read =
+                            TryReadConfiguration(dialogue, "Input configuration [.cfg] > ", &path)) {
+                        c = *std::move(read);
+                        loaded = path;
+                        Show(c);
+                    }
+                    break;
+                }
                 default: ShowHelp(); cycle = true; break;
             }
         }

@@ -45,6 +45,10 @@ void ForEachSet(const DialogueChannels& dialogue, const std::function<void(int s
 // The same for a program whose sets are independent: a count below 1 runs no set, and the
 // program goes on to its normal end.
 void ForEachSetIfAny(const DialogueChannels& dialogue, const std::function<void(int set)>& perSet);
+// ForEachSet for a report that grows set by set: after each set the report is marked finished
+// (KeepWritten), so that a later stop keeps the sets done and says how many of them it holds.
+// A report unit that is not open (no report) is passed over.
+void ForEachSetOfReport(const DialogueChannels& dialogue, int reportUnit, const std::function<void(int set)>& perSet);
 
 // Asks "No. of configurations > " and the base-name question. A count below 1 ends the
 // program with a message (nothing could be normalised). Members from 100 on cannot be named

@@ -4,6 +4,7 @@
 #include "fileio_WIN/Format.h"
 #include "fileio_WIN/Units.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,11 @@ void ExpandTemplate(std::string& name, std::string_view extensionWithDot);
 
 // Writes the message and ends the program with a non-zero status (0 when `status` says so).
 [[noreturn]] void ErrorStop(std::string_view message, int status = 1);
+// Runs a step whose fatal stop an interactive session answers itself (a file it cannot use):
+// the stop writes its message as usual, without waiting for ENTER, and false is returned in
+// place of the end of the program. The step must ask nothing: an answer that ends would end
+// no more.
+bool RunUnlessStopped(const std::function<void()>& step);
 void WriteRunHeader(std::string_view fileList, int count);
 // Ends the program with status 10 when the flag is set.
 void ExitIf(bool flag);
@@ -41,6 +47,11 @@ void LowerPriority();
 
 template <class... A>
 void Ask(const DialogueChannels& channels, std::string_view question, A&&... values);
+// The same for an interactive session: at the keyboard an answer that cannot be read is
+// answered with its message and the question asked again; from a parameter file (which cannot
+// be asked again) and at the end of the answers the program ends as Ask ends it.
+template <class... A>
+void AskUntilRead(const DialogueChannels& channels, std::string_view question, A&&... values);
 // A text answer: the whole line, cut to `length` characters, without trailing blanks.
 std::string AskText(const DialogueChannels& channels, std::string_view question, std::size_t length = 80);
 // A file name: the whole line with its "!" comment removed, without trailing blanks.
@@ -86,6 +97,9 @@ std::string RealDefaultHint(float defaultValue);
 
 void WriteQuestion(const DialogueChannels& channels, std::string_view question);
 [[noreturn]] void FailAnswer(const DialogueChannels& channels, std::string_view question, int status);
+// The answer's read status as AskUntilRead takes it: true when read; false (the message
+// written) for an answer at the keyboard that cannot be read; otherwise FailAnswer.
+bool AnswerRead(const DialogueChannels& channels, std::string_view question, int status);
 
 template <class... A>
 void Ask(const DialogueChannels& channels, std::string_view question, A&&... values)
@@ -93,4 +107,11 @@ void Ask(const DialogueChannels& channels, std::string_view question, A&&... val
     WriteQuestion(channels, question);
     const int status = ReadFree(channels.answerUnit, values...);
     if (status != 0) FailAnswer(channels, question, status);
+}
+
+template <class... A>
+void AskUntilRead(const DialogueChannels& channels, std::string_view question, A&&... values)
+{
+    do WriteQuestion(channels, question);
+    while (!AnswerRead(channels, question, ReadFree(channels.answerUnit, values...)));
 }

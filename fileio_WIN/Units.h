@@ -66,9 +66,14 @@ void SetWriteFailureMessage(int unit, std::string_view message);
 void ReturnOnWriteFailure(int unit);
 // Marks what the unit holds so far as finished work (the sets or pairs of a report that
 // grows as the run goes on; call it only where a record ends). A fatal end then puts that much
-// in place under the output's name instead of giving the output up; what was written after
-// the mark is dropped. Without a mark a fatal end leaves the previous file as it was.
-void KeepWritten(int unit);
+// in place under the output's name instead of giving the output up, and says so on the screen
+// once: "NAME keeps " and `holds`; what was written after the mark is dropped. Without a mark
+// a fatal end leaves the previous file as it was.
+void KeepWritten(int unit, std::string_view holds);
+// The same for a report that grows set by set: it holds ResultsOfSets(finished, sets).
+void KeepWritten(int unit, int finished, int sets);
+// "the results of K of the N sets" ("of all N sets" once every set is finished).
+std::string ResultsOfSets(int finished, int sets);
 // Flushes and closes every unit: the end of a normal run. Every output is written out before
 // any is put in place, so one failing output ends the run with none of them half-committed.
 void CloseAllUnits();

@@ -31,6 +31,15 @@ void ForEachSet(const DialogueChannels& dialogue, const std::function<void(int)>
     for (int set = 1; set <= sets; ++set) perSet(set);
 }
 
+void ForEachSetOfReport(const DialogueChannels& dialogue, int reportUnit, const std::function<void(int)>& perSet)
+{
+    const int sets = AskSetCount(dialogue);
+    for (int set = 1; set <= sets; ++set) {
+        perSet(set);
+        KeepWritten(reportUnit, set, sets);
+    }
+}
+
 void ForEachSetIfAny(const DialogueChannels& dialogue, const std::function<void(int)>& perSet)
 {
     int sets = 0;

@@ -148,6 +148,33 @@ void ErrorStop(std::string_view message, int status)
     EndProgram(status);
 }
 
+namespace {
+// The console error stop without its wait: the session reads on after it.
+[[noreturn]] void StopWithoutWait(std::string_view message, int status)
+{
+    WriteFormatted(Settings().screenUnit, "(1X,A)", std::string(Trimmed(message)));
+    EndProgram(status);
+}
+}  // namespace
+
+bool RunUnlessStopped(const std::function<void()>& step)
+{
+    const ErrorStopHandler previous = CurrentErrorStopHandler();
+    SetErrorStopHandler(StopWithoutWait);
+    try {
+        step();
+    } catch (const ProgramEnd& end) {
+        SetErrorStopHandler(previous);
+        if (end.status == 0) throw;
+        return false;
+    } catch (...) {
+        SetErrorStopHandler(previous);
+        throw;
+    }
+    SetErrorStopHandler(previous);
+    return true;
+}
+
 void WriteRunHeader(std::string_view fileList, int count)
 {
     const LibrarySettings& settings = Settings();
@@ -207,19 +234,33 @@ void WriteQuestion(const DialogueChannels& channels, std::string_view question)
     WriteFormatted(channels.questionUnit, "(1X,A,$)", question);
 }
 
-void FailAnswer(const DialogueChannels& channels, std::string_view question, int status)
+namespace {
+std::string AnswerFailure(const DialogueChannels& channels, std::string_view question, int status)
 {
     const std::string q(Stripped(question));
-    std::string message;
-    if (status == kEndOfFile) {
-        message = channels.manual ? "End of input at the question \"" + q + "\""
-                                  : "The parameter file ends before the question \"" + q + "\"";
-    } else {
-        message = "Cannot read the answer to \"" + q + "\"";
-        if (!LastReadError().empty()) message += ": " + LastReadError();
-    }
+    if (status == kEndOfFile)
+        return channels.manual ? "End of input at the question \"" + q + "\""
+                               : "The parameter file ends before the question \"" + q + "\"";
+    std::string message = "Cannot read the answer to \"" + q + "\"";
+    if (!LastReadError().empty()) message += ": " + LastReadError();
+    return message;
+}
+}  // namespace
+
+void FailAnswer(const DialogueChannels& channels, std::string_view question, int status)
+{
+    const std::string message = AnswerFailure(channels, question, status);
     if (channels.manual) WriteLine(kScreenUnit, "");
     ErrorStop(message);
+}
+
+bool AnswerRead(const DialogueChannels& channels, std::string_view question, int status)
+{
+    if (status == 0) return true;
+    if (!channels.manual || status == kEndOfFile) FailAnswer(channels, question, status);
+    WriteLine(kScreenUnit, "");
+    WriteFormatted(kScreenUnit, "(1X,A)", AnswerFailure(channels, question, status));
+    return false;
 }
 
 std::string AskText(const DialogueChannels& channels, std::string_view question, std::size_t length)

@@ -50,6 +50,7 @@ struct Unit {
     bool failureReturns = false;
     // The length of the finished part of a staged report (KeepWritten); -1 when none is.
     long long keptLength = -1;
+    std::string keptHolds;  // what that part holds, as the screen is told
     // The output was allowed to replace an input of the run when it was opened (OpenWriteOver).
     bool replacesInput = false;
     // Opened while an OutputGroup was open: held at its close, given up with the group.
@@ -305,12 +306,18 @@ void Forget(int unit, bool keepFinished = false)
     auto it = units.find(unit);
     if (it == units.end()) return;
     Unit& u = *it->second;
+    std::string kept;
     if (!u.finalPath.empty()) {
-        if (!(keepFinished && u.keptLength >= 0 && u.file && CommitKeptPart(u))) DiscardStaged(u);
+        if (keepFinished && u.keptLength >= 0 && u.file && CommitKeptPart(u))
+            kept = " " + u.path + " keeps " + u.keptHolds;
+        else
+            DiscardStaged(u);
     } else if (u.file && !u.standard) {
         std::fclose(u.file);
     }
     units.erase(it);
+    // A report cut short must not pass for a complete one.
+    if (!kept.empty()) WriteLine(kScreenUnit, kept);
 }
 
 // A checked output that could not be written: its temporary goes, the previous file of that
@@ -824,7 +831,7 @@ void ReturnOnWriteFailure(int unit)
     if (u && !u->standard) u->failureReturns = true;
 }
 
-void KeepWritten(int unit)
+void KeepWritten(int unit, std::string_view holds)
 {
     Unit* u = Find(unit);
     if (!u || u->standard || u->finalPath.empty() || !u->file) return;
@@ -833,7 +840,17 @@ void KeepWritten(int unit)
         return;
     }
     const off_t length = ::lseek(::fileno(u->file), 0, SEEK_CUR);
-    if (length >= 0) u->keptLength = static_cast<long long>(length);
+    if (length < 0) return;
+    u->keptLength = static_cast<long long>(length);
+    u->keptHolds = std::string(holds);
+}
+
+void KeepWritten(int unit, int finished, int sets) { KeepWritten(unit, ResultsOfSets(finished, sets)); }
+
+std::string ResultsOfSets(int finished, int sets)
+{
+    if (finished >= sets) return sets == 1 ? "the results of its one set" : "the results of all " + std::to_string(sets) + " sets";
+    return "the results of " + std::to_string(finished) + " of the " + std::to_string(sets) + " sets";
 }
 
 std::string UnitPath(int unit)

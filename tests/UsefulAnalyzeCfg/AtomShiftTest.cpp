@@ -141,6 +141,82 @@ TEST(AtomShiftProgram, ASeriesEndsAtAMissingMember)
     ExpectPair(lines, 0, "run.cfg2", {std::sqrt(0.125), 0.0}, std::sqrt(0.25 / 3));
 }
 
+// A later member that cannot be opened ends its set with a note naming it; the next set goes on.
+struct SetEnd {
+    const char* name;
+    const char* answers;
+    const char* note;
+    std::size_t lines;  // of the report
+};
+
+void PrintTo(const SetEnd& c, std::ostream* os) { *os << c.name; }
+
+class AtomShiftSetEnds : public testing::TestWithParam<SetEnd> {};
+
+TEST_P(AtomShiftSetEnds, NameTheMemberTheyCannotOpen)
+{
+    const SetEnd& c = GetParam();
+    TempDirectory dir;
+    WriteAtoms(dir, "run.cfg1", {2, 1}, kStart);
+    WriteAtoms(dir, "run.cfg2", {2, 1}, kSecond);
+    WriteAtoms(dir, "a.cfg", {2, 1}, kStart);
+    WriteAtoms(dir, "b.cfg", {2, 1}, kSecond);
+    const ProgramRun run = RunAtomShift(dir, c.answers);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Occurrences(run.output, c.note), 1) << run.output;
+    EXPECT_EQ(SplitLines(dir.Read("moves.avm")).size(), c.lines) << dir.Read("moves.avm");
+}
+
+const SetEnd kSetEnds[] = {
+    {"second_named_file_missing", "moves\n2\n2\na\nnothere\n2\na\nb\n",
+     " Cannot open configuration file nothere.cfg (No such file or directory): the set ends here\n", 4},
+    {"series_member_missing", "moves\n1\n5\nrun\n",
+     " Cannot open configuration file run.cfg3 (No such file or directory): the set ends here\n", 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Members, AtomShiftSetEnds, testing::ValuesIn(kSetEnds),
+                         [](const testing::TestParamInfo<SetEnd>& info) { return std::string(info.param.name); });
+
+// A set that stops the run leaves the report with the sets finished before it, and the screen
+// says once what it holds.
+struct KeptSets {
+    const char* name;
+    const char* answers;
+    const char* message;
+    const char* held;
+};
+
+void PrintTo(const KeptSets& c, std::ostream* os) { *os << c.name; }
+
+class AtomShiftStops : public testing::TestWithParam<KeptSets> {};
+
+TEST_P(AtomShiftStops, KeepTheFinishedSets)
+{
+    const KeptSets& c = GetParam();
+    TempDirectory dir;
+    WriteAtoms(dir, "a.cfg", {2, 1}, kStart);
+    WriteAtoms(dir, "b.cfg", {2, 1}, kSecond);
+    WriteAtoms(dir, "more.cfg", {2, 2}, {0, 0, 0, 0.1f, 0, 0, 0.2f, 0, 0, 0.3f, 0, 0});
+    dir.Write("moves.avm", "previous report\n");
+    const ProgramRun run = RunAtomShift(dir, c.answers);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    const auto lines = SplitLines(dir.Read("moves.avm"));
+    ExpectPair(lines, 0, "b.cfg", {std::sqrt(0.125), 0.0}, std::sqrt(0.25 / 3));
+    EXPECT_EQ(lines.size(), 4u);
+    EXPECT_EQ(Occurrences(run.output, std::string(" moves.avm keeps ") + c.held + "\n"), 1) << run.output;
+}
+
+const KeptSets kKeptSets[] = {
+    {"second_set_differs", "moves\n2\n2\na\nb\n2\na\nmore\n", " Configurations differ\n",
+     "the results of 1 of the 2 sets"},
+    {"second_set_missing", "moves\n3\n2\na\nb\n2\nnothere\n", " Error reading configurations: no file nothere.cfg\n",
+     "the results of 1 of the 3 sets"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sets, AtomShiftStops, testing::ValuesIn(kKeptSets),
+                         [](const testing::TestParamInfo<KeptSets>& info) { return std::string(info.param.name); });
+
 struct Refusal {
     const char* name;
     const char* answers;

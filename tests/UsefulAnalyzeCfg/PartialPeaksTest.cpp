@@ -416,6 +416,41 @@ TEST(PartialPeaksProgram, KeyboardTemplateAndParameterFileGiveTheSameFile)
     EXPECT_EQ(SplitLines(byFile).size(), 5u);
 }
 
+// A set that stops the run leaves the report with the sets finished before it, in place of
+// the previous report, and the screen says once what it holds.
+struct LaterStop {
+    const char* name;
+    const char* answers;
+    const char* message;
+    const char* held;
+};
+void PrintTo(const LaterStop& r, std::ostream* os) { *os << r.name; }
+class PartialPeaksStops : public testing::TestWithParam<LaterStop> {};
+
+TEST_P(PartialPeaksStops, KeepTheFinishedSets)
+{
+    const LaterStop& r = GetParam();
+    TempDirectory dir;
+    WriteCrystal(dir, "a.cfg", Dimers(200, 2.0, 0.05, 5), "Set A");
+    dir.Write("out.dat", "previous report\n");
+    const ProgramRun run = RunPartialPeaks(dir, r.answers);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(r.message), std::string::npos) << run.output;
+    const auto lines = SplitLines(dir.Read("out.dat"));
+    ASSERT_EQ(lines.size(), 5u) << dir.Read("out.dat");
+    EXPECT_EQ(lines[1].rfind(" Set A", 0), 0u) << lines[1];
+    EXPECT_EQ(Occurrences(run.output, std::string(" out.dat keeps ") + r.held + "\n"), 1) << run.output;
+}
+
+const LaterStop kLaterStops[] = {
+    {"second_set_missing", "1\n2 1.6 2.4\n0.02\nF\nF\nout\n2\n1\na\n1\nnothere\n", " Error reading configurations",
+     "the results of 1 of the 2 sets"},
+    {"third_set_missing", "1\n2 1.6 2.4\n0.02\nF\nF\nout\n3\n1\na\n1\nnothere\n", " Error reading configurations",
+     "the results of 1 of the 3 sets"},
+};
+INSTANTIATE_TEST_SUITE_P(Sets, PartialPeaksStops, testing::ValuesIn(kLaterStops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct Refusal {
     const char* name;
     const char* answers;

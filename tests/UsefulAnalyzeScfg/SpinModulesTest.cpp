@@ -130,12 +130,13 @@ TEST(SpinModulesSums, TypeWithoutAtoms)
 }
 
 // A set that stops the run leaves the general file with the lines of the sets finished
-// before it; with none finished the previous general file stays.
+// before it, and the screen says so; with none finished the previous general file stays.
 struct ModulesStop {
     const char* name;
     std::string answers;
     std::string message;
     std::vector<std::string> general;  // gen.mod after the stop
+    std::string kept;                  // the screen's line about it (empty: none)
 };
 
 void PrintTo(const ModulesStop& c, std::ostream* os) { *os << c.name; }
@@ -152,6 +153,11 @@ TEST_P(SpinModulesStops, KeepTheFinishedSets)
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     EXPECT_EQ(SplitLines(dir.Read("gen.mod")), c.general);
+    if (c.kept.empty()) {
+        EXPECT_EQ(run.output.find(" keeps "), std::string::npos) << run.output;
+    } else {
+        EXPECT_EQ(Occurrences(run.output, c.kept + "\n"), 1) << run.output;
+    }
 }
 
 const std::vector<std::string> kOneSetFinished = {" Spin module results", " Type,mutot,mutot2",
@@ -160,11 +166,13 @@ const std::vector<std::string> kOneSetFinished = {" Spin module results", " Type
 INSTANTIATE_TEST_SUITE_P(
     Sets, SpinModulesStops,
     ::testing::Values(
-        ModulesStop{"FirstSetMissing", "10\ngen\n2\n1\nmissing\n", "Error reading configurations", {"previous"}},
-        ModulesStop{"SecondSetMissing", "10\ngen\n2\n1\none\nset1\n1\nmissing\n", "Error reading configurations",
-                    kOneSetFinished},
-        ModulesStop{"SecondSetOutputInNoFolder", "10\ngen\n2\n1\none\nset1\n1\none\nnofolder/set2\n",
-                    "Cannot open output file nofolder/set2.mod", kOneSetFinished}),
+        ModulesStop{"FirstSetMissing", "10\ngen\n2\n1\nmissing\n", "Error reading configurations", {"previous"}, ""},
+        ModulesStop{"SecondSetMissing", "10\ngen\n2\n1\none\nset1\n1\nmissing\n",
+                    "Error reading configurations: no file missing.scfg", kOneSetFinished,
+                    " gen.mod keeps the results of 1 of the 2 sets"},
+        ModulesStop{"SecondSetOutputInNoFolder", "10\ngen\n5\n1\none\nset1\n1\none\nnofolder/set2\n",
+                    "Cannot open output file nofolder/set2.mod", kOneSetFinished,
+                    " gen.mod keeps the results of 1 of the 5 sets"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadModulesRow {

@@ -69,6 +69,22 @@ TEST(SpinNeighboursProgram, AntiferromagnetNearestNeighbours)
     for (int k = 0; k < 216; ++k) EXPECT_EQ(std::stoi(lst[2 + k]), k + 1);
 }
 
+// A set that stops the run leaves the summary with the sets finished before it, in place of
+// the previous summary, and the screen says once what it holds.
+TEST(SpinNeighboursProgram, AStopInALaterSetKeepsTheFinishedSets)
+{
+    TempDirectory dir;
+    WriteTestAtoms(dir, "af.cfg", Lattice({216}), "af atoms");
+    WriteTestAtoms(dir, "af.scfg", AntiferroSpins(), "af spins");
+    dir.Write("run.spn", "previous summary\n");
+    const ProgramRun run = RunBuiltProgram(
+        "SpinNeighbours", {}, "1\n1 1\n0.5 1.1\n10\n0\nrun\n2\n1\naf\naf\nset\n1\naf\nnothere\n", dir.path());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(" Error reading configurations"), std::string::npos) << run.output;
+    EXPECT_EQ(Occurrences(run.output, " run.spn keeps the results of 1 of the 2 sets\n"), 1) << run.output;
+    EXPECT_EQ(dir.Read("run.spn"), " Types <cos> d<cos> <cos^2> d<cos^2>\n  1  1 -1.000000  0.000000  1.000000  0.000000\n");
+}
+
 // The same lattice stretched to spacing 2 has no neighbours within 1.1: that configuration
 // counts with products of 0, so the averages are over both configurations, (-1 + 0) / 2, with
 // spreads of 0.5 (not -1 and 0 over the configuration that has pairs).

@@ -159,7 +159,8 @@ TEST(SpinShiftProgram, AMissingLaterMemberEndsItsSetWithANote)
 }
 
 // A stop keeps the report's lines written before it (the pairs already done and the
-// "Processing" line of the pair that stopped) in place of the previous report.
+// "Processing" line of the pair that stopped) in place of the previous report, and the
+// screen says once what the report holds.
 struct ShiftStop {
     const char* name;
     std::vector<std::pair<std::string, std::vector<float>>> spins;  // name, three spins of types 1 1 2
@@ -167,6 +168,7 @@ struct ShiftStop {
     const char* answers;
     const char* message;
     std::vector<std::string> kept;  // the beginnings of the report's lines after the stop
+    const char* held;               // what the screen says the report keeps
 };
 
 void PrintTo(const ShiftStop& c, std::ostream* os) { *os << c.name; }
@@ -192,6 +194,7 @@ TEST_P(SpinShiftStops, KeepTheLinesWrittenBefore)
     const std::vector<std::string> lines = SplitLines(dir.Read("moves.avr"));
     ASSERT_EQ(lines.size(), c.kept.size()) << dir.Read("moves.avr");
     for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].rfind(c.kept[k], 0), 0u) << lines[k];
+    EXPECT_EQ(Occurrences(run.output, std::string(" moves.avr keeps ") + c.held + "\n"), 1) << run.output;
 }
 
 const std::vector<float> kLonger = {0, 0, 1, 0, 0, 1.0002f, 0, 0, 1};
@@ -200,17 +203,19 @@ const std::vector<float> kLongerAlongX = {1, 0, 0, 1.0002f, 0, 0, 1, 0, 0};
 const ShiftStop kShiftStops[] = {
     // Type 1, its second molecule and the product go to the screen.
     {"unnormalised_first_pair", {{"a.scfg", kUp}, {"b.scfg", kLonger}}, false, "moves\n1\n2\na\nb\n",
-     " 1 2 1.0002", {" Processing b.scfg"}},
+     " 1 2 1.0002", {" Processing b.scfg"}, "only the Processing line of the pair that stopped the run"},
     {"unnormalised_second_pair", {{"run.scfg1", kUp}, {"run.scfg2", kAlongX}, {"run.scfg3", kLongerAlongX}}, false,
      "moves\n1\n3\nrun\n", "Spins doesn't seem to be normalised",
      {" Processing run.scfg2", " Average move of type", " RMS     move of type", " Average move of type",
-      " RMS     move of type", " Overall average move", " Overall RMS     move", " Processing run.scfg3"}},
+      " RMS     move of type", " Overall average move", " Overall RMS     move", " Processing run.scfg3"},
+     "the results of 1 pair of set 1, and the Processing line of the pair that stopped the run"},
     {"configurations_differ", {{"a.scfg", kUp}}, true, "moves\n1\n2\na\nb\n", "Configurations differ",
-     {" Processing b.scfg"}},
+     {" Processing b.scfg"}, "only the Processing line of the pair that stopped the run"},
     {"configurations_differ_in_the_second_set", {{"a.scfg", kUp}, {"c.scfg", kBack}}, true,
      "moves\n2\n2\na\nc\n2\na\nb\n", "Configurations differ",
      {" Processing c.scfg", " Average move of type", " RMS     move of type", " Average move of type",
-      " RMS     move of type", " Overall average move", " Overall RMS     move", " Processing b.scfg"}},
+      " RMS     move of type", " Overall average move", " Overall RMS     move", " Processing b.scfg"},
+     "the results of 1 of the 2 sets, and the Processing line of the pair that stopped the run"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pairs, SpinShiftStops, testing::ValuesIn(kShiftStops),

@@ -77,6 +77,24 @@ TEST(SublatticeMomentsProgram, TwoSublatticesWithThreeSpinsTurned)
     EXPECT_EQ(std::stoi(lst[4]), 1040);
 }
 
+// A set that stops the run leaves the report with the sets finished before it, in place of
+// the previous report, and the screen says once what it holds.
+TEST(SublatticeMomentsProgram, AStopInALaterSetKeepsTheFinishedSets)
+{
+    TempDirectory dir;
+    WriteTestAtoms(dir, "spins.scfg", TwoSublattices(), "two sublattices");
+    dir.Write("out.mut", "previous report\n");
+    const ProgramRun run =
+        RunBuiltProgram("SublatticeMoments", {}, "30\n1000\nF\nout\n3\n1\nspins\n1\nnothere\n", dir.path());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(" Error reading configurations"), std::string::npos) << run.output;
+    EXPECT_EQ(Occurrences(run.output, " out.mut keeps the results of 1 of the 3 sets\n"), 1) << run.output;
+    const std::vector<std::string> mut = SplitLines(dir.Read("out.mut"));
+    ASSERT_EQ(mut.size(), 4u + 4u + 2u) << dir.Read("out.mut");
+    EXPECT_EQ(mut[1].substr(0, 16), " two sublattices");
+    EXPECT_EQ(mut[8], " Sublattice angles");
+}
+
 struct AntiferroRow {
     const char* name;
     std::string answers;  // up to the output file

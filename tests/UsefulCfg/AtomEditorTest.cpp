@@ -197,8 +197,10 @@ void WriteNine(const TempDirectory& dir, const std::string& name, bool truncated
     WriteAtomicFile(dir, name, CubicBox(5.0f), {3, 4, 2}, xyz, truncated, "nine");
 }
 
-ProgramRun RunEditor(const TempDirectory& dir, const std::string& answers)
+// The answers from a parameter file, or typed at the keyboard.
+ProgramRun RunEditor(const TempDirectory& dir, const std::string& answers, bool keyboard = false)
 {
+    if (keyboard) return RunBuiltProgram("SpeciesEditor", {}, answers, dir.path(), {{"HVZP_SEED", "8"}});
     dir.Write("edit.par", answers);
     return RunBuiltProgram("SpeciesEditor", {"edit"}, "", dir.path(), {{"HVZP_SEED", "8"}});
 }
@@ -212,6 +214,7 @@ struct SessionCase {
     std::vector<int> order;   // atoms of out.cfg by their x (empty: not checked)
     const char* output = "out.cfg";  // the file the session saved last
     std::vector<std::pair<std::string, std::string>> links = {};  // name, target
+    bool keyboard = false;  // the answers typed rather than read from a parameter file
 };
 
 void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
@@ -226,7 +229,7 @@ TEST_P(EditorSessions, EditAndSaveAsAnswered)
     WriteNine(dir, "cut.cfg", true);
     for (const auto& [name, text] : c.files) dir.Write(name, text);
     for (const auto& [name, target] : c.links) std::filesystem::create_symlink(target, dir / name);
-    const ProgramRun run = RunEditor(dir, std::string("nine\n") + c.answers);
+    const ProgramRun run = RunEditor(dir, std::string("nine\n") + c.answers, c.keyboard);
     ASSERT_EQ(run.status, 0) << run.output;
     for (const std::string& s : c.shown) EXPECT_NE(run.output.find(s), std::string::npos) << s << "\n" << run.output;
     if (c.counts.empty()) {
@@ -253,8 +256,11 @@ const SessionCase kSessions[] = {
      {3, 6}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
     {"delete_seven_and_one_in_that_order", {{"two.lst", " 2\n\n 7\n 1\n"}}, "f\ntwo\nd\ns\nout\nq\n",
      {" New total no. of atoms is     7\n"}, {2, 3, 2}, {2, 3, 4, 5, 6, 8, 9}},
-    {"an_index_outside_is_asked_again", {{"bad.lst", " 2\n\n 3\n 12\n"}, {"one.lst", " 1\n Atom indices from SiteLocator\n 9\n"}},
-     "f\nbad\none\nd\ns\nout\nq\n", {" Index 12 in bad lies outside 1 to 9"}, {3, 4, 1}, {1, 2, 3, 4, 5, 6, 7, 8}},
+    {"an_index_outside_leads_back_to_the_action",
+     {{"bad.lst", " 2\n\n 3\n 12\n"}, {"one.lst", " 1\n Atom indices from SiteLocator\n 9\n"}},
+     "f\nbad\nf\none\nd\ns\nout\nq\n",
+     {" Index 12 in bad lies outside 1 to 9\n"}, {3, 4, 1},
+     {1, 2, 3, 4, 5, 6, 7, 8}},
     // Half of type 2 (2 of 4) inserted at type 1: the others move up a type.
     {"insert_a_random_half_at_type_one", {}, "p\n2\n0.5\ni\n1\ns\nout\nq\n", {" No. of atoms edited is     2\n"},
      {2, 3, 2, 2}, {}},
@@ -276,13 +282,33 @@ const SessionCase kSessions[] = {
      {" The second configuration's box is a truncated octahedron and the first's is not: no merge"}, {3, 4, 2}, {}},
     {"coordination_then_split_refused", {}, "c\n1 2\n0 1\n0 10\n20\n3\ns\nd\ns\nout\nq\n",
      {" Coordination and split not possible"}, {4, 2}, {}},
-    // A list that cannot be read, a save that cannot be done: a message naming the file, and
-    // the edits made before are all there when the session saves again.
-    {"unreadable_index_lists_asked_again", {{"bad.lst", "abc\n"}, {"last.lst", " 1\n\n 6\n"}},
-     "t\n1\nd\nf\nnolist\ndevice\nbad\nlast\nd\ns\nout\nq\n",
+    // A list or configuration that cannot be read, a save that cannot be done: a message naming
+    // the file, the next action asked, and the edits made before are all there when the session
+    // saves again.
+    {"unreadable_index_lists_lead_back_to_the_action", {{"bad.lst", "abc\n"}, {"last.lst", " 1\n\n 6\n"}},
+     "t\n1\nd\nf\nnolist\nf\ndevice\nf\nbad\nf\nlast\nd\ns\nout\nq\n",
      {" Cannot open atom index file nolist.lst\n", " Cannot open atom index file device.lst (not a plain file)\n",
       " Atom index file bad.lst: cannot read the count (abc)\n"},
      {4, 1}, {4, 5, 6, 7, 8}, "out.cfg", {{"device.lst", "/dev/null"}}},
+    {"merge_file_missing", {}, "t\n1\nd\nm\nnothere\ns\nout\nq\n",
+     {" Cannot open input file nothere.cfg\n"}, {4, 2}, {4, 5, 6, 7, 8, 9}},
+    {"merge_file_of_another_kind", {{"bad.cfg", "garbage\n"}}, "t\n1\nd\nm\nbad\ns\nout\nq\n",
+     {"Configuration file has wrong format"}, {4, 2}, {4, 5, 6, 7, 8, 9}},
+    {"merge_file_a_folder", {}, "t\n1\nd\nm\nsub.cfg\ns\nout\nq\n",
+     {" Cannot open input file sub.cfg (a folder)\n"}, {4, 2}, {4, 5, 6, 7, 8, 9}, "out.cfg",
+     {{"sub.cfg", "/tmp"}}},
+    // The configuration loaded before stays, and stays the one a save may replace.
+    {"new_configuration_missing", {}, "t\n1\nd\nn\nnothere\ns\nnine\nq\n",
+     {" Cannot open input file nothere.cfg\n"}, {4, 2}, {4, 5, 6, 7, 8, 9}, "nine.cfg"},
+    {"new_configuration_cut_short",
+     {{"short.cfg", " (Version 3 format configuration file)\n short\n\n 0 0 0 moves\n 0 saved\n\n 9 molecules\n"}},
+     "t\n1\nd\nn\nshort\ns\nout\nq\n", {"short.cfg"}, {4, 2}, {4, 5, 6, 7, 8, 9}},
+    // At the keyboard an answer that cannot be read is asked again.
+    {"keyboard_word_for_a_type_asked_again", {}, "t\nsome\n1\nd\ns\nout\nq\n",
+     {"Cannot read the answer to \"Atom type >\"", " Atom type >"}, {4, 2}, {4, 5, 6, 7, 8, 9}, "out.cfg", {}, true},
+    {"keyboard_words_for_the_edit_numbers_asked_again", {}, "t\n3\nr\nnew\n1\nt\n1\ns\nmany\n5\ns\nout\nq\n",
+     {"Cannot read the answer to \"New atom type >\"", "Cannot read the answer to \"No. of split types >\""},
+     {4, 1, 1, 1, 1, 1}, {4, 5, 6, 7, 1, 2, 3, 8, 9}, "out.cfg", {}, true},
     {"save_in_a_missing_folder_refused", {}, "t\n1\nd\ns\nnofolder/out\ns\nout\nq\n",
      {" Cannot open output file nofolder/out.cfg (No such file or directory): the configuration is not saved\n"},
      {4, 2}, {4, 5, 6, 7, 8, 9}},
@@ -333,6 +359,9 @@ const Failure kEditorFailures[] = {
     {"split_into_too_many_types", {}, "nine\nt\n2\ns\n48\n", "Too many types", "out.cfg"},
     {"copy_beyond_the_atoms", {{"many.cfg", ManyAtoms()}}, "many\nt\n1\nc\n2\n", "Too many atoms", "out.cfg"},
     {"answers_end_at_the_action", {}, "nine\n", "Select action", "out.cfg"},
+    // A parameter file cannot be asked again.
+    {"word_for_a_type_in_the_parameter_file", {}, "nine\nt\nsome\n", "Cannot read the answer to \"Atom type >\"",
+     "out.cfg"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, SpeciesEditorFailures, testing::ValuesIn(kEditorFailures),

@@ -53,6 +53,9 @@ struct ErrorPath {
     // Shell commands run beside the program, in its folder and on its display, for what only
     // the graphics window takes (cursor keys, with xdotool); ended when the program ends.
     std::string driver;
+    // The files a stop leaves on purpose (the finished sets of a report, an output closed
+    // complete before it): name, a fragment of the text (empty: any).
+    std::vector<std::pair<std::string, std::string>> kept = {};
     // The program's address space in bytes, as on a machine with little memory (0: no limit).
     unsigned long long addressSpaceBytes = 0;
 };
@@ -1256,8 +1259,44 @@ std::vector<ErrorPath> Rows()
          {}, "",
          {"Not enough memory for the numbers of cells per edge 100 100 100: the supercell of 512000000 molecules "
           "needs 5.7 GB"},
-         1, kAddressSanitizer ? "the address sanitizer reserves more address space than the limit" : "", {}, "",
+         1, kAddressSanitizer ? "the address sanitizer reserves more address space than the limit" : "", {}, "", {},
          512ull << 20},
+
+        // ---- SpeciesEditor: a file it cannot use within the session is answered and the
+        // session asks for the next action; only the end of the answers ends it
+        {"SpeciesEditorMergeFileMissing", "SpeciesEditor", {"answers"}, {{"answers.par", "box\nm\nnothere\n"}, kCrystal},
+         {}, "", {" Cannot open input file nothere.cfg\n", "ends before the question \"Select action"}},
+        {"SpeciesEditorNewConfigurationOfAnotherKind", "SpeciesEditor", {"answers"},
+         {{"answers.par", "box\nn\nbad\n"}, kCrystal, {"bad.cfg", "garbage\n"}}, {}, "",
+         {"Configuration file has wrong format", "ends before the question \"Select action"}},
+        {"SpeciesEditorWordForANumberInTheParameterFile", "SpeciesEditor", {"answers"},
+         {{"answers.par", "box\nt\nsome\n"}, kCrystal}, {}, "", {"Cannot read the answer to \"Atom type >\""}},
+
+        // ---- reports that grow set by set: a stop in set 2 keeps set 1 and says so
+        {"SpinModulesStopInTheSecondSet", "SpinModules", {"answers"},
+         {{"answers.par", "10\ngen\n2\n1\nmn\nset1\n1\nmissing\n"}, kSpins}, {}, "",
+         {" Error reading configurations", " gen.mod keeps the results of 1 of the 2 sets\n"}, 1, "", {}, "",
+         {{"gen.mod", " Spin module results\n"}, {"set1.mod", "PLOTS"}}},
+        {"SublatticeMomentsStopInTheSecondSet", "SublatticeMoments", {"answers"},
+         {{"answers.par", "0\nF\nout\n2\n1\nmn\n1\nmissing\n"}, kSpins}, {}, "",
+         {" Error reading configurations", " out.mut keeps the results of 1 of the 2 sets\n"}, 1, "", {}, "",
+         {{"out.mut", ""}}},
+        {"SpinNeighboursStopInTheSecondSet", "SpinNeighbours", {"answers"},
+         {{"answers.par", "1\n1 1\n0.5 1.1\n10\n0\nrun\n2\n1\nmn\nmn\nset\n1\nmn\nmissing\n"}, kSpinAtoms, kSpins},
+         {}, "", {" Error reading configurations", " run.spn keeps the results of 1 of the 2 sets\n"}, 1, "", {}, "",
+         {{"run.spn", "Types <cos>"}, {"set.spn", ""}}},
+        {"PartialPeaksStopInTheSecondSet", "PartialPeaks", {"answers"},
+         {{"answers.par", kPartialPeaksStart + "out\n2\n1\nbox\n1\nmissing\n"}, kCrystal}, {}, "",
+         {" Error reading configurations", " out.dat keeps the results of 1 of the 2 sets\n"}, 1, "", {}, "",
+         {{"out.dat", "PLOTS"}}},
+        {"AtomShiftStopInTheSecondSet", "AtomShift", {"answers"},
+         {{"answers.par", "moves\n2\n2\nbox\nbox\n2\nnothere\n"}, kCrystal}, {}, "",
+         {" Error reading configurations: no file nothere.cfg", " moves.avm keeps the results of 1 of the 2 sets\n"},
+         1, "", {}, "", {{"moves.avm", " Processing box.cfg\n"}}},
+        {"SpinShiftStopInTheSecondSet", "SpinShift", {"answers"},
+         {{"answers.par", "moves\n2\n2\nmn\nmn\n2\nnothere\n"}, kSpins}, {}, "",
+         {"Cannot open configuration file nothere.scfg", " moves.avr keeps the results of 1 of the 2 sets\n"}, 1, "",
+         {}, "", {{"moves.avr", " Processing mn.scfg\n"}}},
     };
 }
 
@@ -1327,7 +1366,14 @@ TEST_P(ErrorPaths, StopWithAMessageAndLeaveNothingBehind)
     EXPECT_NE(run.status, 0);
     for (const std::string& message : row.messages)
         EXPECT_NE(run.output.find(message), std::string::npos) << "expected \"" << message << "\" in:\n" << run.output;
-    EXPECT_EQ(Listing(dir.path()), before) << "files were left behind or removed";
+    std::set<std::string> expected = before;
+    for (const auto& [name, fragment] : row.kept) {
+        expected.insert(name);
+        if (fs::exists(dir / name)) {
+            EXPECT_NE(dir.Read(name).find(fragment), std::string::npos) << name << " holds:\n" << dir.Read(name);
+        }
+    }
+    EXPECT_EQ(Listing(dir.path()), expected) << "files were left behind or removed";
     // A device behind a link is written to, never replaced.
     for (const auto& [name, target] : row.links) {
         if (target.starts_with("/dev/")) {

@@ -1,7 +1,9 @@
 // The dialogue as a user meets it: the test-only program DialogueDemo asks one question of
 // each kind through the library and prints what it got.
 #include "fileio_WIN/Dialogue.h"
+#include "fileio_WIN/ErrorStopHook.h"
 #include "fileio_WIN/Files.h"
+#include "fileio_WIN/Program.h"
 
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/TestSupport.h"
@@ -333,6 +335,94 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChannelDefaultQuestion, testing::ValuesIn(Channe
                          [](const testing::TestParamInfo<ChannelDefaultCase>& info) {
                              return info.param.name;
                          });
+
+// ---- a session's questions: asked again at the keyboard ----
+
+struct AskAgainCase {
+    std::string name;
+    bool parameterFile;
+    std::string answers;
+    int value;            // what the question gives (when the program goes on)
+    std::string message;  // the stop's message (empty: no stop)
+    int unreadable;       // how often the screen says an answer could not be read
+};
+
+void PrintTo(const AskAgainCase& c, std::ostream* os) { *os << c.name; }
+
+class SessionQuestion : public testing::TestWithParam<AskAgainCase> {};
+
+TEST_P(SessionQuestion, AsksAgainOnlyAtTheKeyboard)
+{
+    const AskAgainCase& c = GetParam();
+    TempDirectory dir;
+    ConsoleCapture console(c.parameterFile ? "" : c.answers);
+    DialogueChannels channels;
+    if (c.parameterFile) {
+        dir.Write("answers.par", c.answers);
+        channels.manual = false;
+        channels.answerUnit = FreeUnit();
+        ASSERT_EQ(OpenUnit(channels.answerUnit, (dir / "answers.par").string(), OpenMode::ReadOld), 0);
+        channels.questionUnit = FreeUnit();
+        ASSERT_EQ(OpenUnit(channels.questionUnit, "", OpenMode::Scratch), 0);
+    }
+    int value = -1;
+    const StopResult stop = CaptureStop(dir, [&] { AskUntilRead(channels, "Atom type > ", value); });
+    if (c.parameterFile) {
+        CloseUnit(channels.answerUnit);
+        CloseUnit(channels.questionUnit);
+    }
+    EXPECT_EQ(Occurrences(stop.output, "Cannot read the answer to \"Atom type >\": cannot read"), c.unreadable)
+        << stop.output;
+    if (c.message.empty()) {
+        EXPECT_FALSE(stop.stopped) << stop.output;
+        EXPECT_EQ(value, c.value);
+        // A parameter file answers silently.
+        EXPECT_EQ(Occurrences(stop.output, " Atom type > "), c.parameterFile ? 0 : c.unreadable + 1) << stop.output;
+    } else {
+        EXPECT_TRUE(stop.stopped);
+        EXPECT_EQ(stop.status, 1);
+        EXPECT_NE(stop.output.find(c.message), std::string::npos) << stop.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SessionQuestion,
+    testing::Values(AskAgainCase{"KeyboardReadAtOnce", false, "2\n", 2, "", 0},
+                    AskAgainCase{"KeyboardWordsAskedAgain", false, "two\n2x\n3\n", 3, "", 2},
+                    AskAgainCase{"KeyboardEndsAfterAWord", false, "two\n", 0, "End of input at the question \"Atom type >\"", 1},
+                    AskAgainCase{"FileReadAtOnce", true, "2\n", 2, "", 0},
+                    AskAgainCase{"FileWordEndsTheRun", true, "two\n3\n", 0, "Cannot read the answer to \"Atom type >\"", 1},
+                    AskAgainCase{"FileEnds", true, "", 0, "The parameter file ends before the question \"Atom type >\"", 0}),
+    [](const testing::TestParamInfo<AskAgainCase>& info) { return info.param.name; });
+
+// ---- a step whose stop a session answers itself ----
+
+TEST(RunUnlessStopped, AStopIsAnsweredWithItsMessageWithoutWaiting)
+{
+    // The screen is the log, as in a console session: the usual error stop would wait for ENTER.
+    ConsoleCapture console("the next answer\n");
+    ASSERT_EQ(Settings().logUnit, Settings().screenUnit);
+    EXPECT_FALSE(RunUnlessStopped([] { ErrorStop("Cannot use this file"); }));
+    EXPECT_EQ(CurrentErrorStopHandler(), nullptr);
+    EXPECT_EQ(console.Screen(), " Cannot use this file\n");
+    std::string line;
+    ASSERT_EQ(ReadLine(kKeyboardUnit, line), 0);
+    EXPECT_EQ(line, "the next answer");
+}
+
+TEST(RunUnlessStopped, AStepThatEndsNormallyOrCompletes)
+{
+    EXPECT_TRUE(RunUnlessStopped([] {}));
+    const int status = [] {
+        try {
+            RunUnlessStopped([] { EndProgram(0); });
+        } catch (const ProgramEnd& end) {
+            return end.status;
+        }
+        return -1;
+    }();
+    EXPECT_EQ(status, 0);
+}
 
 // ---- the line an answer comes on ----
 

@@ -98,6 +98,63 @@ TEST(RunEnd, MemoryThatRunsOutIsSaidInWords)
     EXPECT_FALSE(dir.Exists("out.txt"));
 }
 
+// A report marked set by set and stopped in its last set: the sets finished replace the
+// previous file, and the screen says once, after the stop's message, what the file holds.
+struct KeptCase {
+    const char* name;
+    const char* count;  // sets finished before the stop
+    std::string report;
+    std::string output;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
+class KeptReport : public testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptReport, HoldsTheFinishedSetsAndSaysSo)
+{
+    const KeptCase& c = GetParam();
+    TempDirectory dir;
+    dir.Write("out.txt", "previous results\n");
+    const ProgramRun run = RunBuiltProgram("OutputProbe", {"sets", "out", c.count}, "", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(dir.Read("out.txt"), c.report);
+    EXPECT_EQ(DirectoryEntries(dir.path()), std::set<std::string>{"out.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, KeptReport,
+    testing::Values(KeptCase{"NoneFinished", "0", "previous results\n", " Set 1 stopped\n Press ENTER to exit\n"},
+                    KeptCase{"OneOfTwo", "1", Lines(1),
+                             " Set 2 stopped\n Press ENTER to exit\n out.txt keeps the results of 1 of the 2 sets\n"},
+                    KeptCase{"FourOfFive", "4", Lines(4),
+                             " Set 5 stopped\n Press ENTER to exit\n out.txt keeps the results of 4 of the 5 sets\n"}),
+    [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
+struct SetsWording {
+    const char* name;
+    int finished, sets;
+    const char* text;
+};
+
+void PrintTo(const SetsWording& c, std::ostream* os) { *os << c.name; }
+
+class ResultsOfSetsWording : public testing::TestWithParam<SetsWording> {};
+
+TEST_P(ResultsOfSetsWording, CountsTheSets)
+{
+    EXPECT_EQ(ResultsOfSets(GetParam().finished, GetParam().sets), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, ResultsOfSetsWording,
+    testing::Values(SetsWording{"FirstOfFive", 1, 5, "the results of 1 of the 5 sets"},
+                    SetsWording{"AllButOne", 4, 5, "the results of 4 of the 5 sets"},
+                    SetsWording{"AllFive", 5, 5, "the results of all 5 sets"},
+                    SetsWording{"TheOnlySet", 1, 1, "the results of its one set"}),
+    [](const testing::TestParamInfo<SetsWording>& info) { return std::string(info.param.name); });
+
 TEST(RunEnd, AKilledRunLeavesNoFileWhereThereWasNone)
 {
     TempDirectory dir;

@@ -161,6 +161,14 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); !part.empty() && at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 std::string ShellQuoted(const std::string& text)
 {
     std::string quoted = "'";

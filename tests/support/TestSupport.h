@@ -98,6 +98,8 @@ std::string ShellQuoted(const std::string& text);
 // The names in a folder (files and folders, without the path).
 std::set<std::string> DirectoryEntries(const std::filesystem::path& directory);
 std::vector<std::string> SplitLines(const std::string& text);
+// How often `part` stands in the text (occurrences that do not overlap).
+int Occurrences(const std::string& text, const std::string& part);
 // The numbers at the start of a line of text, up to the first word that is no number.
 std::vector<double> LineNumbers(const std::string& line);
 // The line holds exactly the expected numbers, each within tolerance (a test expectation).

@@ -5,6 +5,7 @@
 //   message  closed with its own message  append   written at the end of NAME
 //   fatal    the error stop after writing throw    an unexpected exception after writing
 //   kill     killed after writing (SIGKILL)  memory   memory runs out after writing
+//   sets     each line a finished set of COUNT + 1, then a stop in the last set
 #include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
 #include "fileio_WIN/Format.h"
@@ -28,11 +29,17 @@ void RunOutputProbe()
     const int unit = FreeUnit();
     const int status = mode == "append" ? OpenAppend(unit, name, ".txt") : OpenWrite(unit, name, ".txt");
     if (status != 0) ErrorStop("Cannot open " + name);
-    for (int i = 1; i <= count; ++i) WriteLine(unit, "line " + std::to_string(i));
+    for (int i = 1; i <= count; ++i) {
+        WriteLine(unit, "line " + std::to_string(i));
+        if (mode == "sets") KeepWritten(unit, i, count + 1);
+    }
     if (mode == "close" || mode == "append") {
         CloseUnit(unit);
     } else if (mode == "message") {
         CloseOutput(unit, "The results could not be stored in " + name);
+    } else if (mode == "sets") {
+        WriteLine(unit, "half a set");
+        ErrorStop("Set " + std::to_string(count + 1) + " stopped");
     } else if (mode == "fatal") {
         ErrorStop("Something went wrong after writing");
     } else if (mode == "throw") {
