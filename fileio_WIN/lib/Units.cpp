@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -779,6 +780,8 @@ bool CommitHeld(Unit& u, bool keepReplaced, std::string& message)
 
 OutputGroup::OutputGroup(bool keepReplaced)
 {
+    // A second group would end the first one's holding when it ends.
+    if (Table().grouping) throw std::logic_error("An output group is already open");
     Table().grouping = true;
     Table().keepReplaced = keepReplaced;
 }
