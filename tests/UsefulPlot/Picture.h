@@ -2,6 +2,7 @@
 // Pictures read back for checking: an RGB image from a PNG file, and its dark pixels.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,6 +27,29 @@ struct Picture {
         return false;
     }
 };
+
+// The dark pixels' bounding box.
+struct Ink {
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    int Width() const { return right < left ? 0 : right - left + 1; }
+};
+
+// The ink within rows top..bottom and columns left..right (inclusive; the whole width when
+// right is negative).
+inline Ink InkIn(const Picture& picture, int top, int bottom, int left = 0, int right = -1)
+{
+    if (right < 0) right = picture.width - 1;
+    Ink ink;
+    for (int y = std::max(top, 0); y <= std::min(bottom, picture.height - 1); ++y)
+        for (int x = std::max(left, 0); x <= std::min(right, picture.width - 1); ++x)
+            if (picture.Dark(x, y)) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+    return ink;
+}
 
 // False when the file is not a PNG picture.
 inline bool ReadPicture(const std::string& path, Picture& picture)

@@ -10,26 +10,6 @@
 
 namespace {
 
-// The dark pixels' bounding box within a band of rows.
-struct Ink {
-    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
-    int Width() const { return right < left ? 0 : right - left + 1; }
-};
-
-Ink InkIn(const Picture& picture, int rowFrom, int rowTo)
-{
-    Ink ink;
-    for (int y = std::max(rowFrom, 0); y < std::min(rowTo, picture.height); ++y)
-        for (int x = 0; x < picture.width; ++x)
-            if (picture.Dark(x, y)) {
-                ink.left = std::min(ink.left, x);
-                ink.right = std::max(ink.right, x);
-                ink.top = std::min(ink.top, y);
-                ink.bottom = std::max(ink.bottom, y);
-            }
-    return ink;
-}
-
 struct TextRow {
     const char* label;
     const char* text;
@@ -62,7 +42,7 @@ TEST_F(DrawnTexts, MarkupCharactersAreDrawnAsTyped)
     // Read as marks, "a_b^c" shrinks to about 60 % of "a-b-c" and "x{y}z" loses its braces.
     const Picture picture = Draw({"a-b-c", "a_b^c", "run_12.pre", "run-12.pre", "4^3", "4-3", "x{y}z", "xyz"});
     ASSERT_EQ(picture.width, 800);
-    auto width = [&](int k) { return InkIn(picture, 70 * k, 70 * k + 70).Width(); };
+    auto width = [&](int k) { return InkIn(picture, 70 * k, 70 * k + 69).Width(); };
     ASSERT_GT(width(0), 10);
     EXPECT_GE(width(1), width(0)) << "a_b^c against a-b-c";
     EXPECT_GE(width(2), width(3)) << "run_12.pre against run-12.pre";
@@ -74,7 +54,7 @@ TEST_F(DrawnTexts, MarkupCharactersAreDrawnAsTyped)
 // lowest ink (the base line of texts without descenders): a raised character.
 int RaisedColumns(const Picture& picture, int rowFrom, int rowTo)
 {
-    const Ink ink = InkIn(picture, rowFrom, rowTo);
+    const Ink ink = InkIn(picture, rowFrom, rowTo - 1);
     int raised = 0;
     for (int x = ink.left; x <= ink.right; ++x) {
         int lowest = -1;
@@ -88,10 +68,10 @@ int RaisedColumns(const Picture& picture, int rowFrom, int rowTo)
 TEST_F(DrawnTexts, BackslashEscapesKeepTheirMeaning)
 {
     const Picture picture = Draw({"E\\u2\\d E", "E2 E", "a\\\\b", "ab"});
-    ASSERT_GT(InkIn(picture, 70, 140).Width(), 10);
+    ASSERT_GT(InkIn(picture, 70, 139).Width(), 10);
     EXPECT_GE(RaisedColumns(picture, 0, 70), 3) << "the 2 of E\\u2\\d E is not raised";
     EXPECT_EQ(RaisedColumns(picture, 70, 140), 0) << RaisedColumns(picture, 0, 70);
-    EXPECT_GT(InkIn(picture, 140, 210).Width(), InkIn(picture, 210, 280).Width()) << "\\\\ draws a backslash";
+    EXPECT_GT(InkIn(picture, 140, 209).Width(), InkIn(picture, 210, 279).Width()) << "\\\\ draws a backslash";
 }
 
 // ---- characters outside ASCII
@@ -165,7 +145,7 @@ TEST_P(DrawnCharacters, EachLeavesInkAndSparesTheTextsAfterIt)
             for (int x = cellLeft(k); x < cellLeft(k) + 40 && !ink; ++x) ink = picture.Dark(x, y);
         EXPECT_TRUE(ink) << "U+" << std::hex << static_cast<unsigned>(codes[k]) << " left no ink";
     }
-    EXPECT_GT(InkIn(picture, 565, 600).Width(), 10) << "END is not drawn";
+    EXPECT_GT(InkIn(picture, 565, 599).Width(), 10) << "END is not drawn";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,11 +169,11 @@ TEST_F(DrawnTexts, TitlesOutsideAsciiAreDrawnWhole)
     const std::string utf8Title = "\xC3\x85-\xC2\xB5-\xC2\xB0-\xC3\xA9-\xC3\xBC-\xCE\xA9";
     const std::string latin1Title = "\xC5-\xB5-\xB0-\xE9-\xFC-\\gW";
     const Picture picture = Draw({utf8Title, latin1Title, "A-u-o-e-u-W", "2\xCE\xB8 / \xC2\xB0", "2x / o"});
-    const int ascii = InkIn(picture, 140, 210).Width();
+    const int ascii = InkIn(picture, 140, 209).Width();
     ASSERT_GT(ascii, 40);
-    EXPECT_NEAR(InkIn(picture, 0, 70).Width(), ascii, ascii / 4) << "the title in UTF-8";
-    EXPECT_NEAR(InkIn(picture, 70, 140).Width(), ascii, ascii / 4) << "the title in Latin-1";
-    EXPECT_NEAR(InkIn(picture, 210, 280).Width(), InkIn(picture, 280, 350).Width(), 8) << "2 theta / degrees";
+    EXPECT_NEAR(InkIn(picture, 0, 69).Width(), ascii, ascii / 4) << "the title in UTF-8";
+    EXPECT_NEAR(InkIn(picture, 70, 139).Width(), ascii, ascii / 4) << "the title in Latin-1";
+    EXPECT_NEAR(InkIn(picture, 210, 279).Width(), InkIn(picture, 280, 349).Width(), 8) << "2 theta / degrees";
 }
 
 // ---- the first text on a new device
@@ -224,7 +204,7 @@ TEST_P(FirstText, OnANewDeviceIsDrawnAndMeasured)
     Picture picture;
     ASSERT_TRUE(ReadPicture((dir_ / "first.png").string(), picture));
     ASSERT_NEAR(picture.width, surface.x2 - surface.x1, 1);
-    const Ink ink = InkIn(picture, 0, picture.height);
+    const Ink ink = InkIn(picture, 0, picture.height - 1);
     ASSERT_GT(ink.Width(), 10) << "the first text left no ink";
     // Device units are pixels, counted from the foot of the picture.
     const double scaleX = (viewport.x2 - viewport.x1) / (window.x2 - window.x1);

@@ -260,6 +260,17 @@ TEST(DefaultQuestion, TheEndOfInputEndsTheProgramNamingTheQuestion)
 
 // ---- the same questions answered from a parameter file or the keyboard ----
 
+// The channels of a run whose answers come from a parameter file holding `answers`.
+bool AnswerFromParameterFile(const TempDirectory& dir, const std::string& answers, DialogueChannels& channels)
+{
+    dir.Write("answers.par", answers);
+    channels.manual = false;
+    channels.answerUnit = FreeUnit();
+    if (OpenUnit(channels.answerUnit, (dir / "answers.par").string(), OpenMode::ReadOld) != 0) return false;
+    channels.questionUnit = FreeUnit();
+    return OpenUnit(channels.questionUnit, "", OpenMode::Scratch) == 0;
+}
+
 struct ChannelDefaultCase {
     std::string name;
     bool parameterFile;  // the answers come from a parameter file, else from the keyboard
@@ -277,14 +288,7 @@ TEST_P(ChannelDefaultQuestion, BothPathsTakeTheSameAnswers)
     TempDirectory dir;
     ConsoleCapture console(c.parameterFile ? "" : c.answers);
     DialogueChannels channels;
-    if (c.parameterFile) {
-        dir.Write("answers.par", c.answers);
-        channels.manual = false;
-        channels.answerUnit = FreeUnit();
-        ASSERT_EQ(OpenUnit(channels.answerUnit, (dir / "answers.par").string(), OpenMode::ReadOld), 0);
-        channels.questionUnit = FreeUnit();
-        ASSERT_EQ(OpenUnit(channels.questionUnit, "", OpenMode::Scratch), 0);
-    }
+    if (c.parameterFile) ASSERT_TRUE(AnswerFromParameterFile(dir, c.answers, channels));
     std::string value;
     const StopResult stop = CaptureStop(dir, [&] {
         value = c.logical ? (AskLogicalOrDefault(channels, "Calculate g(r) ?", true, "[T]/F") ? "T" : "F")
@@ -357,14 +361,7 @@ TEST_P(SessionQuestion, AsksAgainOnlyAtTheKeyboard)
     TempDirectory dir;
     ConsoleCapture console(c.parameterFile ? "" : c.answers);
     DialogueChannels channels;
-    if (c.parameterFile) {
-        dir.Write("answers.par", c.answers);
-        channels.manual = false;
-        channels.answerUnit = FreeUnit();
-        ASSERT_EQ(OpenUnit(channels.answerUnit, (dir / "answers.par").string(), OpenMode::ReadOld), 0);
-        channels.questionUnit = FreeUnit();
-        ASSERT_EQ(OpenUnit(channels.questionUnit, "", OpenMode::Scratch), 0);
-    }
+    if (c.parameterFile) ASSERT_TRUE(AnswerFromParameterFile(dir, c.answers, channels));
     int value = -1;
     const StopResult stop = CaptureStop(dir, [&] { AskUntilRead(channels, "Atom type > ", value); });
     if (c.parameterFile) {

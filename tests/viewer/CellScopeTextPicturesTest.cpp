@@ -16,25 +16,6 @@ ProgramRun RunOnPng(const TempDirectory& dir, const std::string& keyboard)
     return RunBuiltProgram("CellScope", {}, keyboard, dir.path(), {{"PGPLOT_DEV", "/png"}, {"HVZPBATCH", "TRUE"}});
 }
 
-// The dark pixels' extent within rows top..bottom and columns left..right (inclusive).
-struct Ink {
-    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
-    int Width() const { return right < left ? 0 : right - left + 1; }
-};
-Ink InkIn(const Picture& picture, int top, int bottom, int left, int right)
-{
-    Ink ink;
-    for (int y = std::max(top, 0); y <= std::min(bottom, picture.height - 1); ++y)
-        for (int x = std::max(left, 0); x <= std::min(right, picture.width - 1); ++x)
-            if (picture.Dark(x, y)) {
-                ink.left = std::min(ink.left, x);
-                ink.right = std::max(ink.right, x);
-                ink.top = std::min(ink.top, y);
-                ink.bottom = std::max(ink.bottom, y);
-            }
-    return ink;
-}
-
 // "TEXT first 0.3 0.5" then "TEXT second 0.3 0.3" on a view surface of 800 x 600 pixels whose
 // corner is (x0, y0) in the picture: with no plot yet, the window is 0..1 in the viewport the
 // device opened with, 0.08 to 0.92 of the surface. Each word lies at its place.
