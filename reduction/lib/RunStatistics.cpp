@@ -2,7 +2,10 @@
 
 #include "config/MeanSpread.h"
 #include "fileio_WIN/CarriageControl.h"
+#include "fileio_WIN/Dialogue.h"
 #include "fileio_WIN/Files.h"
+#include "fileio_WIN/Format.h"
+#include "fileio_WIN/Text.h"
 #include "fileio_WIN/Units.h"
 
 #include <cmath>
@@ -14,6 +17,39 @@ constexpr const char* kHistogramLimits = " +0.5  +1.5  +2.5  +oo    Average     
 
 // NINT: the nearest integer, halves away from zero.
 long long Nearest(float x) { return std::llround(x); }
+
+// A value that its column of the run table cannot show stops the run, naming it: the log never
+// holds a field of asterisks. The values of each run are checked before they are summed.
+[[noreturn]] void StopColumn(const std::string& value, std::string_view column, const std::string& whose,
+                             std::string_view descriptor)
+{
+    ErrorStop("The run log cannot show the " + std::string(column) + " " + value + " of " + whose + " in its column (" +
+              std::string(descriptor) + ")");
+}
+
+std::string ValueText(float value) { return std::string(Stripped(FreeFormatString(value))); }
+
+// A count shown as the nearest integer in I8 (NaN fails the first test).
+void RequireCount(float value, std::string_view column, const std::string& whose)
+{
+    if (!(std::fabs(value) < 1e9f) || !FitsField("I8", Nearest(value))) StopColumn(ValueText(value), column, whose, "I8");
+}
+
+void RequireRunColumns(const GatherRun& run)
+{
+    const std::string whose = "run " + std::to_string(run.runNumber);
+    if (!FitsField("I8", run.encoder)) StopColumn(std::to_string(run.encoder), "encoder reading", whose, "I8");
+    for (const float temperature : run.temperatures)
+        if (!FitsField("F7.2", temperature)) StopColumn(ValueText(temperature), "temperature", whose, "F7.2");
+    RequireCount(run.monitor, "monitor count", whose);
+    RequireCount(run.correctedMonitor, "corrected monitor count", whose);
+    RequireCount(run.countTime, "count time", whose);
+}
+
+void RequireSum(long long sum, std::string_view column, const std::string& whose)
+{
+    if (!FitsField("I8", sum)) StopColumn(std::to_string(sum), column, whose, "I8");
+}
 
 // Line averages and their spread over L lines.
 struct LineTotals {
@@ -88,6 +124,7 @@ int SumStatistics(int unit, const PositionStatistics& s, bool pause)
     WriteControlled(unit, "(A)", "");
     WriteControlled(unit, "(5X,A)", std::string("--- Results  for ") + PositionLetter(s.position) + " position ---");
 
+    for (const GatherRun& run : runs) RequireRunColumns(run);
     std::vector<int> inUse;  // indices of the runs in use
     long long sumMonitor = 0, sumCorrected = 0, sumTime = 0;
     for (std::size_t r = 0; r < runs.size(); ++r) {
@@ -145,6 +182,10 @@ int SumStatistics(int unit, const PositionStatistics& s, bool pause)
     const float divisor = runsUsed > 0 ? static_cast<float>(runsUsed) : 1.0f;
     std::array<float, 3> temperatureAverage{};
     for (std::size_t t = 0; t < 3; ++t) temperatureAverage[t] = temperatureSum[t] / divisor;
+    const std::string position = std::string("the ") + PositionLetter(s.position) + " position";
+    RequireSum(sumMonitor, "summed monitor count", position);
+    RequireSum(sumCorrected, "summed corrected monitor count", position);
+    RequireSum(sumTime, "summed count time", position);
     WriteControlled(unit, "(1X,A)", "Total/average values:");
     WriteControlled(unit, "(I5,4X,I8,3F7.2,3I8)", runsUsed, Nearest(encoderSum / divisor), temperatureAverage,
                     sumMonitor, sumCorrected, sumTime);

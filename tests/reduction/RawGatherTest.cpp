@@ -263,6 +263,13 @@ TEST_P(ArgumentFailures, EndWithTheMessageAStatusOfOneAndNoOutput)
     dir.Write("dead01.raw", rawruns::RawRunText(dead, 12));
     dir.Write("dead02.raw", rawruns::RawRunText(dead, 12));
     dir.Write("huge01.raw", rawruns::RawRunText(Constant(5, 2147483648.0f), 12));
+    // Monitor counts that fit the log's column one by one, but not summed over two runs of a position.
+    for (const char* name : {"big01.raw", "big02.raw", "big03.raw", "big04.raw"})
+        dir.Write(name, rawruns::RawRunText(Constant(5, 60000000.0f), 12));
+    rawruns::RunSpec warm = Constant(5);
+    warm.temperatures = "12345.6 300.0 300.0";
+    dir.Write("warm01.raw", rawruns::RawRunText(warm, 12));
+    dir.Write("warm02.raw", rawruns::RawRunText(warm, 12));
     const ProgramRun run = Gather(GetParam().arguments);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(GetParam().message), std::string::npos) << run.output;
@@ -281,7 +288,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"MissingSum", {"run.sum"}, "Error reading sum file"},
                       // The run log could show it only as a field of asterisks.
                       FailureCase{"MonitorBeyondTheRunLog", {"huge"},
-                                  "\"): the monitor count is more than the run log's 8 columns can hold"}),
+                                  "\"): the monitor count is more than the run log's 8 columns can hold"},
+                      FailureCase{"SummedMonitorsBeyondTheRunLog", {"big"},
+                                  "The run log cannot show the summed monitor count 120000000 of the A position in its "
+                                  "column (I8)"},
+                      FailureCase{"TemperatureBeyondTheRunLog", {"warm"},
+                                  "The run log cannot show the temperature 12345.6 of run 1 in its column (F7.2)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A raw run larger than the memory the program may take is named with its size.
