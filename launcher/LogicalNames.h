@@ -118,6 +118,11 @@ void AddToPath(std::string_view name, bool& done);
 // removes them all. done is false for a blank name or one holding "=".
 void DefineName(std::string_view name, std::string_view value, bool& done);
 std::mutex& EnvironmentMutex();
+// Sets (a value) or removes (none) one variable of the environment; true when done. The window
+// form installs its toolkit's own calls, which exclude the toolkit's reads of the environment
+// on the window's thread while a name is defined on another; otherwise the system's are used.
+using EnvironmentWriter = bool (*)(const std::string& name, const std::string* value);
+void SetEnvironmentWriter(EnvironmentWriter writer);
 // The value of a logical name without trailing blanks; empty when it is undefined.
 std::string CurrentValue(std::string_view name);
 

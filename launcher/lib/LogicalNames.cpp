@@ -8,6 +8,7 @@
 #include "platform/WindowRunTime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +158,16 @@ std::mutex& EnvironmentMutex()
     return mutex;
 }
 
+namespace {
+bool SystemEnvironmentWriter(const std::string& name, const std::string* value)
+{
+    return (value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str())) == 0;
+}
+std::atomic<EnvironmentWriter> gEnvironmentWriter{SystemEnvironmentWriter};
+}  // namespace
+
+void SetEnvironmentWriter(EnvironmentWriter writer) { gEnvironmentWriter = writer ? writer : SystemEnvironmentWriter; }
+
 std::string CurrentValue(std::string_view name)
 {
     std::lock_guard lock(EnvironmentMutex());
@@ -185,8 +196,7 @@ void DefineName(std::string_view name, std::string_view value, bool& done)
     }
     done = true;
     for (const std::string& spelling : spellings)
-        if ((text.empty() ? ::unsetenv(spelling.c_str()) : ::setenv(spelling.c_str(), text.c_str(), 1)) != 0)
-            done = false;
+        if (!gEnvironmentWriter.load()(spelling, text.empty() ? nullptr : &text)) done = false;
 }
 
 std::vector<ListLine> StandardDefaults(std::string_view installDirectory)
@@ -358,7 +368,7 @@ void AddToPath(std::string_view name, bool& done)
     const std::string extended = AppendToPath(path, directory);
     if (extended == path) return;
     // PATH is set here only: the list may not set it (ChangesHowProgramsAreLoaded).
-    done = ::setenv("PATH", extended.c_str(), 1) == 0;
+    done = gEnvironmentWriter.load()("PATH", &extended);
 }
 
 std::string ReplaceFile(const std::string& path, const std::string& text)

@@ -396,6 +396,11 @@ void RunWindowed(int argc, char** argv)
         std::_Exit(0);
     });
     SetWindowRunTime(std::make_unique<QtWindowRunTime>(window));
+    // Qt reads the environment while it paints; its own calls serialise that with the names
+    // the prompt's thread defines.
+    SetEnvironmentWriter([](const std::string& name, const std::string* value) {
+        return value ? qputenv(name.c_str(), QByteArray(value->c_str())) : qunsetenv(name.c_str());
+    });
     window.show();
     std::thread([] {
         StartUp({});
