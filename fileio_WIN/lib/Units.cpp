@@ -767,6 +767,11 @@ bool CommitHeld(Unit& u, bool keepReplaced, std::string& message)
     const std::string backup = u.finalPath + "~";
     struct stat st {};
     const bool keep = keepReplaced && ::lstat(u.finalPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // The kept copy takes the name NAME~: a file of that name the run has read stays.
+    if (keep && IsProgramInput(backup)) {
+        message = "Output file " + u.path + "~ is an input of this run: it is not replaced";
+        return false;
+    }
     if (keep && ::rename(u.finalPath.c_str(), backup.c_str()) != 0) {
         message = "Cannot keep the previous " + u.path + " as " + backup + ": " + std::strerror(errno);
         return false;

@@ -222,6 +222,26 @@ INSTANTIATE_TEST_SUITE_P(
                     GroupCase{"StopWhileAnOutputIsOpen", End::Stop, {"out.LOG"}, "previous\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The kept copy of a replaced file never takes the name of a file the run has read.
+TEST_F(InAFolder, AKeptCopyDoesNotReplaceAnInputOfTheRun)
+{
+    dir_.Write("van.PRE", "previous\n");
+    dir_.Write("van.PRE~", "read by the run\n");
+    const StopResult stop = CaptureStop(dir_, [&] {
+        ASSERT_EQ(OpenUnit(30, "van.PRE~", OpenMode::ReadOld), 0);
+        OutputGroup group(true);
+        OpenWithText(20, "van.PRE", "flattened");
+        CloseUnit(20);
+        group.Commit();
+    });
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_NE(stop.output.find("Output file van.PRE~ is an input of this run: it is not replaced"), std::string::npos)
+        << stop.output;
+    EXPECT_EQ(dir_.Read("van.PRE"), "previous\n");
+    EXPECT_EQ(dir_.Read("van.PRE~"), "read by the run\n");
+    EXPECT_EQ(dir_.Names(), (std::vector<std::string>{".screen", "van.PRE", "van.PRE~"}));
+}
+
 TEST_F(InAFolder, AGroupCommittedPassByPassKeepsTheFinishedPasses)
 {
     const StopResult stop = CaptureStop(dir_, [&] {
