@@ -15,19 +15,27 @@ struct TextRow {
     const char* text;
 };
 
+// A fresh PNG page on the library's device whose world coordinates are its pixels (y from the
+// bottom), drawing in the foreground colour.
+Graphics& OpenPixelPage(const std::string& device)
+{
+    SetGraphics(MakeGizaGraphics());
+    Graphics& graphics = CurrentGraphics();
+    EXPECT_GT(graphics.Open(device), 0) << device;
+    graphics.AskBeforePage(false);
+    graphics.Page();
+    graphics.SetViewport(0, 1, 0, 1);
+    graphics.SetWindow(0, 800, 0, 600);
+    graphics.SetColourIndex(1);
+    return graphics;
+}
+
 class DrawnTexts : public PlotProgramTest {
 protected:
     // Each text on its own band of 70 rows, with its base line at the band's row 50.
     Picture Draw(const std::vector<std::string>& texts)
     {
-        SetGraphics(MakeGizaGraphics());
-        Graphics& graphics = CurrentGraphics();
-        EXPECT_GT(graphics.Open("texts.png/png"), 0);
-        graphics.AskBeforePage(false);
-        graphics.Page();
-        graphics.SetViewport(0, 1, 0, 1);
-        graphics.SetWindow(0, 800, 0, 600);
-        graphics.SetColourIndex(1);
+        Graphics& graphics = OpenPixelPage("texts.png/png");
         for (std::size_t k = 0; k < texts.size(); ++k)
             graphics.Text(100, 600 - 70 * static_cast<float>(k) - 50, 0, 0, texts[k]);
         EXPECT_TRUE(graphics.Close());
@@ -121,14 +129,7 @@ TEST_P(DrawnCharacters, EachLeavesInkAndSparesTheTextsAfterIt)
     for (char32_t code = range.first; code <= range.last; ++code)
         if (!blank(code)) codes.push_back(code);
     ASSERT_LE(codes.size(), 360u);
-    SetGraphics(MakeGizaGraphics());
-    Graphics& graphics = CurrentGraphics();
-    ASSERT_GT(graphics.Open("characters.png/png"), 0);
-    graphics.AskBeforePage(false);
-    graphics.Page();
-    graphics.SetViewport(0, 1, 0, 1);
-    graphics.SetWindow(0, 800, 0, 600);
-    graphics.SetColourIndex(1);
+    Graphics& graphics = OpenPixelPage("characters.png/png");
     auto cellLeft = [](std::size_t k) { return static_cast<int>(k % 20) * 40; };
     auto cellTop = [](std::size_t k) { return static_cast<int>(k / 20) * 30; };
     for (std::size_t k = 0; k < codes.size(); ++k) {
